@@ -1,0 +1,85 @@
+// The door kit's operations. The application calls only these, and they
+// reach the machine only through the session's pf::Machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/session.h"
+#include "platform/screen.h"
+
+namespace tw {
+
+// ---- Screen output (display, clreol) ----
+
+// DoorDisplay's options after its text, in the order the kit has always
+// listed them: colours, blink, bell, position (0 keeps), line feed, centring,
+// case conversion (1 upper, -1 lower) and the colour-code mark-up.
+struct Look {
+  int fg = 15;
+  int bg = 0;
+  int blink = 0;
+  int bell = 0;
+  int row = 0;
+  int col = 0;
+  int lf = 0;
+  int centre = 0;
+  int case_mode = 0;
+  int codes = 0;
+};
+
+void DoorDisplay(DoorSession& s, std::string_view text, const Look& look);
+// The SGR pieces of a colour: foreground piece (with ESC) and background piece.
+void DoorColourSequence(const DoorSession& s, int colour, int background, std::string& fg_piece,
+                        std::string& bg_piece);
+void DoorLineFeed(DoorSession& s, int count);
+// Clears both screens; the background is reduced to 0..7 in the caller's variable.
+void DoorClearScreen(DoorSession& s, int& background);
+inline void DoorClearScreen(DoorSession& s, int&& background) { DoorClearScreen(s, background); }
+void DoorClearEol(DoorSession& s, int row, int col, int background);
+
+// ---- Status rows and sysop help (display) ----
+void DoorRecomputeTime(DoorSession& s);
+void DoorStatusLine(DoorSession& s);
+void DoorSysopHelp(DoorSession& s);
+
+// ---- Input (dframex) ----
+struct InputSpec {
+  int max_length = 0;        // > 0: most characters; otherwise no limit
+  int32_t timeout = 0;       // 0: none; else "-1" after more than |timeout| seconds
+  int fg = 15, bg = 0;       // echo colours
+  int auto_enter = 0;        // 1 ends at max_length; 0 refuses beyond it with a bell
+  std::string_view prompt;   // shown first, colour codes on
+  int prompt_fg = 11, prompt_bg = 0;
+  int row = 0, col = 0;      // of the prompt; 0 keeps
+  int echo = 1;              // exactly 1 shows typed characters
+};
+void DoorInput(DoorSession& s, const InputSpec& spec);
+// 1: the line's received bytes; 2: the sysop keyboard; anything else: both.
+void DoorFlushInput(DoorSession& s, int which);
+int DoorKeyCode(std::string_view key);
+int32_t SecondOfDay(DoorSession& s);
+
+// ---- Prompts and file display (dframex) ----
+void DoorPause(DoorSession& s);
+void DoorPauseOrExit(DoorSession& s);
+void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int clear_first);
+
+// ---- Chat, shell, repaint (dframex, scrsave) ----
+void DoorScreenSave(DoorSession& s, pf::ScreenCopy& buffer);
+void DoorScreenRepaint(DoorSession& s, const pf::ScreenCopy& buffer);
+void DoorChat(DoorSession& s);
+void DoorShell(DoorSession& s);
+
+// ---- Start-up, time, carrier, end (dframex) ----
+void DoorStartup(DoorSession& s);
+void DoorDetectTerminal(DoorSession& s);
+void DoorCheckTime(DoorSession& s, int32_t& last_key_second);
+void DoorCarrierLost(DoorSession& s);
+// A step boundary: acts on a carrier-loss event raised by the line.
+void DoorCheckEvents(DoorSession& s);
+[[noreturn]] void DoorShutdown(DoorSession& s, std::string_view mode);
+[[noreturn]] void DoorErrorTrap(DoorSession& s, int error_number, int location);
+
+}  // namespace tw

@@ -1,0 +1,109 @@
+// DoorSession: the one record of the running session, shared by every part
+// of the door kit and by the application. Texts are CP437 byte strings.
+// Flags are -1/0 except IsSysop, LocalMode, UseFossil, CarrierWatch and
+// CarrierLost, which are 1/0; every test of a flag tests for nonzero.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace tw {
+
+struct DoorSession {
+  explicit DoorSession(pf::Machine& machine) : m(machine) {}
+  DoorSession(const DoorSession&) = delete;
+  DoorSession& operator=(const DoorSession&) = delete;
+
+  pf::Machine& m;  // the machine: clock, screens, line, files, shell
+
+  // Caller identity.
+  std::string UserName, FirstName, LastName, Alias, City, Password, VoicePhone, DataPhone;
+  int32_t SecurityLevel = 0;
+  int16_t UserRecord = 0;
+  int16_t IsSysop = 0;
+  int16_t TimesOn = 0;
+  std::string LastCallDate;
+  int32_t Uploads = 0, Downloads = 0;
+  int16_t PageLength = 0;
+  std::string ExpertMode, Protocol, Comment;
+
+  // Time.
+  int16_t MinutesLeft = 0, MinutesUsed = 0;
+  std::string LogonTime;
+  int16_t LogonMinute = 0, StartMinute = 0;
+  int32_t LastKeySecond = 0;
+  int16_t TimeAdjust = 0;
+
+  // Line and node.
+  int16_t NodeNumber = 0, ComPort = 0;
+  std::string ComPortText, ConnectSpeed, PortSpeed;
+  int16_t IrqNumber = 0, UseFossil = 0, FossilStatus = 0;
+  int16_t ErrorCorrected = 0;
+
+  // Terminal.
+  std::string GraphicsText;
+  int16_t Graphics = 0, AnsiDetected = 0;
+
+  // Door-wide switches and state.
+  int16_t LocalMode = 0, LocalDisplay = 0, CarrierWatch = 0, CarrierLost = 0;
+  int16_t DropKind = 0;
+  std::string DropPath, ConfigPath, BbsName, SysopFirstName, SysopLastName, SysopName;
+  std::string CrLf, Esc, Blank;
+  int16_t CursorRow = 1, CursorCol = 1;
+  std::string PcbDatPath, PcbUsersPath;
+  int16_t UsersSysVersion = 0;
+  int16_t PrinterOn = 0, PageBell = 0, CallerAlarm = 0;
+  std::string SysopNext;
+
+  // Fields owned by other parts of the kit.
+  std::string ProgramTitle, ProgramVersion;
+  std::string InputResult;
+  int16_t NoInputLineFeed = 0, ChatActive = 0;
+  int16_t TimeLeft = 0, MinutesInDoor = 0, KeyboardTimeout = 0;
+  int16_t HelpShown = 0;
+
+  // Kept for the write-back only.
+  int16_t DataBits = 0;
+  std::string DropSpeedText, SecondsLeftText, Conferences, ExitConference, ExpirationDate;
+  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0;
+  std::string BirthDate, MainDirectory, GenDirectory, DropSysopName, EventTime, AnsiNgMode, RecordLockingText;
+  int16_t DefaultColor = 0, TimeCredits = 0;
+  std::string LastScanDate, LastCallTime;
+  int32_t DailyFileLimit = 0, FilesToday = 0, UploadK = 0, DownloadK = 0;
+  int16_t DoorsOpened = 0;
+  std::string LogonTimeText, LastCallDateText, CallInfoLine10;
+  int32_t CallInfoLine16 = 0;
+  std::string CallInfoLine24, CallInfoLine27, CallInfoLine28, CallInfoLine32, CallInfoLine33, CallInfoLine34,
+      CallInfoLine36;
+  std::string DorInfoLine1, DorInfoLine2, DorInfoLine3, DorInfoLine5, DorInfoLine13;
+  int32_t SfDoorsLine8 = 0;
+  std::string SfDoorsLine9, SfDoorsLine10;
+  int16_t SfDoorsLine14 = 0;
+  int32_t LogonSeconds = 0, SfDoorsLine16 = 0;
+  std::string SfDoorsLine17, SfDoorsLine18, SfDoorsLine19, SfDoorsLine20, SfDoorsLine22, SfDoorsLine23;
+  int32_t SfDoorsLine25 = 0;
+  std::string TriBbsLine15;
+  std::string UserInfoLine9, UserInfoLine12, UserInfoLine16;
+  int16_t UserInfoLine10 = 0, UserInfoLine11 = 0, UserInfoLine13 = 0;
+  int32_t UserInfoLine17 = 0, UserInfoLine18 = 0;
+  std::string PcbSysFlag12, PcbSysText80;
+  int32_t PcbSysBytes63 = 0;
+  std::string PcbDatLine30;
+  int16_t DailyMinutesUsed = 0;
+  int32_t UsersSysLong154 = 0, UsersSysLong228 = 0, UsersSysLong232 = 0, UsersSysLong250 = 0, UsersSysLong254 = 0;
+  int16_t UsersSysByte236 = 0;
+  std::string PcbSysRecord;   // 128 bytes as read
+  std::string PcbUserRecord;  // 400 bytes as read
+  std::string UsersSysHeader;  // 258 or 285 bytes as read
+
+  // The kit's own bookkeeping (not drop-file facts).
+  bool LineOpened = false;      // the port was opened by DoorStartup
+  bool CarrierArmed = false;    // carrier-loss events are acted on
+  int16_t PendingError = 0;     // the error being handled, for DoorShutdown's log line
+  int32_t PendingErrorLocation = 0;
+  bool LocalTail = false;       // LOCAL was a word of the command line
+};
+
+}  // namespace tw

@@ -1,0 +1,79 @@
+#include "door/text.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace tw {
+
+std::string TrimLeft(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+std::string PadRight(std::string_view s, size_t width) {
+  std::string r(s.substr(0, width));
+  r.resize(width, ' ');
+  return r;
+}
+
+std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
+
+double NumericValue(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::string num;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
+  bool digits = false;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) num += s[i++], digits = true;
+  if (i < s.size() && s[i] == '.') {
+    num += s[i++];
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) num += s[i++], digits = true;
+  }
+  if (!digits) return 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    std::string exp = "e";
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp += s[j++];
+    bool ed = false;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) exp += s[j++], ed = true;
+    if (ed) num += exp;
+  }
+  return std::strtod(num.c_str(), nullptr);
+}
+
+int32_t RoundEven(double v) {
+  double r = std::nearbyint(v);  // the default rounding mode rounds ties to even
+  if (r > 2147483647.0) return INT32_MAX;
+  if (r < -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+
+int32_t IntValue(std::string_view s) { return RoundEven(NumericValue(s)); }
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+std::string NumBlanked(int64_t v) { return (v >= 0 ? " " : "") + std::to_string(v) + " "; }
+
+}  // namespace tw

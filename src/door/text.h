@@ -1,0 +1,32 @@
+// Small text helpers shared by the kit and the application.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+std::string Trim(std::string_view s);       // blanks removed at both ends
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+std::string Upper(std::string_view s);      // ASCII a-z only
+std::string Lower(std::string_view s);
+std::string PadRight(std::string_view s, size_t width);  // blank-padded or cut to width
+std::string Spaces(int n);
+
+// The numeric value of a text: leading blanks skipped, an optional sign and a
+// decimal number (digits, point, exponent) read up to the first character that
+// cannot continue it; 0 for none.
+double NumericValue(std::string_view s);
+// The same, rounded to the nearest integer, ties to even, as stored in an integer field.
+int32_t IntValue(std::string_view s);
+// Rounds ties to even.
+int32_t RoundEven(double v);
+
+// A number as the door's files and screens write it: "-" or nothing, then the digits.
+std::string Num(int64_t v);
+// A number with a leading blank when not negative and a trailing blank.
+std::string NumBlanked(int64_t v);
+
+}  // namespace tw

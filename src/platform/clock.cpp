@@ -1,0 +1,105 @@
+#include <poll.h>
+#include <time.h>
+
+#include <vector>
+
+#include "platform/fake_clock.h"
+#include "platform/real_clock.h"
+
+namespace pf {
+
+namespace {
+
+struct tm LocalNow(long* nsec = nullptr) {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm out {};
+  localtime_r(&ts.tv_sec, &out);
+  if (nsec) *nsec = ts.tv_nsec;
+  return out;
+}
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysIn(int month, int year) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+TimeOfDay RealClock::Time() {
+  struct tm t = LocalNow();
+  return {t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+Date RealClock::Today() {
+  struct tm t = LocalNow();
+  return {t.tm_mon + 1, t.tm_mday, t.tm_year + 1900};
+}
+
+int RealClock::MillisIntoSecond() {
+  long ns = 0;
+  LocalNow(&ns);
+  return static_cast<int>(ns / 1000000);
+}
+
+int64_t RealClock::MonotonicMs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool RealClock::Block(int ms, std::span<const int> fds) {
+  std::vector<pollfd> pfds;
+  for (int fd : fds)
+    if (fd >= 0) pfds.push_back({fd, POLLIN, 0});
+  // A signal (SIGHUP, SIGWINCH) interrupts the wait, so the caller looks at once.
+  int rc = poll(pfds.data(), pfds.size(), ms > 0 ? ms : 0);
+  return rc > 0;
+}
+
+void FakeClock::Set(Date d, TimeOfDay t) {
+  year_ = d.year;
+  month_ = d.month;
+  day_ = d.day;
+  SetTime(t);
+}
+
+void FakeClock::SetTime(TimeOfDay t) { day_ms_ = (static_cast<int64_t>(t.hour) * 3600 + t.minute * 60 + t.second) * 1000; }
+
+void FakeClock::Advance(int64_t ms) {
+  if (ms <= 0) return;
+  mono_ms_ += ms;
+  day_ms_ += ms;
+  while (day_ms_ >= 86400000) {
+    day_ms_ -= 86400000;
+    if (++day_ > DaysIn(month_, year_)) {
+      day_ = 1;
+      if (++month_ > 12) {
+        month_ = 1;
+        ++year_;
+      }
+    }
+  }
+}
+
+TimeOfDay FakeClock::Time() {
+  int64_t s = day_ms_ / 1000;
+  return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)};
+}
+
+Date FakeClock::Today() { return {month_, day_, year_}; }
+
+int FakeClock::MillisIntoSecond() { return static_cast<int>(day_ms_ % 1000); }
+
+bool FakeClock::Block(int ms, std::span<const int>) {
+  ++block_calls_;
+  if (ms > 0) {
+    blocked_ms_ += ms;
+    Advance(ms);
+  }
+  return false;
+}
+
+}  // namespace pf

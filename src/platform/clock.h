@@ -1,0 +1,41 @@
+// The machine's clock: time of day, date, monotonic ticks and waits.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace pf {
+
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0;
+};
+
+struct Date {
+  int month = 1, day = 1, year = 1980;
+};
+
+// BIOS ticks: 18.2065 per second; "wait n seconds" waits n x 18 of them.
+constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
+constexpr int64_t TicksToMs(int64_t ticks) { return static_cast<int64_t>(ticks * 1000.0 / kTicksPerSecond); }
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual TimeOfDay Time() = 0;
+  virtual Date Today() = 0;
+  // Milliseconds since the milliseconds of the current second began (0-999).
+  virtual int MillisIntoSecond() = 0;
+  // Monotonic milliseconds since an arbitrary origin.
+  virtual int64_t MonotonicMs() = 0;
+  // Block until one of fds is readable (or has hung up), a signal arrives,
+  // or ms have passed. Negative fds are ignored. True when a descriptor is
+  // ready.
+  virtual bool Block(int ms, std::span<const int> fds) = 0;
+  void Sleep(int ms) { Block(ms, {}); }
+};
+
+// Seconds of the day: h*3600 + m*60 + s.
+inline int32_t SecondOf(const TimeOfDay& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+inline int MinuteOf(const TimeOfDay& t) { return t.hour * 60 + t.minute; }
+
+}  // namespace pf

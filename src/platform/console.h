@@ -1,0 +1,57 @@
+// The sysop's console: shows the local screen and reads the sysop keyboard.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/screen.h"
+
+namespace pf {
+
+// Door key codes: first byte + 256 x second byte of a DOS key string, so an
+// extended key (a zero byte and a scan code) is its scan code x 256.
+namespace key {
+constexpr int kBackspace = 8, kEnter = 13, kEsc = 27;
+constexpr int kAltX = 11520, kAltN = 12544;
+constexpr int kF1 = 15104, kF2 = 15360, kF3 = 15616, kF4 = 15872, kF5 = 16128, kF6 = 16384;
+constexpr int kF7 = 16640, kF8 = 16896, kF9 = 17152, kF10 = 17408;
+constexpr int kHome = 18176, kUp = 18432, kPgUp = 18688, kLeft = 19200, kRight = 19712;
+constexpr int kEnd = 20224, kDown = 20480, kPgDn = 20736, kIns = 20992, kDel = 21248;
+}  // namespace key
+
+// The DOS key string of a code: one character below 256, else a zero byte
+// followed by the scan code.
+std::string KeyString(int code);
+// The code of a DOS key string (empty gives 0).
+int KeyCode(std::string_view key);
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // A sysop sits at a real terminal (F5 can only come from one).
+  virtual bool Present() const = 0;
+  // Bring the terminal up to date with the screen (only what changed).
+  virtual void Paint(const LocalScreen& screen) = 0;
+  // One key as a DOS key string, or empty when none is waiting. Never blocks.
+  virtual std::string ReadKey() = 0;
+  // Keys already read from the terminal and not yet returned.
+  virtual bool Pending() const = 0;
+  // Descriptor to wait on for keys, -1 for none.
+  virtual int PollFd() const = 0;
+  virtual void FlushKeys() = 0;
+  // Hand the terminal to another program (the shell) and take it back.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+  // Give the terminal back as it was found. Safe to call twice.
+  virtual void Close() = 0;
+};
+
+// No sysop terminal: the screen is still emulated, nothing is shown, no keys.
+std::unique_ptr<Console> MakeHeadlessConsole();
+
+// The sysop terminal chosen by TACKWALL_CONSOLE (a tty path, or "none"), else
+// the door's own terminal when standard input and output are a terminal and
+// are not the caller's line (line_fds), else none.
+std::unique_ptr<Console> OpenSysopConsole(const char* console_env, bool stdio_is_line);
+
+}  // namespace pf

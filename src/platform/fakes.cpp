@@ -1,0 +1,129 @@
+#include "platform/fakes.h"
+
+#include "platform/files.h"
+
+namespace pf {
+
+namespace {
+constexpr char kHangUpMark[] = "\x01hangup";
+}
+
+void FakeScript::Add(std::string item, int64_t delay_ms) { items_.push_back({std::move(item), delay_ms}); }
+
+bool FakeScript::Ready() const {
+  if (items_.empty()) {
+    head_since_ = -1;
+    return false;
+  }
+  if (head_since_ < 0) head_since_ = clock_.MonotonicMs();
+  return clock_.MonotonicMs() - head_since_ >= items_.front().delay_ms;
+}
+
+std::string_view FakeScript::Head() const {
+  if (!Ready()) return {};
+  return items_.front().text;
+}
+
+std::string FakeScript::Take() {
+  if (!Ready()) return {};
+  std::string s = std::move(items_.front().text);
+  items_.pop_front();
+  head_since_ = clock_.MonotonicMs();
+  return s;
+}
+
+FakeConsole& FakeConsole::Type(std::string_view text) {
+  for (char c : text) {
+    keys_.Add(std::string(1, c), next_delay_);
+    next_delay_ = 0;
+  }
+  return *this;
+}
+
+FakeConsole& FakeConsole::Press(int code) {
+  keys_.Add(KeyString(code), next_delay_);
+  next_delay_ = 0;
+  return *this;
+}
+
+FakeConsole& FakeConsole::Wait(int seconds) {
+  next_delay_ += static_cast<int64_t>(seconds) * 1000;
+  return *this;
+}
+
+void FakeConsole::FlushKeys() {
+  ++flushes_;
+  while (keys_.Ready()) keys_.Take();
+}
+
+FakeLine& FakeLine::Receive(std::string_view bytes) {
+  for (char c : bytes) {
+    input_.Add(std::string(1, c), next_delay_);
+    next_delay_ = 0;
+  }
+  return *this;
+}
+
+FakeLine& FakeLine::Wait(int seconds) {
+  next_delay_ += static_cast<int64_t>(seconds) * 1000;
+  return *this;
+}
+
+FakeLine& FakeLine::HangUp() {
+  input_.Add(kHangUpMark, next_delay_);
+  next_delay_ = 0;
+  return *this;
+}
+
+bool FakeLine::TakeHangUp() {
+  if (!hung_up_ && input_.Head() == kHangUpMark) {
+    input_.Clear();
+    hung_up_ = true;
+    event_ = true;
+  }
+  return hung_up_;
+}
+
+bool FakeLine::DataWaiting() {
+  if (TakeHangUp()) {
+    event_ = true;
+    return false;
+  }
+  return input_.Ready();
+}
+
+int FakeLine::ReadByte() {
+  if (TakeHangUp() || !input_.Ready()) return -1;
+  return static_cast<unsigned char>(input_.Take()[0]);
+}
+
+void FakeLine::Send(std::string_view text) {
+  if (TakeHangUp()) {
+    event_ = true;
+    return;
+  }
+  sent_.append(text);
+}
+
+bool FakeLine::CarrierLost() { return TakeHangUp(); }
+
+void FakeLine::FlushInput() {
+  ++flushes_;
+  while (input_.Ready() && !TakeHangUp()) input_.Take();
+}
+
+LineOpenResult FakeLineOpener::Open(const LineRequest& request) {
+  requests.push_back(request);
+  LineOpenResult r;
+  r.fossil_status = request.fossil ? fossil_status_ : 0;
+  if (request.port == 0) {
+    r.line = MakeNullLine();
+  } else if (line_) {
+    r.line = std::move(line_);
+  } else {
+    throw DosError(dos::kDeviceUnavailable, "fake line already handed over");
+  }
+  return r;
+}
+
+}  // namespace pf

@@ -1,0 +1,122 @@
+// Fakes of the machine for tests: a sysop keyboard and a caller's line
+// scripted in advance, both reading the fake clock, and a shell that only
+// counts its runs.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "platform/shell.h"
+
+namespace pf {
+
+// A scripted queue: each item becomes available `delay` ms after the item
+// before it was taken (or after the queue was last empty).
+class FakeScript {
+ public:
+  explicit FakeScript(Clock& clock) : clock_(clock) {}
+  void Add(std::string item, int64_t delay_ms = 0);
+  bool Ready() const;   // the head is due
+  bool Empty() const { return items_.empty(); }
+  std::string Take();   // the head; empty when none is due
+  std::string_view Head() const;  // the head when due, else empty
+  void Clear() { items_.clear(); }
+
+ private:
+  struct Item {
+    std::string text;
+    int64_t delay_ms;
+  };
+  Clock& clock_;
+  std::deque<Item> items_;
+  mutable int64_t head_since_ = -1;
+};
+
+class FakeConsole final : public Console {
+ public:
+  explicit FakeConsole(Clock& clock, bool present = true) : keys_(clock), present_(present) {}
+  // Each character of text is one key.
+  FakeConsole& Type(std::string_view text);
+  FakeConsole& Press(int code);        // a key code (pf::key::kUp ...)
+  FakeConsole& Wait(int seconds);      // the next key comes this long after the previous one
+  bool Idle() const { return keys_.Empty(); }
+
+  bool Present() const override { return present_; }
+  void Paint(const LocalScreen&) override { ++paints_; }
+  std::string ReadKey() override { return keys_.Take(); }
+  bool Pending() const override { return keys_.Ready(); }
+  int PollFd() const override { return -1; }
+  void FlushKeys() override;
+  void Suspend() override { ++suspends_; }
+  void Resume() override { ++resumes_; }
+  void Close() override { closed_ = true; }
+
+  int paints_ = 0, suspends_ = 0, resumes_ = 0, flushes_ = 0;
+  bool closed_ = false;
+
+ private:
+  FakeScript keys_;
+  int64_t next_delay_ = 0;
+  bool present_;
+};
+
+class FakeLine final : public Line {
+ public:
+  explicit FakeLine(Clock& clock) : input_(clock) {}
+  // Bytes the caller sends; each becomes available as the script allows.
+  FakeLine& Receive(std::string_view bytes);
+  FakeLine& Wait(int seconds);  // the next bytes (or hang-up) come this much later
+  FakeLine& HangUp();           // the carrier drops when the script reaches here
+  const std::string& Sent() const { return sent_; }
+  void ClearSent() { sent_.clear(); }
+  bool Closed() const { return closed_; }
+  int flushes_ = 0;
+
+  bool DataWaiting() override;
+  int ReadByte() override;
+  void Send(std::string_view text) override;
+  bool CarrierLost() override;
+  void FlushInput() override;
+  bool Pending() const override { return input_.Ready(); }
+  int PollFd() const override { return -1; }
+  bool CarrierEvent() const override { return event_; }
+  void ClearCarrierEvent() override { event_ = false; }
+  void Close() override { closed_ = true; }
+
+ private:
+  bool TakeHangUp();  // a due hang-up at the head of the script drops the carrier
+  FakeScript input_;
+  int64_t next_delay_ = 0;
+  std::string sent_;
+  bool hung_up_ = false, event_ = false, closed_ = false;
+};
+
+// Opens the fake line it was given (once), or no line for port 0.
+class FakeLineOpener final : public LineOpener {
+ public:
+  explicit FakeLineOpener(std::unique_ptr<Line> line, int fossil_status = 0x1954)
+      : line_(std::move(line)), fossil_status_(fossil_status) {}
+  LineOpenResult Open(const LineRequest& request) override;
+  std::vector<LineRequest> requests;
+  FakeLine* fake = nullptr;  // the fake line, still reachable once handed over
+
+ private:
+  std::unique_ptr<Line> line_;
+  int fossil_status_;
+};
+
+class FakeShell final : public Shell {
+ public:
+  void Run(Console& console) override {
+    console.Suspend();
+    ++runs;
+    console.Resume();
+  }
+  int runs = 0;
+};
+
+}  // namespace pf

@@ -1,0 +1,71 @@
+// The caller's line: what the serial driver was. A tty (with or without modem
+// lines), a pty, a socket or pipe handed over by descriptor, the door's own
+// standard input and output, or nothing at all.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // Nonzero when a received byte is waiting. Finding the peer gone here
+  // raises the carrier-loss event.
+  virtual bool DataWaiting() = 0;
+  // The next received byte, or -1 when none is waiting. Never blocks.
+  virtual int ReadByte() = 0;
+  // Sends all of text in order; stops early when the carrier is lost
+  // (raising the event).
+  virtual void Send(std::string_view text) = 0;
+  // True when the carrier is gone: DCD off on a tty with modem lines, the
+  // peer hung up on anything else.
+  virtual bool CarrierLost() = 0;
+  virtual void FlushInput() = 0;
+  // Bytes already read from the descriptor and not yet returned.
+  virtual bool Pending() const = 0;
+  // Descriptor to wait on for received bytes, -1 for none.
+  virtual int PollFd() const = 0;
+  // The carrier-loss event: set by the driver, cleared by the door.
+  virtual bool CarrierEvent() const = 0;
+  virtual void ClearCarrierEvent() = 0;
+  virtual void Close() = 0;
+};
+
+// How the door asks for its line.
+struct LineRequest {
+  int port = 0;       // 0: no line
+  int irq = 0;        // accepted, no effect
+  long speed = 0;     // 0: keep the speed the BBS set
+  int handshake = 3;  // 3: XON/XOFF and RTS/CTS
+  bool fossil = false;  // the BBS's connection is standard input and output
+};
+
+struct LineOpenResult {
+  std::unique_ptr<Line> line;
+  int fossil_status = 0;  // 0x1954 when the standard-I/O "driver" is present
+};
+
+class LineOpener {
+ public:
+  virtual ~LineOpener() = default;
+  // Throws DosError 68 ("Device unavailable") when the line cannot be opened.
+  virtual LineOpenResult Open(const LineRequest& request) = 0;
+};
+
+// No line: sends nothing, never loses the carrier.
+std::unique_ptr<Line> MakeNullLine();
+
+// The real lines: TACKWALL_COM<n> (a device path or fd:<k>), else /dev/ttyS<n-1>;
+// /FD takes standard input and output. sysop_tty_fd is the sysop console's
+// descriptor (-1 for none), so standard I/O on the sysop's own terminal is
+// not taken as the caller's line.
+std::unique_ptr<LineOpener> MakeRealLineOpener();
+
+// Installs the process-wide signal handling of the line: SIGPIPE ignored,
+// SIGHUP raised as carrier loss on every open line.
+void InstallLineSignals();
+
+}  // namespace pf

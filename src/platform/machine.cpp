@@ -1,0 +1,39 @@
+#include "platform/machine.h"
+
+#include <array>
+
+namespace pf {
+
+void Machine::Paint() {
+  if (console && screen.Generation() != painted_) {
+    console->Paint(screen);
+    painted_ = screen.Generation();
+  }
+}
+
+void Machine::WaitForInput(int ms) {
+  Paint();
+  if ((line && line->Pending()) || (console && console->Pending())) return;
+  std::array<int, 2> fds{line ? line->PollFd() : -1, console ? console->PollFd() : -1};
+  clock->Block(ms, fds);
+}
+
+void Machine::WaitSeconds(int n, bool until_key) {
+  if (n <= 0) return;
+  Paint();
+  int64_t end = clock->MonotonicMs() + TicksToMs(static_cast<int64_t>(n) * 18);
+  for (;;) {
+    int64_t left = end - clock->MonotonicMs();
+    if (left <= 0) return;
+    if (until_key) {
+      if (console && console->Pending()) return;
+      std::array<int, 1> fds{console ? console->PollFd() : -1};
+      if (clock->Block(static_cast<int>(left), fds)) return;
+      if (console && console->Pending()) return;
+    } else {
+      clock->Block(static_cast<int>(left), {});
+    }
+  }
+}
+
+}  // namespace pf

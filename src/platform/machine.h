@@ -1,0 +1,40 @@
+// Everything the door kit reaches of the machine, in one place. The door
+// session holds one; main() builds it from the real parts, tests from fakes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+
+namespace pf {
+
+struct Machine {
+  Clock* clock = nullptr;  // not owned
+  LocalScreen screen;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<LineOpener> opener;
+  std::unique_ptr<Line> line;  // the open line; a null line when none
+  std::unique_ptr<Shell> shell;
+  std::function<std::string(const std::string&)> getenv;  // unset reads as empty
+  std::string command_tail;  // the command line after the program name, words joined by blanks
+  int dos_major = 7, dos_minor = 10;
+
+  // Paint the sysop console when the screen changed since the last paint.
+  void Paint();
+  // Block until the line or the sysop keyboard has input, or ms have passed.
+  void WaitForInput(int ms);
+  // Wait seconds as the BIOS tick wait did: n x 18 ticks. With until_key, a
+  // local key ends the wait early (the key stays unread).
+  void WaitSeconds(int n, bool until_key = false);
+
+ private:
+  uint64_t painted_ = 0;
+};
+
+}  // namespace pf
