@@ -1,0 +1,50 @@
+// BoardAppState: the board application's one state object — its set-up,
+// data-file paths, the caller's standing and the working board.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct BoardAppState {
+  // Set-up (SETUP.DAT) and data paths.
+  std::string DataPath;
+  std::string ShowOwnerName;
+  std::string BoardFilePath, CallerFilePath, ReorgFilePath;
+  int16_t SavedGraphics = 0;
+
+  // The caller's standing (PLAYERS.DAT).
+  std::string CallerBoardName;
+  int16_t CallerRecordNumber = 0;
+  int16_t LastRead = 0;
+  std::string LastReadText;
+  int16_t OwnBoardCount = 0;
+
+  // The wall and the viewer.
+  int16_t BoardCount = 0;
+  int16_t CurrentBoard = 0;
+  bool MovedBack = false, FromBeginning = false, QuitViewing = false;
+  int16_t HighestShown = 0;  // the highest board shown to the caller this session
+
+  // The working board.
+  std::array<std::string, 7> BoardLines;
+  std::string BoardOwner;
+
+  // Menu and command keys.
+  std::string MenuKey, CommandKey;
+
+  // The eraser.
+  std::vector<std::string> EraseList;  // the caller's board numbers, entry 0 is entry 1
+  std::string EraseListText;
+  int16_t EraseCount = 0;
+  bool HasBoards = false, QuitErase = false, DeleteConfirmed = false;
+  int16_t ChosenBoard = 0;
+
+  // The writer.
+  bool IsBlank = false;
+};
+
+}  // namespace tw
