@@ -114,7 +114,7 @@ class FakeLine final : public Line {
 class FakeLineOpener final : public LineOpener {
  public:
   explicit FakeLineOpener(Clock& clock, int fossil_status = 0x1954)
-      : line_(std::make_unique<FakeLine>(clock)), fossil_status_(fossil_status) {}
+      : fossil_status_(fossil_status), line_(std::make_unique<FakeLine>(clock)) {}
   LineOpenResult Open(const LineRequest& request) override;
   FakeLine& line() { return *line_; }
   std::vector<LineRequest> requests;
