@@ -8,9 +8,8 @@
 
 namespace tw {
 
-// Writes text to the console device followed by a line end. The line end
-// moves to the next row without scrolling the text window, as the console
-// device did beneath the status rows.
+// Writes text to the console device followed by a line end (which, like all
+// console-device output, ignores the text window).
 void ConsoleWriteLine(DoorSession& s, std::string_view text);
 // Prints text and a line end at the local cursor; the line end scrolls the
 // text window at its last row.

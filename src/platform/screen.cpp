@@ -6,8 +6,11 @@
 //
 // Choices where ANSI.SYS leaves room or differs between versions:
 // - Wrap is immediate: the 80th character of a row leaves the cursor at
-//   column 1 of the next row (scrolling the window when that row was its
-//   bottom), as ANSI.SYS did; there is no pending-wrap state.
+//   column 1 of the next row, as ANSI.SYS did; there is no pending-wrap state.
+// - The console device knows nothing of the text window: a line feed or a
+//   wrap moves down a row and scrolls the whole screen only from row 25, so
+//   text that reaches the end of row 23 never scrolls the session's rows.
+//   NewLine() is the print line end that scrolls inside the window.
 // - Byte 0 is drawn like any glyph (a cell holding character 0, shown blank),
 //   as the DOS console showed it, so a repaint gives it back.
 // - TAB moves the cursor to the next column 9, 17, ... 73 and then stops at
@@ -236,17 +239,27 @@ void LocalScreen::PutChar(uint8_t c) {
 }
 
 void LocalScreen::LineFeed() {
+  if (row_ < kRows) {
+    ++row_;
+    Touch();
+  } else {
+    ScrollUp(1, kRows);
+  }
+}
+
+void LocalScreen::NewLine() {
+  if (col_ != 1) col_ = 1, Touch();
   if (row_ == win_bottom_) {
-    ScrollWindowUp();
+    ScrollUp(win_top_, win_bottom_);
   } else if (row_ < kRows) {
     ++row_;
     Touch();
   }
 }
 
-void LocalScreen::ScrollWindowUp() {
-  auto top = cells_.begin() + (win_top_ - 1) * kCols;
-  auto end = cells_.begin() + win_bottom_ * kCols;
+void LocalScreen::ScrollUp(int top_row, int bottom_row) {
+  auto top = cells_.begin() + (top_row - 1) * kCols;
+  auto end = cells_.begin() + bottom_row * kCols;
   std::copy(top + kCols, end, top);
   std::fill(end - kCols, end, Cell{' ', attr_});
   Touch();

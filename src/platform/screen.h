@@ -35,9 +35,13 @@ class LocalScreen {
   // ESC[r;cH and ESC[r;cf, ESC[nA/B/C/D, ESC[s, ESC[u, ESC[2J (clears the text
   // window, cursor home), ESC[K / ESC[0K, SGR 0 1 5 7 30-37 40-47; any other
   // sequence is swallowed. CR, LF, BS, BEL (rings), TAB; other bytes are drawn.
-  // Text wraps at column 80 and scrolls inside the text window. A sequence cut
+  // Text wraps at column 80; a line feed or wrap on row 25 scrolls the whole
+  // screen (the console device ignores the text window). A sequence cut
   // between two calls continues in the next one.
   void Write(std::string_view bytes);
+  // A printed line end: column 1 of the next row, scrolling the text window
+  // when the cursor is on its last row.
+  void NewLine();
 
   // BIOS services. Rows and columns are 1-based and clamped to the screen.
   void SetCursor(int row, int col);
@@ -77,7 +81,7 @@ class LocalScreen {
   void Touch() { ++generation_; }
   void PutChar(uint8_t c);
   void LineFeed();
-  void ScrollWindowUp();
+  void ScrollUp(int top_row, int bottom_row);
   void Interpret(uint8_t c);
   void RunSequence(char final);
 

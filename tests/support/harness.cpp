@@ -39,6 +39,7 @@ DoorSession& Harness::Remote() {
   s.NodeNumber = 1;
   s.MinutesLeft = 60;
   s.ConnectSpeed = "38400";
+  s.ComPort = 1;
   s.UserName = "Jane Caller";
   s.ProgramTitle = "Tackwall";
   s.ProgramVersion = "  Version 2.2";

@@ -36,7 +36,7 @@ TEST(Input, CallerBytesAreNeverInterpreted) {
   DoorSession& s = h.Remote();
   // A cursor key from the caller loses its ESC; line feeds, NULs and bytes
   // above 127 are dropped; 127 itself is accepted.
-  h.line->Receive("\x1b[A\n\x00\xff\x7f\r\n");
+  h.line->Receive(std::string("\x1b[A\n\0\xff\x7f\r\n", 9));
   DoorInput(s, {.row = 2, .col = 1});
   EXPECT_EQ(s.InputResult, std::string("[A\x7f"));
   EXPECT_EQ(s.TimeAdjust, 0);
@@ -65,10 +65,10 @@ TEST(Input, WordWrapMovesTheLastWordAndBackspaceReopensTheLine) {
   DoorSession& s = h.Remote();
   h.line->Receive("aaa bbb");
   h.line->Receive("\b\b\b");  // empties the continuation line and reopens the first
-  h.line->Receive("x\r");
+  h.line->Receive("\bx\r");  // the reopened line's trailing space goes, then x
   DoorInput(s, {.fg = 10, .row = 5, .col = 75});
-  EXPECT_EQ(s.InputResult, "aaa x");
-  EXPECT_EQ(h.Text(5, 75, 6), "aaa x ");
+  EXPECT_EQ(s.InputResult, "aaax");
+  EXPECT_EQ(h.Text(5, 75, 6), "aaax  ");
   EXPECT_EQ(h.Text(6, 1, 3), "   ");
 }
 

@@ -164,38 +164,33 @@ const InterpreterCase kInterpreterCases[] = {
      4,
      1,
      {{3, 1, std::string(80, 'w')}}},
-    {"ScrollInsideWindowKeepsStatusRows",
-     {E + "[24;1Hstat24" + E + "[25;1Hstat25" + E + "[1;1Htop" + E + "[2;1Hsecond" + E + "[23;1Hlast" + E +
-      "[44m\nnew"},
-     23,
+    // The console device ignores the text window: only row 25 scrolls, and then the whole screen.
+    {"LineFeedAtWindowBottomMovesBelowIt",
+     {E + "[24;1Hstat24" + E + "[1;1Htop" + E + "[23;1Hlast" + E + "[44m\nnew"},
+     24,
      8,
-     {{1, 1, "second"},
-      {22, 1, "last"},
-      {23, 1, "    new" + Blanks(73), 0x17},
-      {24, 1, "stat24", 0x07},
-      {25, 1, "stat25", 0x07}},
+     {{1, 1, "top"}, {23, 1, "last"}, {24, 1, "stat", 0x07}, {24, 5, "new", 0x17}},
      1,
      23},
-    {"WrapAtWindowBottomScrolls",
-     {"top" + E + "[2;1Hsecond" + E + "[23;80Hab"},
-     23,
+    {"WrapAtWindowBottomMovesBelowIt",
+     {"top" + E + "[23;80Hab"},
+     24,
      2,
-     {{1, 1, "second"}, {22, 80, "a"}, {23, 1, "b "}},
+     {{1, 1, "top"}, {23, 80, "a"}, {24, 1, "b "}},
      1,
      23},
-    {"LineFeedBelowWindowMovesWithoutScrolling",
+    {"LineFeedOnRowTwentyFiveScrollsTheWholeScreen",
      {"top" + E + "[24;1Hx\ny\n\nz"},
      25,
      4,
-     {{1, 1, "top"}, {24, 1, "x"}, {25, 1, " yz"}},
+     {{1, 1, "   "}, {22, 1, "x"}, {23, 1, " y"}, {25, 1, "  z"}},
      1,
      23},
-    {"LineFeedAboveWindowMovesWithoutScrolling", {"top" + E + "[2;1H\nx"}, 3, 2, {{1, 1, "top"}, {3, 1, "x"}}, 5, 20},
-    {"WrapOnLastRowBelowWindowStays",
+    {"WrapOnRowTwentyFiveScrollsTheWholeScreen",
      {"top" + E + "[25;80Hab"},
      25,
      2,
-     {{1, 1, "top"}, {25, 1, "b"}, {25, 80, "a"}},
+     {{1, 1, "   "}, {24, 80, "a"}, {25, 1, "b"}},
      1,
      23},
     {"FullWindowScrollsWholeScreen",
@@ -204,6 +199,25 @@ const InterpreterCase kInterpreterCases[] = {
      7,
      {{1, 1, "second"}, {24, 1, "bottom"}, {25, 1, Blanks(80)}}},
 };
+
+TEST(ScreenNewLine, ScrollsOnlyInsideTheWindow) {
+  LocalScreen s;
+  s.PutText(1, 1, "first", 0x07);
+  s.PutText(24, 1, "status", 0x70);
+  s.SetWindow(1, 23);
+  s.SetCursor(5, 9);
+  s.NewLine();
+  EXPECT_EQ(s.CursorRow(), 6);
+  EXPECT_EQ(s.CursorCol(), 1);
+  s.SetCursor(23, 4);
+  s.Write("end");
+  s.NewLine();
+  EXPECT_EQ(s.CursorRow(), 23);
+  EXPECT_EQ(s.RowText(22).substr(0, 6), "   end");
+  EXPECT_EQ(s.RowText(23), Blanks(80));
+  EXPECT_EQ(s.RowText(1).substr(0, 5), "     ");  // "first" scrolled away
+  EXPECT_EQ(s.RowText(24).substr(0, 6), "status");
+}
 
 INSTANTIATE_TEST_SUITE_P(Screen, ScreenInterpreter, testing::ValuesIn(kInterpreterCases),
                          [](const testing::TestParamInfo<InterpreterCase>& info) { return info.param.name; });
