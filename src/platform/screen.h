@@ -89,7 +89,8 @@ class LocalScreen {
   uint8_t attr_ = 0x07;
   // ANSI parser state.
   enum class State { kText, kEsc, kCsi } state_ = State::kText;
-  std::string params_;
+  std::string params_;            // parameter bytes of the sequence being read
+  bool params_overflow_ = false;  // longer than any sequence the door writes: swallowed
   uint64_t generation_ = 1;
   int bells_ = 0;
 };
