@@ -59,9 +59,10 @@ class LineOpener {
 std::unique_ptr<Line> MakeNullLine();
 
 // The real lines: TACKWALL_COM<n> (a device path or fd:<k>), else /dev/ttyS<n-1>;
-// /FD takes standard input and output. sysop_tty_fd is the sysop console's
-// descriptor (-1 for none), so standard I/O on the sysop's own terminal is
-// not taken as the caller's line.
+// /FD takes standard input and output, and reports the driver present when
+// both are open and neither is the sysop's own terminal (the tty
+// TACKWALL_CONSOLE names). Making the opener installs the line's signal
+// handling (InstallLineSignals).
 std::unique_ptr<LineOpener> MakeRealLineOpener();
 
 // Installs the process-wide signal handling of the line: SIGPIPE ignored,

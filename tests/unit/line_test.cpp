@@ -1,0 +1,635 @@
+// The caller's line on real kernel objects: a pty, a socket pair, pipes and
+// standard I/O. Polls with a timeout only give the kernel time to deliver.
+#include "platform/line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/line_fd.h"
+
+namespace pf {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int kDeliverMs = 2000;
+
+// Every byte value that a cooked tty would eat or change: NUL, 0xFF, CR
+// alone and before LF, LF, the signal, editing and literal-next characters,
+// ESC, DEL, bytes above 127. (XON and XOFF belong to the handshake.)
+const std::string kAwkward{'\0',   '\xff', '\r',   'A',    '\r',   '\n',   '\n',   '\x03', '\x1a',
+                           '\x1c', '\x04', '\x08', '\x16', '\x0f', '\x12', '\x15', '\x17', '\x1b',
+                           '[',    '2',    'J',    '\x7f', '\x80', '\xe9', 'z'};
+
+bool WaitReadable(int fd) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, kDeliverMs) > 0;
+}
+
+short ReventsNow(int fd, short events) {
+  pollfd p{fd, events, 0};
+  return poll(&p, 1, 0) > 0 ? p.revents : 0;
+}
+
+// Reads n bytes the line sent to the peer.
+std::string PeerReads(int fd, size_t n) {
+  std::string got;
+  char buf[4096];
+  while (got.size() < n && WaitReadable(fd)) {
+    ssize_t k = read(fd, buf, std::min(sizeof buf, n - got.size()));
+    if (k <= 0) break;
+    got.append(buf, static_cast<size_t>(k));
+  }
+  return got;
+}
+
+void PeerWrites(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+}
+
+// Reads n bytes the peer sent, through ReadByte.
+std::string LineReads(Line& line, size_t n) {
+  std::string got;
+  while (got.size() < n) {
+    if (!line.Pending() && !WaitReadable(line.PollFd())) break;
+    for (int b; got.size() < n && (b = line.ReadByte()) >= 0;) got += static_cast<char>(b);
+  }
+  return got;
+}
+
+// A pty pair; the slave is the caller's end as the door sees it.
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    slave = ptsname(master);
+  }
+  ~Pty() { CloseMaster(); }
+  void CloseMaster() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  int master = -1;
+  std::string slave;
+};
+
+struct SocketPair {
+  SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0); }
+  ~SocketPair() {
+    CloseDoorEnd();
+    ClosePeer();
+  }
+  void ClosePeer() {
+    if (fd[1] >= 0) close(fd[1]);
+    fd[1] = -1;
+  }
+  void CloseDoorEnd() {
+    if (fd[0] >= 0) close(fd[0]);
+    fd[0] = -1;
+  }
+  int door() const { return fd[0]; }
+  int peer() const { return fd[1]; }
+  int fd[2] = {-1, -1};
+};
+
+// Sets TACKWALL_COM<port> for one test.
+class LineOpen : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (int port : ports_) unsetenv(("TACKWALL_COM" + std::to_string(port)).c_str());
+  }
+  LineOpenResult OpenPort(int port, const std::string& value, int handshake = 3) {
+    ports_.push_back(port);
+    setenv(("TACKWALL_COM" + std::to_string(port)).c_str(), value.c_str(), 1);
+    return opener->Open({.port = port, .handshake = handshake});
+  }
+  std::unique_ptr<LineOpener> opener = MakeRealLineOpener();
+
+ private:
+  std::vector<int> ports_;
+};
+
+TEST(LineNull, SendsNothingAndNeverLosesTheCarrier) {
+  auto opener = MakeRealLineOpener();
+  for (bool fossil : {false, true}) {
+    LineOpenResult r = opener->Open({.port = 0, .fossil = fossil});
+    Line& line = *r.line;
+    line.Send("hello");
+    EXPECT_FALSE(line.DataWaiting());
+    EXPECT_EQ(line.ReadByte(), -1);
+    EXPECT_FALSE(line.CarrierLost());
+    EXPECT_FALSE(line.CarrierEvent());
+    EXPECT_FALSE(line.Pending());
+    EXPECT_EQ(line.PollFd(), -1);
+    EXPECT_EQ(r.fossil_status, 0);
+    line.Close();
+  }
+}
+
+// The pty: a serial port as a BBS on Linux gives it.
+using LinePty = LineOpen;
+
+TEST_F(LinePty, BytesBothWaysUnchangedAndNothingEchoed) {
+  Pty pty;
+  auto line = OpenPort(1, pty.slave).line;
+  line->Send(kAwkward);
+  EXPECT_EQ(PeerReads(pty.master, kAwkward.size()), kAwkward);
+  EXPECT_EQ(ReventsNow(pty.master, POLLIN), 0);
+
+  PeerWrites(pty.master, kAwkward);
+  EXPECT_EQ(LineReads(*line, kAwkward.size()), kAwkward);
+  EXPECT_FALSE(line->DataWaiting());
+  EXPECT_EQ(ReventsNow(pty.master, POLLIN), 0) << "the tty echoed the caller's bytes";
+  EXPECT_FALSE(line->CarrierLost());
+  EXPECT_FALSE(line->CarrierEvent());
+}
+
+TEST_F(LinePty, RawWhileOpenAndGivenBackWithoutHupcl) {
+  struct Case {
+    int handshake;
+    tcflag_t iflow, cflow;
+  };
+  for (Case c : {Case{3, IXON | IXOFF, CRTSCTS}, Case{0, 0, 0}}) {
+    SCOPED_TRACE(c.handshake);
+    Pty pty;
+    int probe = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(probe, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(probe, &before), 0);
+    before.c_cflag |= HUPCL;
+    ASSERT_EQ(tcsetattr(probe, TCSANOW, &before), 0);
+
+    auto line = OpenPort(1, pty.slave, c.handshake).line;
+    termios t{};
+    ASSERT_EQ(tcgetattr(probe, &t), 0);
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | HUPCL), CS8);
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), CREAD | CLOCAL);  // a pty has no modem lines
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), c.iflow);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, c.cflow);
+    EXPECT_EQ(t.c_cc[VMIN], 1);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+
+    line->Close();
+    ASSERT_EQ(tcgetattr(probe, &t), 0);
+    EXPECT_EQ(t.c_lflag, before.c_lflag);
+    EXPECT_EQ(t.c_oflag, before.c_oflag);
+    EXPECT_EQ(t.c_iflag, before.c_iflag);
+    EXPECT_EQ(t.c_cflag, before.c_cflag & ~HUPCL);
+    close(probe);
+  }
+}
+
+TEST_F(LinePty, MasterClosedIsCarrierLossWithinOneCall) {
+  Pty pty;
+  auto line = OpenPort(1, pty.slave).line;
+  EXPECT_FALSE(line->DataWaiting());
+  pty.CloseMaster();
+
+  EXPECT_FALSE(line->DataWaiting());
+  EXPECT_TRUE(line->CarrierEvent());
+  EXPECT_TRUE(line->CarrierLost());
+  EXPECT_EQ(line->PollFd(), -1);
+  line->ClearCarrierEvent();
+  line->Send("after");  // returns at once, and says why
+  EXPECT_TRUE(line->CarrierEvent());
+}
+
+TEST_F(LinePty, SendFindsTheHangUp) {
+  Pty pty;
+  auto line = OpenPort(1, pty.slave).line;
+  pty.CloseMaster();
+  line->Send("x");
+  EXPECT_TRUE(line->CarrierEvent());
+}
+
+TEST_F(LinePty, ReopeningNeverHangsUpTheCaller) {
+  Pty pty;
+  auto line = OpenPort(1, pty.slave).line;
+  line->Close();
+  // The caller's side must not see the slave go away while the door waits
+  // to open the port again.
+  EXPECT_EQ(ReventsNow(pty.master, POLLIN) & (POLLHUP | POLLERR), 0);
+  line = opener->Open({.port = 1}).line;
+  EXPECT_FALSE(line->CarrierLost());
+  line->Send("again");
+  EXPECT_EQ(PeerReads(pty.master, 5), "again");
+  PeerWrites(pty.master, "\r");
+  EXPECT_EQ(LineReads(*line, 1), "\r");
+}
+
+// A socket handed over by descriptor.
+using LineSocket = LineOpen;
+
+TEST_F(LineSocket, BytesBothWaysUnchanged) {
+  SocketPair sp;
+  LineOpenResult r = OpenPort(2, "fd:" + std::to_string(sp.door()));
+  EXPECT_EQ(r.line->PollFd(), sp.door());
+  r.line->Send(kAwkward);
+  EXPECT_EQ(PeerReads(sp.peer(), kAwkward.size()), kAwkward);
+  EXPECT_EQ(ReventsNow(sp.peer(), POLLIN), 0);
+  PeerWrites(sp.peer(), kAwkward);
+  EXPECT_EQ(LineReads(*r.line, kAwkward.size()), kAwkward);
+}
+
+TEST_F(LineSocket, PeerGoneIsCarrierLossAndEarlierBytesStayReadable) {
+  SocketPair sp;
+  auto line = OpenPort(2, "fd:" + std::to_string(sp.door())).line;
+  std::string last_words(3000, 'x');  // more than one read takes
+  last_words.back() = '!';
+  PeerWrites(sp.peer(), last_words);
+  sp.ClosePeer();
+  ASSERT_TRUE(WaitReadable(sp.door()));
+
+  EXPECT_FALSE(line->DataWaiting());
+  EXPECT_TRUE(line->CarrierEvent());
+  EXPECT_EQ(line->PollFd(), -1);
+  std::string got;
+  for (int b; (b = line->ReadByte()) >= 0;) got += static_cast<char>(b);
+  EXPECT_TRUE(got == last_words) << got.size() << " bytes";
+  EXPECT_TRUE(line->CarrierLost());
+}
+
+TEST_F(LineSocket, SendToAGonePeerStopsWithoutSigpipe) {
+  SocketPair sp;
+  auto line = OpenPort(2, "fd:" + std::to_string(sp.door())).line;
+  sp.ClosePeer();
+  line->Send("anyone there?");
+  EXPECT_TRUE(line->CarrierEvent());
+  line->ClearCarrierEvent();
+  line->Send("still?");
+  EXPECT_TRUE(line->CarrierEvent());
+}
+
+void SocketSigpipeChild() {
+  std::signal(SIGPIPE, SIG_DFL);
+  SocketPair sp;
+  DescriptorLineSetup setup;
+  setup.read_fd = setup.write_fd = sp.door();
+  auto line = MakeDescriptorLine(std::move(setup));
+  sp.ClosePeer();
+  line->Send("x");
+  std::_Exit(line->CarrierEvent() ? 0 : 1);
+}
+
+TEST(LineSocketDeathTest, SendNeedsNoSignalSetUp) {
+  EXPECT_EXIT(SocketSigpipeChild(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LineSocket, SendWaitsForRoomAndDeliversEverything) {
+  SocketPair sp;
+  int small = 4096;
+  setsockopt(sp.door(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::string big(1 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+  auto line = OpenPort(2, "fd:" + std::to_string(sp.door())).line;
+  std::string got;
+  std::thread reader([&] { got = PeerReads(sp.peer(), big.size()); });
+  line->Send(big);
+  reader.join();
+  EXPECT_TRUE(got == big) << got.size() << " of " << big.size() << " bytes";
+  EXPECT_FALSE(line->CarrierEvent());
+}
+
+TEST_F(LineSocket, CloseKeepsTheBbsDescriptorForTheReopen) {
+  SocketPair sp;
+  auto line = OpenPort(2, "fd:" + std::to_string(sp.door())).line;
+  line->Close();
+  EXPECT_NE(fcntl(sp.door(), F_GETFD), -1);
+  line->Send("closed");
+  EXPECT_FALSE(line->CarrierLost());
+  EXPECT_EQ(line->PollFd(), -1);
+
+  line = opener->Open({.port = 2}).line;
+  EXPECT_FALSE(line->CarrierLost());
+  line->Send("open");
+  EXPECT_EQ(PeerReads(sp.peer(), 4), "open");
+}
+
+TEST_F(LineSocket, FlushInputDropsWhatIsWaitingOnly) {
+  SocketPair sp;
+  auto line = OpenPort(2, "fd:" + std::to_string(sp.door())).line;
+  PeerWrites(sp.peer(), "abc");
+  ASSERT_TRUE(WaitReadable(sp.door()));
+  ASSERT_TRUE(line->DataWaiting());
+  PeerWrites(sp.peer(), std::string(3000, 'd'));  // more than one read takes
+  ASSERT_TRUE(WaitReadable(sp.door()));
+  line->FlushInput();
+  EXPECT_FALSE(line->Pending());
+  EXPECT_FALSE(line->DataWaiting());
+  PeerWrites(sp.peer(), "g");
+  EXPECT_EQ(LineReads(*line, 1), "g");
+  EXPECT_FALSE(line->DataWaiting());
+  EXPECT_FALSE(line->CarrierEvent());
+}
+
+TEST_F(LineOpen, UnopenableLinesAreDeviceUnavailable) {
+  int closed = dup(0);
+  ASSERT_GE(closed, 0);
+  close(closed);
+  for (std::string value : {std::string("/nonexistent/ttyX"), std::string("fd:"), std::string("fd:abc"),
+                            std::string("fd:-1"), std::string("fd:+0"), std::string("fd:0x"), std::string("fd: 0"),
+                            std::string("fd:99999999999"), "fd:" + std::to_string(closed)}) {
+    SCOPED_TRACE(value);
+    try {
+      OpenPort(3, value);
+      ADD_FAILURE() << "opened";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), 68);
+    }
+  }
+}
+
+TEST_F(LineOpen, UnsetPortNamesTheSerialDeviceAndNegativeIsNoPort) {
+  unsetenv("TACKWALL_COM77");
+  try {
+    opener->Open({.port = 77});
+    ADD_FAILURE() << "opened /dev/ttyS76";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.number(), 68);
+    EXPECT_NE(std::string(e.what()).find("/dev/ttyS76"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(opener->Open({.port = -1}), DosError);
+}
+
+// A pair of pipes: the shape of standard input and output.
+struct PipePair {
+  PipePair() {
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+  }
+  ~PipePair() {
+    for (int i : {0, 1}) {
+      Close(in[i]);
+      Close(out[i]);
+    }
+  }
+  static void Close(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  std::unique_ptr<Line> MakeLine() {
+    DescriptorLineSetup s;
+    s.read_fd = in[0];
+    s.write_fd = out[1];
+    return MakeDescriptorLine(std::move(s));
+  }
+  int in[2] = {-1, -1};   // the caller writes in[1], the door reads in[0]
+  int out[2] = {-1, -1};  // the door writes out[1], the caller reads out[0]
+};
+
+class LinePipe : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallLineSignals(); }
+};
+
+TEST_F(LinePipe, BytesBothWaysUnchanged) {
+  PipePair pp;
+  auto line = pp.MakeLine();
+  line->Send(kAwkward);
+  EXPECT_EQ(PeerReads(pp.out[0], kAwkward.size()), kAwkward);
+  EXPECT_EQ(ReventsNow(pp.out[0], POLLIN), 0);
+  PeerWrites(pp.in[1], kAwkward);
+  EXPECT_EQ(LineReads(*line, kAwkward.size()), kAwkward);
+}
+
+TEST_F(LinePipe, WriterGoneIsCarrierLossAndEarlierBytesStayReadable) {
+  PipePair pp;
+  auto line = pp.MakeLine();
+  PeerWrites(pp.in[1], "\r\n");
+  PipePair::Close(pp.in[1]);
+  EXPECT_FALSE(line->DataWaiting());
+  EXPECT_TRUE(line->CarrierEvent());
+  EXPECT_EQ(LineReads(*line, 2), "\r\n");
+  EXPECT_EQ(line->ReadByte(), -1);
+}
+
+TEST_F(LinePipe, ReaderGoneIsCarrierLossAndSendStops) {
+  PipePair pp;
+  auto line = pp.MakeLine();
+  PipePair::Close(pp.out[0]);
+  EXPECT_TRUE(line->CarrierLost());
+  EXPECT_TRUE(line->CarrierEvent());
+  line->ClearCarrierEvent();
+  line->Send("x");
+  EXPECT_TRUE(line->CarrierEvent());
+}
+
+TEST_F(LinePipe, SendToAGoneReaderWithoutSigpipe) {
+  PipePair pp;
+  auto line = pp.MakeLine();
+  PipePair::Close(pp.out[0]);
+  line->Send("x");  // EPIPE, not a signal
+  EXPECT_TRUE(line->CarrierEvent());
+}
+
+TEST(LineSignals, SigpipeIgnoredAndSighupInterruptsWaits) {
+  InstallLineSignals();
+  struct sigaction sa {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &sa), 0);
+  EXPECT_EQ(sa.sa_handler, SIG_IGN);
+  ASSERT_EQ(sigaction(SIGHUP, nullptr, &sa), 0);
+  EXPECT_NE(sa.sa_handler, SIG_DFL);
+  EXPECT_NE(sa.sa_handler, SIG_IGN);
+  EXPECT_EQ(sa.sa_flags & SA_RESTART, 0);
+}
+
+// Checks inside a child process, where the signal's mark and the moved
+// standard I/O cannot reach other tests. A child that passes exits with 0.
+#define CHILD_CHECK(cond)                          \
+  do {                                             \
+    if (!(cond)) {                                 \
+      std::fprintf(stderr, "failed: %s\n", #cond); \
+      std::_Exit(1);                               \
+    }                                              \
+  } while (0)
+
+void SighupChild() {
+  InstallLineSignals();
+  SocketPair a;
+  SocketPair b;
+  DescriptorLineSetup sa;
+  sa.read_fd = sa.write_fd = a.door();
+  DescriptorLineSetup sb;
+  sb.read_fd = sb.write_fd = b.door();
+  auto one = MakeDescriptorLine(std::move(sa));
+  auto two = MakeDescriptorLine(std::move(sb));
+  CHILD_CHECK(!one->CarrierLost() && !two->CarrierLost());
+  std::raise(SIGHUP);
+  CHILD_CHECK(HangUpSignalled());
+  CHILD_CHECK(!one->DataWaiting());
+  CHILD_CHECK(one->CarrierEvent());
+  CHILD_CHECK(two->CarrierLost());
+  CHILD_CHECK(two->CarrierEvent());
+  two->Send("gone");
+  CHILD_CHECK(ReventsNow(b.peer(), POLLIN) == 0);
+  std::_Exit(0);
+}
+
+TEST(LineSignalsDeathTest, SighupIsCarrierLossOnEveryLine) {
+  EXPECT_EXIT(SighupChild(), ::testing::ExitedWithCode(0), "");
+}
+
+// Standard input and output (/FD).
+void UseAsStdio(int in, int out) {
+  CHILD_CHECK(dup2(in, 0) == 0);
+  CHILD_CHECK(dup2(out, 1) == 1);
+}
+
+void FossilPipesChild() {
+  unsetenv("TACKWALL_CONSOLE");
+  PipePair pp;
+  UseAsStdio(pp.in[0], pp.out[1]);
+  LineOpenResult r = MakeRealLineOpener()->Open({.port = 1, .fossil = true});
+  CHILD_CHECK(r.fossil_status == 0x1954);
+  r.line->Send(kAwkward);
+  CHILD_CHECK(PeerReads(pp.out[0], kAwkward.size()) == kAwkward);
+  CHILD_CHECK(write(pp.in[1], "\x00\xff", 2) == 2);
+  CHILD_CHECK(LineReads(*r.line, 2) == "\x00\xff"s);
+  r.line->Close();
+  CHILD_CHECK(fcntl(0, F_GETFD) != -1 && fcntl(1, F_GETFD) != -1);
+  std::_Exit(0);
+}
+
+TEST(LineFossilDeathTest, PipesArePresentAndKeptOpen) {
+  EXPECT_EXIT(FossilPipesChild(), ::testing::ExitedWithCode(0), "");
+}
+
+struct FossilPtyCase {
+  const char* console;  // nullptr: unset; "": the pty's own name
+  int status;
+  bool raw;
+};
+
+void FossilPtyChild(FossilPtyCase c) {
+  Pty pty;
+  int slave = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+  CHILD_CHECK(slave >= 0);
+  if (!c.console) {
+    unsetenv("TACKWALL_CONSOLE");
+  } else {
+    setenv("TACKWALL_CONSOLE", *c.console ? c.console : pty.slave.c_str(), 1);
+  }
+  UseAsStdio(slave, slave);
+  LineOpenResult r = MakeRealLineOpener()->Open({.port = 1, .fossil = true});
+  CHILD_CHECK(r.fossil_status == c.status);
+  termios t{};
+  CHILD_CHECK(tcgetattr(slave, &t) == 0);
+  CHILD_CHECK(((t.c_lflag & (ECHO | ICANON)) == 0) == c.raw);
+  r.line->Send("hi");  // the line is standard I/O either way
+  CHILD_CHECK(PeerReads(pty.master, 2) == "hi");
+  std::_Exit(0);
+}
+
+TEST(LineFossilDeathTest, PtyIsTheCallersUnlessTheSysopConsoleNamesIt) {
+  for (FossilPtyCase c :
+       {FossilPtyCase{nullptr, 0x1954, true}, FossilPtyCase{"none", 0x1954, true}, FossilPtyCase{"", 0, false}}) {
+    SCOPED_TRACE(c.console ? c.console : "(unset)");
+    EXPECT_EXIT(FossilPtyChild(c), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+void FossilClosedChild() {
+  close(0);
+  LineOpenResult r = MakeRealLineOpener()->Open({.port = 1, .fossil = true});
+  CHILD_CHECK(r.fossil_status == 0);
+  CHILD_CHECK(r.line->PollFd() == -1);
+  CHILD_CHECK(!r.line->CarrierLost());
+  std::_Exit(0);
+}
+
+TEST(LineFossilDeathTest, ClosedStandardInputIsNotPresent) {
+  EXPECT_EXIT(FossilClosedChild(), ::testing::ExitedWithCode(0), "");
+}
+
+// DCD, through a fake of the modem-line question.
+class LineModem : public ::testing::Test {
+ protected:
+  std::unique_ptr<Line> MakeLine(int fd, bool take_tty = false) {
+    DescriptorLineSetup s;
+    s.read_fd = s.write_fd = fd;
+    s.take_tty = take_tty;
+    s.probe = [this](int) { return state; };
+    return MakeDescriptorLine(std::move(s));
+  }
+  ModemState state = ModemState::kCarrier;
+};
+
+TEST_F(LineModem, CarrierIsDcd) {
+  SocketPair sp;
+  auto line = MakeLine(sp.door());
+  EXPECT_FALSE(line->CarrierLost());
+  PeerWrites(sp.peer(), "k");
+  ASSERT_TRUE(WaitReadable(sp.door()));
+
+  state = ModemState::kNoCarrier;
+  EXPECT_FALSE(line->DataWaiting());
+  EXPECT_TRUE(line->CarrierEvent());
+  EXPECT_TRUE(line->CarrierLost());
+  line->Send("lost");
+  line->ClearCarrierEvent();
+
+  state = ModemState::kCarrier;  // DCD back: the line works again
+  EXPECT_FALSE(line->CarrierLost());
+  EXPECT_FALSE(line->CarrierEvent());
+  EXPECT_TRUE(line->DataWaiting());
+  EXPECT_EQ(line->ReadByte(), 'k');
+  line->Send("back");
+  EXPECT_EQ(PeerReads(sp.peer(), 4), "back");
+}
+
+TEST_F(LineModem, LinesThatGoAwayLoseTheCarrier) {
+  // A tty that had modem lines and no longer answers the question has been
+  // hung up.
+  SocketPair sp;
+  auto line = MakeLine(sp.door());
+  state = ModemState::kNoModemLines;
+  EXPECT_TRUE(line->CarrierLost());
+}
+
+TEST_F(LineModem, ClocalOnlyWithoutModemLines) {
+  for (auto [modem, clocal] : {std::pair{ModemState::kCarrier, false}, std::pair{ModemState::kNoCarrier, false},
+                               std::pair{ModemState::kNoModemLines, true}}) {
+    Pty pty;
+    int slave = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(slave, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    t.c_cflag = clocal ? t.c_cflag & ~CLOCAL : t.c_cflag | CLOCAL;  // the opposite to start from
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    state = modem;
+    auto line = MakeLine(slave, true);
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_EQ((t.c_cflag & CLOCAL) != 0, clocal) << static_cast<int>(modem);
+    line->Close();
+    close(slave);
+  }
+}
+
+TEST(LineModemProbe, PtysAndSocketsHaveNoModemLines) {
+  Pty pty;
+  int slave = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+  SocketPair sp;
+  EXPECT_EQ(ProbeModemLines(slave), ModemState::kNoModemLines);
+  EXPECT_EQ(ProbeModemLines(sp.door()), ModemState::kNoModemLines);
+  close(slave);
+}
+
+}  // namespace
+}  // namespace pf
