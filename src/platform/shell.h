@@ -18,4 +18,12 @@ class Shell {
 
 std::unique_ptr<Shell> MakeRealShell();
 
+// What the real shell does between suspending and resuming the console:
+// starts the command interpreter with no arguments, on terminal_fd as its
+// standard input, output and error (or on the door's own when it is -1),
+// and waits for it. Gives its exit status, 128 + the signal number when a
+// signal ended it, 127 when it could not be run, -1 when no process could
+// be started.
+int RunCommandInterpreter(int terminal_fd);
+
 }  // namespace pf
