@@ -24,13 +24,12 @@ std::string Interpreter() {
   return "/bin/sh";
 }
 
-// The signals the door handles or ignores itself; the interpreter gets
-// them back as a program normally has them.
-constexpr int kResetSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM};
-
 class RealShell final : public Shell {
  public:
   void Run(Console& console) override {
+    // Without a sysop at a terminal there is nobody to hand it to, and the
+    // door's own standard streams may be the caller's connection.
+    if (!console.Present()) return;
     console.Suspend();
     struct Resume {
       Console& c;
@@ -51,8 +50,9 @@ int RunCommandInterpreter(int terminal_fd) {
 
   // Ctrl-C and Ctrl-\ typed in the interpreter reach the whole foreground
   // group; they are the interpreter's, not the door's.
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
+  struct sigaction ignore = {};
+  struct sigaction old_int = {};
+  struct sigaction old_quit = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);
@@ -60,15 +60,21 @@ int RunCommandInterpreter(int terminal_fd) {
 
   pid_t pid = ::fork();
   if (pid == 0) {
-    for (int sig : kResetSignals) ::signal(sig, SIG_DFL);
+    // The interpreter starts as a program normally does: no signal ignored
+    // (the door ignores SIGPIPE and handles SIGHUP, SIGTERM itself), none
+    // blocked, and only its three standard streams open (not the caller's
+    // line, which a program left running must not keep open).
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (terminal_fd >= 0) {
       for (int fd = 0; fd <= 2; ++fd)
         if (terminal_fd != fd && ::dup2(terminal_fd, fd) < 0) ::_exit(127);
-      if (terminal_fd > 2) ::close(terminal_fd);
     }
+    if (::close_range(3, ~0U, 0) != 0)
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     ::execvp(argv[0], argv);
     ::_exit(127);
   }

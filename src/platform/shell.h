@@ -12,7 +12,8 @@ class Shell {
   virtual ~Shell() = default;
   // Runs the command interpreter (COMSPEC, else SHELL, else /bin/sh)
   // interactively on the sysop's terminal and waits for it to end. The
-  // console is suspended around it.
+  // console is suspended around it. Without a sysop terminal (the console
+  // not present) nothing is run.
   virtual void Run(Console& console) = 0;
 };
 

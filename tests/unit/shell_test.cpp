@@ -2,6 +2,7 @@
 // it and leave their traces in files.
 #include "platform/shell.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -97,32 +98,51 @@ TEST_F(ShellTest, ExitStatusAndAProgramThatCannotRun) {
   EXPECT_EQ(console.resumes_, 1);
 }
 
-TEST_F(ShellTest, InterpreterGetsDefaultSignalsAndTheDoorSurvivesItsCtrlC) {
-  // The door ignores these itself; the interpreter must not inherit that.
+TEST_F(ShellTest, InterpreterStartsWithDefaultSignalsAndOnlyItsStandardStreams) {
+  // The door ignores these itself, and holds descriptors such as the
+  // caller's line; the interpreter must inherit neither.
   const int sigs[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
-  struct sigaction ign {
-  }, old[5];
+  struct sigaction ign = {}, old[5];
   ign.sa_handler = SIG_IGN;
   for (int i = 0; i < 5; ++i) sigaction(sigs[i], &ign, &old[i]);
-  ::setenv("COMSPEC", Script("sigs.sh", "grep SigIgn /proc/$$/status > " + dir_ + "/ignored").c_str(), 1);
-  EXPECT_EQ(pf::RunCommandInterpreter(-1), 0);
+  int line = ::open("/dev/null", O_RDWR);  // no close-on-exec
+  ASSERT_GE(line, 3);
+  ::setenv("COMSPEC",
+           Script("clean.sh", "grep SigIgn /proc/$$/status > " + dir_ + "/ignored; [ -e /proc/$$/fd/" +
+                                  std::to_string(line) + " ] && echo open > " + dir_ + "/line")
+               .c_str(),
+           1);
+  EXPECT_EQ(pf::RunCommandInterpreter(-1), 1);  // the script's last test failed: the line was closed
+  ::close(line);
   for (int i = 0; i < 5; ++i) sigaction(sigs[i], &old[i], nullptr);
-  std::string line = Read("ignored");
-  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
-  unsigned long long mask = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+  EXPECT_FALSE(fs::exists(dir_ + "/line"));
+  std::string ignored = Read("ignored");
+  ASSERT_EQ(ignored.rfind("SigIgn:", 0), 0u) << ignored;
+  unsigned long long mask = std::stoull(ignored.substr(ignored.find_first_not_of(" \t", 7)), nullptr, 16);
   for (int sig : sigs) EXPECT_EQ(mask >> (sig - 1) & 1, 0u) << "signal " << sig << " still ignored";
+}
 
+TEST_F(ShellTest, DoorSurvivesCtrlCInTheInterpreter) {
   // Ctrl-C and Ctrl-\ reach the door's process group too; while waiting the
   // door ignores them, and has its own handling back afterwards.
-  struct sigaction before {};
+  struct sigaction before = {};
   sigaction(SIGINT, nullptr, &before);
   ::setenv("COMSPEC", Script("ctrlc.sh", "kill -INT $PPID; kill -QUIT $PPID; echo alive > " + dir_ + "/ctrlc").c_str(),
            1);
   EXPECT_EQ(pf::RunCommandInterpreter(-1), 0);
   EXPECT_EQ(Read("ctrlc"), "alive\n");
-  struct sigaction after {};
+  struct sigaction after = {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(ShellTest, NothingRunsWithoutASysopTerminal) {
+  ::setenv("COMSPEC", Script("command.sh", "echo ran > " + dir_ + "/marker").c_str(), 1);
+  pf::FakeConsole headless(clock_, false);
+  pf::MakeRealShell()->Run(headless);
+  EXPECT_FALSE(fs::exists(dir_ + "/marker"));
+  EXPECT_EQ(headless.suspends_, 0);
+  EXPECT_EQ(headless.resumes_, 0);
 }
 
 // A console whose sysop sits at a terminal other than the door's own.
