@@ -42,6 +42,10 @@ class Console {
   // Hand the terminal to another program (the shell) and take it back.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // The descriptor of the sysop's terminal when it is not the door's own
+  // standard input and output (a tty named by TACKWALL_CONSOLE), so that a
+  // program run for the sysop can be given it; -1 otherwise.
+  virtual int TerminalFd() const { return -1; }
   // Give the terminal back as it was found. Safe to call twice.
   virtual void Close() = 0;
 };

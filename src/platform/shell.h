@@ -12,10 +12,19 @@ class Shell {
   virtual ~Shell() = default;
   // Runs the command interpreter (COMSPEC, else SHELL, else /bin/sh)
   // interactively on the sysop's terminal and waits for it to end. The
-  // console is suspended around it.
+  // console is suspended around it. Without a sysop terminal (the console
+  // not present) nothing is run.
   virtual void Run(Console& console) = 0;
 };
 
 std::unique_ptr<Shell> MakeRealShell();
+
+// What the real shell does between suspending and resuming the console:
+// starts the command interpreter with no arguments, on terminal_fd as its
+// standard input, output and error (or on the door's own when it is -1),
+// and waits for it. Gives its exit status, 128 + the signal number when a
+// signal ended it, 127 when it could not be run, -1 when no process could
+// be started.
+int RunCommandInterpreter(int terminal_fd);
 
 }  // namespace pf

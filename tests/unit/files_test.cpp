@@ -110,6 +110,9 @@ TEST_F(FilesNames, ResolveTable) {
       {".", "both.TXT", "both.TXT"},
       {".", "BOTH.txt", "BOTH.TXT"},
       {".", "", ""},
+      {".", "C:", "."},
+      {".", "C:\\", "/"},
+      {".", "\\", "/"},
   };
   for (const Case& c : cases) {
     fs::current_path(fs::path(root_) / c.cwd);
@@ -167,6 +170,7 @@ TEST_F(FilesErrors, MissingFileOrPathPerOperation) {
       {"delete in missing dir", [] { pf::DeleteFile("NODIR\\FILE.TXT"); }, 76},
       {"append in missing dir", [] { pf::AppendTextLine("NODIR\\DFRAME.ERR", "x"); }, 76},
       {"record file in missing dir", [] { pf::RecordFile f("NODIR\\TACKWALL.DAT", 383); }, 76},
+      {"record file on a directory", [] { pf::RecordFile f("DIR", 383); }, 75},
       {"record file length 0", [] { pf::RecordFile f("R.DAT", 0); }, 5},
       {"rename missing source", [] { pf::RenameFile("REORG.DBF", "TACKWALL.DAT"); }, 53},
       {"rename into missing dir", [] { pf::RenameFile("SUB\\FILE.TXT", "NODIR\\FILE.TXT"); }, 76},

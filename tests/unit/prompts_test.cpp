@@ -111,8 +111,8 @@ TEST_F(ShowFile, AnsiScreenFileIsSentWholeWithANul) {
   dir.Write("ART.ANS", "\x1b[2J\x1b[s top\r\n\x1b[5;5Hmid\r\n");
   std::string name = "ART.ANS";
   DoorShowFile(s, name, 0, 0);
-  EXPECT_EQ(h.line->Sent(), E("[1;1f") + E("[1;37;40m") + E("[0m") + "\x1b[2J\x1b[s top\x1b[5;5Hmid" +
-                                std::string(1, '\0'));
+  EXPECT_EQ(h.line->Sent(),
+            E("[1;1f") + E("[1;37;40m") + E("[0m") + "\x1b[2J\x1b[s top\x1b[5;5Hmid" + std::string(1, '\0'));
   EXPECT_EQ(s.CursorRow, 2);
   EXPECT_EQ(h.Text(5, 5, 3), "mid");
 }
@@ -131,8 +131,7 @@ TEST_F(ShowFile, MissingFileIsAnsweredAndWaitsTwoSeconds) {
   std::string name = "NOPE.DOC";
   int64_t before = h.clock.MonotonicMs();
   DoorShowFile(s, name, 0, 0);
-  EXPECT_EQ(h.line->Sent(),
-            "\r\n" + E("[4;32f") + E("[1;31;40m") + "File not found!" + E("[0m") + "\a" + "\r\n");
+  EXPECT_EQ(h.line->Sent(), "\r\n" + E("[4;32f") + E("[1;31;40m") + "File not found!" + E("[0m") + "\a" + "\r\n");
   EXPECT_EQ(h.clock.MonotonicMs() - before, pf::TicksToMs(36));
 }
 
