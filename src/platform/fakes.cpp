@@ -1,5 +1,7 @@
 #include "platform/fakes.h"
 
+#include <stdexcept>
+
 #include "platform/files.h"
 
 namespace pf {
@@ -51,9 +53,33 @@ FakeConsole& FakeConsole::Wait(int seconds) {
   return *this;
 }
 
+namespace {
+constexpr std::string_view kSnapMark = "\x01snap:";
+}
+
+FakeConsole& FakeConsole::Snap(const std::string& name) {
+  keys_.Add(std::string(kSnapMark) + name, next_delay_);
+  next_delay_ = 0;
+  return *this;
+}
+
+const LocalScreen& FakeConsole::Snapshot(const std::string& name) const {
+  for (const auto& [n, screen] : snapshots_)
+    if (n == name) return screen;
+  throw std::out_of_range("no snapshot " + name);
+}
+
+std::string FakeConsole::ReadKey() {
+  for (;;) {
+    std::string k = keys_.Take();
+    if (k.rfind(kSnapMark, 0) != 0) return k;
+    snapshots_.emplace_back(k.substr(kSnapMark.size()), painted_);
+  }
+}
+
 void FakeConsole::FlushKeys() {
   ++flushes_;
-  while (keys_.Ready()) keys_.Take();
+  while (keys_.Ready() && keys_.Head().rfind(kSnapMark, 0) != 0) keys_.Take();
 }
 
 FakeLine& FakeLine::Receive(std::string_view bytes) {
@@ -112,16 +138,38 @@ void FakeLine::FlushInput() {
   while (input_.Ready() && !TakeHangUp()) input_.Take();
 }
 
+namespace {
+
+// What the door holds of the fake line: every call goes to the one line.
+class FakeLineHandle final : public Line {
+ public:
+  explicit FakeLineHandle(FakeLine& line) : line_(line) { line_.Reopen(); }
+  bool DataWaiting() override { return line_.DataWaiting(); }
+  int ReadByte() override { return line_.ReadByte(); }
+  void Send(std::string_view text) override { line_.Send(text); }
+  bool CarrierLost() override { return line_.CarrierLost(); }
+  void FlushInput() override { line_.FlushInput(); }
+  bool Pending() const override { return line_.Pending(); }
+  int PollFd() const override { return -1; }
+  bool CarrierEvent() const override { return line_.CarrierEvent(); }
+  void ClearCarrierEvent() override { line_.ClearCarrierEvent(); }
+  void Close() override { line_.Close(); }
+
+ private:
+  FakeLine& line_;
+};
+
+}  // namespace
+
 LineOpenResult FakeLineOpener::Open(const LineRequest& request) {
   requests.push_back(request);
+  if (fail) throw DosError(dos::kDeviceUnavailable, "fake line unavailable");
   LineOpenResult r;
   r.fossil_status = request.fossil ? fossil_status_ : 0;
   if (request.port == 0) {
     r.line = MakeNullLine();
-  } else if (line_) {
-    r.line = std::move(line_);
   } else {
-    throw DosError(dos::kDeviceUnavailable, "fake line already handed over");
+    r.line = std::make_unique<FakeLineHandle>(*line_);
   }
   return r;
 }

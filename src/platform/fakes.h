@@ -20,9 +20,9 @@ class FakeScript {
  public:
   explicit FakeScript(Clock& clock) : clock_(clock) {}
   void Add(std::string item, int64_t delay_ms = 0);
-  bool Ready() const;   // the head is due
+  bool Ready() const;  // the head is due
   bool Empty() const { return items_.empty(); }
-  std::string Take();   // the head; empty when none is due
+  std::string Take();             // the head; empty when none is due
   std::string_view Head() const;  // the head when due, else empty
   void Clear() { items_.clear(); }
 
@@ -41,13 +41,20 @@ class FakeConsole final : public Console {
   explicit FakeConsole(Clock& clock, bool present = true) : keys_(clock), present_(present) {}
   // Each character of text is one key.
   FakeConsole& Type(std::string_view text);
-  FakeConsole& Press(int code);        // a key code (pf::key::kUp ...)
-  FakeConsole& Wait(int seconds);      // the next key comes this long after the previous one
+  FakeConsole& Press(int code);    // a key code (pf::key::kUp ...)
+  FakeConsole& Wait(int seconds);  // the next key comes this long after the previous one
+  // When the script reaches here, the screen as last painted is kept under name.
+  FakeConsole& Snap(const std::string& name);
   bool Idle() const { return keys_.Empty(); }
+  const LocalScreen& Snapshot(const std::string& name) const;
+  const LocalScreen& Painted() const { return painted_; }
 
   bool Present() const override { return present_; }
-  void Paint(const LocalScreen&) override { ++paints_; }
-  std::string ReadKey() override { return keys_.Take(); }
+  void Paint(const LocalScreen& screen) override {
+    ++paints_;
+    painted_ = screen;
+  }
+  std::string ReadKey() override;
   bool Pending() const override { return keys_.Ready(); }
   int PollFd() const override { return -1; }
   void FlushKeys() override;
@@ -62,6 +69,8 @@ class FakeConsole final : public Console {
   FakeScript keys_;
   int64_t next_delay_ = 0;
   bool present_;
+  LocalScreen painted_;
+  std::vector<std::pair<std::string, LocalScreen>> snapshots_;
 };
 
 class FakeLine final : public Line {
@@ -74,6 +83,7 @@ class FakeLine final : public Line {
   const std::string& Sent() const { return sent_; }
   void ClearSent() { sent_.clear(); }
   bool Closed() const { return closed_; }
+  int closes_ = 0;
   int flushes_ = 0;
 
   bool DataWaiting() override;
@@ -85,7 +95,11 @@ class FakeLine final : public Line {
   int PollFd() const override { return -1; }
   bool CarrierEvent() const override { return event_; }
   void ClearCarrierEvent() override { event_ = false; }
-  void Close() override { closed_ = true; }
+  void Close() override {
+    closed_ = true;
+    ++closes_;
+  }
+  void Reopen() { closed_ = false; }
 
  private:
   bool TakeHangUp();  // a due hang-up at the head of the script drops the carrier
@@ -95,18 +109,20 @@ class FakeLine final : public Line {
   bool hung_up_ = false, event_ = false, closed_ = false;
 };
 
-// Opens the fake line it was given (once), or no line for port 0.
+// Opens the fake line for any port but 0, as often as it is asked (the door
+// re-opens its line while the caller is idle); every opening is recorded.
 class FakeLineOpener final : public LineOpener {
  public:
-  explicit FakeLineOpener(std::unique_ptr<Line> line, int fossil_status = 0x1954)
-      : line_(std::move(line)), fossil_status_(fossil_status) {}
+  explicit FakeLineOpener(Clock& clock, int fossil_status = 0x1954)
+      : fossil_status_(fossil_status), line_(std::make_unique<FakeLine>(clock)) {}
   LineOpenResult Open(const LineRequest& request) override;
+  FakeLine& line() { return *line_; }
   std::vector<LineRequest> requests;
-  FakeLine* fake = nullptr;  // the fake line, still reachable once handed over
+  int fossil_status_;
+  bool fail = false;  // every opening fails as an unavailable device
 
  private:
-  std::unique_ptr<Line> line_;
-  int fossil_status_;
+  std::unique_ptr<FakeLine> line_;
 };
 
 class FakeShell final : public Shell {

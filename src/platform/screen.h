@@ -13,7 +13,7 @@
 namespace pf {
 
 // Attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7.
-uint8_t PackAttribute(int foreground, int background);  // foreground >= 16 sets blink
+uint8_t PackAttribute(int foreground, int background);                 // foreground >= 16 sets blink
 void UnpackAttribute(uint8_t attr, int& foreground, int& background);  // blink adds 16
 
 struct Cell {
@@ -65,10 +65,13 @@ class LocalScreen {
   // Video memory.
   Cell At(int row, int col) const;
   void CopyTo(ScreenCopy& out) const;
-  std::string RowText(int row) const;  // 80 characters, CP437 bytes
+  std::string RowText(int row) const;                  // 80 characters, CP437 bytes
   uint64_t Generation() const { return generation_; }  // changes whenever anything visible changes
   int BellCount() const { return bells_; }
-  void Bell() { ++bells_; ++generation_; }
+  void Bell() {
+    ++bells_;
+    ++generation_;
+  }
 
  private:
   void Touch() { ++generation_; }
@@ -86,7 +89,8 @@ class LocalScreen {
   uint8_t attr_ = 0x07;
   // ANSI parser state.
   enum class State { kText, kEsc, kCsi } state_ = State::kText;
-  std::string params_;
+  std::string params_;            // parameter bytes of the sequence being read
+  bool params_overflow_ = false;  // longer than any sequence the door writes: swallowed
   uint64_t generation_ = 1;
   int bells_ = 0;
 };
