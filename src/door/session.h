@@ -94,6 +94,8 @@ struct DoorSession {
   int16_t DailyMinutesUsed = 0;
   int32_t UsersSysLong154 = 0, UsersSysLong228 = 0, UsersSysLong232 = 0, UsersSysLong250 = 0, UsersSysLong254 = 0;
   int16_t UsersSysByte236 = 0;
+  // The whole PCBOARD.SYS and USERS.SYS as read; either may be shorter or longer than its record.
+  std::string PcbSysFileBytes, UsersSysFileBytes;
   std::string PcbSysRecord;    // 128 bytes as read
   std::string PcbUserRecord;   // 400 bytes as read
   std::string UsersSysHeader;  // 258 or 285 bytes as read

@@ -1,0 +1,126 @@
+// What every drop-file reader shares: the existence check with its screen,
+// the choice of reader by file name, line tables and the common rules.
+#include <cstdio>
+
+#include "door/getsys/getsys.h"
+#include "door/getsys/internal.h"
+#include "door/text.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace tw {
+
+void DropFileExists(DoorSession& s, const std::string& path, int location) {
+  if (pf::FileExists(path)) return;
+  s.m.screen.ClearAll();
+  s.m.screen.Bell();
+  s.m.screen.SetColour(12, 0);
+  s.m.screen.SetCursor(19, 20);
+  s.m.screen.Write("Error reading System File!!");
+  s.m.WaitSeconds(3, true);
+  throw pf::DosError(pf::dos::kFileNotFound, path, location);
+}
+
+int DropKindForPath(std::string_view p) {
+  using getsys::Right;
+  if (Right(p, 11) == "PCBOARD.SYS") return 1;
+  if (Right(p, 9) == "USERS.SYS") return 2;
+  if (Right(p, 8) == "DOOR.SYS") return 3;
+  if (Right(p, 12) == "CALLINFO.BBS") return 4;
+  if (Right(p, 12).find("DORINFO") != std::string::npos) return 6;
+  if (Right(p, 11) == "SFDOORS.DAT") return 7;
+  if (Right(p, 12) == "USERINFO.DAT") return 8;
+  if (Right(p, 10) == "GTUSER.BBS") return 9;
+  if (Right(p, 10) == "TRIBBS.SYS") return 10;
+  return 0;
+}
+
+std::string DoorSysBeside(std::string_view userinfo_path) {
+  return getsys::Left(userinfo_path, userinfo_path.size() > 12 ? userinfo_path.size() - 12 : 0) + "DOOR.SYS";
+}
+
+namespace getsys {
+
+std::string Left(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+std::string Right(std::string_view s, size_t n) { return std::string(n >= s.size() ? s : s.substr(s.size() - n)); }
+
+std::string Mid(std::string_view s, size_t pos1, size_t n) {
+  if (pos1 < 1 || pos1 > s.size()) return {};
+  return std::string(s.substr(pos1 - 1, n));
+}
+
+int16_t Int16Value(std::string_view s) { return static_cast<int16_t>(IntValue(s)); }
+
+std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim) {
+  std::vector<std::string> lines(static_cast<size_t>(count) + 1);  // slot 0 unused: lines count from 1
+  pf::TextReader in(path);
+  std::string line;
+  for (int n = 1; n <= count && in.ReadLine(line); ++n) lines[static_cast<size_t>(n)] = trim ? Trim(line) : line;
+  return lines;
+}
+
+void ApplyPortRule(DoorSession& s) {
+  int32_t port = IntValue(s.ComPortText.size() > 3 ? std::string_view(s.ComPortText).substr(3) : "");
+  if (port < 1 || port > 15) {
+    s.ComPort = 0;
+    s.LocalMode = 1;
+    s.ConnectSpeed = "LOCAL";
+  } else {
+    s.ComPort = static_cast<int16_t>(port);
+  }
+}
+
+void ApplyLogonMinuteRule(DoorSession& s) {
+  s.LogonMinute =
+      static_cast<int16_t>(RoundEven(NumericValue(Left(s.LogonTime, 2)) * 60 + NumericValue(Right(s.LogonTime, 2))));
+}
+
+void LogonFromClock(DoorSession& s) {
+  s.LogonTime = Left(TimeText(s), 5);
+  ApplyLogonMinuteRule(s);
+}
+
+std::string TimeText(DoorSession& s) {
+  pf::TimeOfDay t = s.m.clock->Time();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return buf;
+}
+
+std::string DateText(DoorSession& s) {
+  pf::Date d = s.m.clock->Today();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.month, d.day, d.year);
+  return buf;
+}
+
+std::string Field(const std::string& rec, size_t offset, size_t width) {
+  if (offset >= rec.size()) return std::string(width, '\0');
+  std::string f = rec.substr(offset, width);
+  f.resize(width, '\0');
+  return f;
+}
+
+std::string NulsToBlanks(std::string s) {
+  for (char& c : s)
+    if (c == '\0') c = ' ';
+  return s;
+}
+
+uint8_t ByteAt(const std::string& rec, size_t offset) {
+  return offset < rec.size() ? static_cast<uint8_t>(rec[offset]) : 0;
+}
+
+int16_t Int16At(const std::string& rec, size_t offset) {
+  return static_cast<int16_t>(ByteAt(rec, offset) | (ByteAt(rec, offset + 1) << 8));
+}
+
+int32_t Int32At(const std::string& rec, size_t offset) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(ByteAt(rec, offset + i)) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace getsys
+}  // namespace tw

@@ -1,0 +1,66 @@
+// The drop-file readers (GETSYS): each reads the file named by DropPath,
+// sets DropKind and fills the session from the format's table. They run
+// inside DoorStartup, once, and leave their files closed.
+//
+// Endings: a reader that cannot go on either throws pf::DosError (the error
+// trap: a missing file 53, a bad record number 63, an unreadable or short
+// PCBOARD.DAT 62, an unparsable GTUSER.BBS line 5) or throws SessionEnd with
+// exit code 0 where the program simply ends (a blank connect speed in
+// PCBOARD.SYS, "Error reading PCBOARD.SYS"). A DosError raised by the files
+// layer without a location of its own gets the reader's location number.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "door/session.h"
+
+namespace tw {
+
+// Location numbers of the readers, as the error log shows them.
+namespace getsys_loc {
+constexpr int kCallInfoBbs = 20, kDoorSys = 30, kDorInfoDef = 40, kGtUserBbs = 45, kPcBoardSys = 50;
+constexpr int kUsersSys = 55, kTriBbsSys = 73, kUserInfoDat = 75, kSfDoorsDat = 120;
+}  // namespace getsys_loc
+
+// Returns when a directory search finds `path`. Otherwise shows "Error reading
+// System File!!" on the local screen, waits up to 3 seconds (a local key ends
+// the wait) and throws pf::DosError 53 with the location for the error trap.
+void DropFileExists(DoorSession& s, const std::string& path, int location);
+
+// The drop-file kind chosen by the end of an upper-case DropPath (1 PCBOARD.SYS,
+// 2 USERS.SYS, 3 DOOR.SYS, 4 CALLINFO.BBS, 6 DORINFOx.DEF, 7 SFDOORS.DAT,
+// 8 USERINFO.DAT, 9 GTUSER.BBS, 10 TRIBBS.SYS); 0 when no name matches.
+int DropKindForPath(std::string_view drop_path);
+
+// For a USERINFO.DAT path: the DOOR.SYS in the same directory, which is read first.
+std::string DoorSysBeside(std::string_view userinfo_path);
+
+void ReadDoorSys(DoorSession& s);      // kind 3
+void ReadCallInfoBbs(DoorSession& s);  // kind 4
+// Kind 8. Runs after ReadDoorSys has read DoorSysBeside(DropPath) and
+// overwrites the fields both files carry.
+void ReadUserInfoDat(DoorSession& s);
+void ReadDorInfoDef(DoorSession& s);  // kind 6
+void ReadSfDoorsDat(DoorSession& s);  // kind 7
+// Kind 9. ComPort and NodeNumber come from configuration lines 5 and 6,
+// which DoorStartup has already stored.
+void ReadGtUserBbs(DoorSession& s);
+void ReadTriBbsSys(DoorSession& s);  // kind 10
+
+// The PCBoard formats. PcbSysRecord (128 bytes), PcbUserRecord (400) and
+// UsersSysHeader (258 or 285) keep the records as read, NUL-padded where the
+// file ended early; PcbSysFileBytes and UsersSysFileBytes keep the whole files
+// as they were, so the write-back neither grows a short file nor loses the
+// extra bytes of a long one.
+void ReadPcBoardSys(DoorSession& s);  // kind 1
+void ReadUsersSys(DoorSession& s);    // kind 2
+// PCBOARD.DAT (PCBDAT, else beside the drop file): the user file's path,
+// line 30, and line 78's "X" for SysopNext. DropKind says which entry ran.
+void ReadPcbDat(DoorSession& s);
+// Record UserRecord of the PCBoard user file into PcbUserRecord and the
+// session (all fields for kind 1, the three dates for kind 2). A missing
+// file is error 53; a record number below 1 or past the end is 63.
+void ReadPcbUserRecord(DoorSession& s);
+
+}  // namespace tw

@@ -1,0 +1,74 @@
+// GTUSER.BBS: one line of blank-separated fields, led by a security-level
+// character and ended by the logon time.
+#include <algorithm>
+#include <array>
+
+#include "door/getsys/getsys.h"
+#include "door/getsys/internal.h"
+#include "door/text.h"
+#include "platform/files.h"
+
+namespace tw {
+
+namespace {
+
+int32_t SecurityFromCode(unsigned char c) {
+  if (c >= '0' && c <= '9') return 110 - c;  // "0" 62 ... "9" 53
+  if (c >= 'A' && c <= 'Z') return 117 - c;  // "A" 52 ... "Z" 27
+  if (c >= 'a' && c <= 'z') return 123 - c;  // "a" 26 ... "z" 1
+  return 63;
+}
+
+}  // namespace
+
+void ReadGtUserBbs(DoorSession& s) {
+  s.DropKind = 9;
+  DropFileExists(s, s.DropPath, getsys_loc::kGtUserBbs);
+  getsys::AtLocation(getsys_loc::kGtUserBbs, [&] {
+    const std::string line = Trim(pf::TextReader(s.DropPath).ReadLineOrFail());
+    if (line.empty()) throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": empty line");
+    s.SecurityLevel = SecurityFromCode(static_cast<unsigned char>(line[0]));
+
+    // Blank positions b1..b9 (0-based here); b7 is searched from two past b6.
+    std::array<size_t, 10> b{};
+    size_t from = 0;
+    for (size_t k = 1; k <= 9; ++k) {
+      b[k] = line.find(' ', from);
+      if (b[k] == std::string::npos) throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": too few fields");
+      from = b[k] + (k == 6 ? 2 : 1);
+    }
+    auto field = [&](size_t k) { return Trim(std::string_view(line).substr(b[k], b[k + 1] - b[k])); };
+
+    s.FirstName = field(1);
+    s.LastName = field(2);
+    if (s.LastName == ";") s.LastName = " ";
+    s.UserName = s.FirstName + " " + s.LastName;
+    if (line.find(" SY ") != std::string::npos) s.IsSysop = 1;
+
+    const std::string speed = field(4);
+    if (size_t comma = speed.find(','); comma != std::string::npos) {
+      s.PortSpeed = TrimLeft(speed.substr(0, comma));
+      s.ConnectSpeed = TrimRight(speed.substr(comma + 1));
+    } else {
+      s.ConnectSpeed = speed;
+    }
+    if (speed.find("LOCAL") != std::string::npos) {
+      s.ConnectSpeed = "LOCAL";
+      s.LocalMode = 1;
+    }
+    if (field(5) == "ANSI") s.Graphics = -1;
+    s.LastCallDate = field(6);
+    const double a = NumericValue(field(7)), limit_b = NumericValue(field(8));
+
+    s.LogonTime = getsys::Right(line, 5);
+    getsys::ApplyLogonMinuteRule(s);
+    // A call that began before midnight: count the minutes across it, so the
+    // caller is not given extra time.
+    int elapsed = pf::MinuteOf(s.m.clock->Time()) - s.LogonMinute;
+    if (elapsed < 0) elapsed += 1440;
+    s.MinutesLeft = static_cast<int16_t>(RoundEven(std::min(a, limit_b) - elapsed));
+    s.LocalDisplay = -1;
+  });
+}
+
+}  // namespace tw

@@ -1,0 +1,55 @@
+// Helpers the drop-file readers share: line tables, the port and logon-minute
+// rules, the clock as DOS gave it, and binary record fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/session.h"
+#include "platform/files.h"
+
+namespace tw::getsys {
+
+// BASIC-style pieces of a text, safe for any position and length.
+std::string Left(std::string_view s, size_t n);
+std::string Right(std::string_view s, size_t n);
+std::string Mid(std::string_view s, size_t pos1, size_t n);  // pos1 counts from 1
+
+int16_t Int16Value(std::string_view s);  // numeric value stored in a 16-bit field
+
+// Lines 1..count of a text file (an ending of CR LF, CR or LF), trimmed when
+// asked; lines past the end of the file are empty.
+std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim);
+
+// ComPort from ComPortText without its first three characters; a port
+// outside 1..15 makes the session local.
+void ApplyPortRule(DoorSession& s);
+// LogonMinute from the first two and the last two characters of LogonTime.
+void ApplyLogonMinuteRule(DoorSession& s);
+// LogonTime = the current "hh:mm", LogonMinute from it.
+void LogonFromClock(DoorSession& s);
+
+std::string TimeText(DoorSession& s);  // "hh:mm:ss"
+std::string DateText(DoorSession& s);  // "mm-dd-yyyy"
+
+// Fixed-width fields of a binary record (the record is already padded to its length).
+std::string Field(const std::string& rec, size_t offset, size_t width);
+std::string NulsToBlanks(std::string s);
+int16_t Int16At(const std::string& rec, size_t offset);
+int32_t Int32At(const std::string& rec, size_t offset);
+uint8_t ByteAt(const std::string& rec, size_t offset);
+
+// Runs a reader's body; a DosError without a location of its own leaves with `location`.
+template <class F>
+void AtLocation(int location, F&& body) {
+  try {
+    body();
+  } catch (const pf::DosError& e) {
+    if (e.location() != 0) throw;
+    throw pf::DosError(e.number(), e.what(), location);
+  }
+}
+
+}  // namespace tw::getsys
