@@ -1,12 +1,65 @@
-// The drop-file write-back, one writer per format.
+// PUTSYS: the drop-file write-back. At the end of a session the door writes
+// the drop file it was started with back in the same format, so that the BBS
+// learns the time left, the minutes used, the security level and the sysop's
+// toggles. Every value comes from the DoorSession as it stands; the caller
+// recomputes the time fields (DoorRecomputeTime) before calling.
+//
+// Replacing files: every text drop file and every binary drop file goes
+// through pf::WriteTextFile / pf::WriteFileBytes, which write the new
+// contents beside the old file and rename them over it, keeping its
+// permission bits, so a crash or a full disk leaves the BBS either the old
+// file or the new one, never a truncated one. The PCBoard user record is the
+// exception: it is one record of the BBS's user database, which other nodes
+// update at the same time, so it is written in place (RecordFile::Write of
+// that one record) under an exclusive lock of the user file; replacing the
+// whole file would undo another node's record written in between.
+//
+// Failures throw pf::DosError: 61 disk full, 70 permission denied, 76 path
+// not found and so on from the file layer, 5 for a one-byte field given a
+// value outside 0..255, 63 for a user record number below 1. A record file
+// already written stays written.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "door/session.h"
 
 namespace tw {
 
-// Writes the drop file back in the format it was read (DropKind); false for
-// a kind no writer knows.
+// Text drop files, written to DropPath.
+void WriteDoorSys(DoorSession& s);      // DropKind 3: 32, 33 or 52 lines
+void WriteCallInfoBbs(DoorSession& s);  // DropKind 4: 36 lines
+void WriteUserInfoDat(DoorSession& s);  // DropKind 8: 19 lines (its DOOR.SYS is not written)
+void WriteDorInfoDef(DoorSession& s);   // DropKind 6: 12 or 13 lines
+void WriteSfDoorsDat(DoorSession& s);   // DropKind 7: 32 or 33 lines
+void WriteTriBbsSys(DoorSession& s);    // DropKind 10: 18 lines
+
+// PCBoard files: the buffers read at start-up (PcbUserRecord, PcbSysRecord,
+// UsersSysHeader) with the session's values stored into them.
+void WritePcbUserRecord(DoorSession& s);   // record UserRecord of PcbUsersPath, 400 bytes
+void WritePcBoardSys(DoorSession& s);      // record 1, 128 bytes: DropPath (kind 1) or beside USERS.SYS (kind 2)
+void WriteUsersSysHeader(DoorSession& s);  // record 1 of DropPath, 258 bytes (285 from version 1500)
+
+// The write-back of the session end for s.DropKind: 1 user record and
+// PCBOARD.SYS; 2 user record, PCBOARD.SYS and the USERS.SYS header; 3
+// DOOR.SYS; 4 CALLINFO.BBS; 6 DORINFOx.DEF; 7 SFDOORS.DAT; 8 USERINFO.DAT;
+// 10 TRIBBS.SYS; 9 (GTUSER.BBS) nothing. False, with nothing written, for
+// any other kind.
 bool WriteDropFileBack(DoorSession& s);
+
+// The PCBOARD.SYS that belongs to a USERS.SYS path: the path without its
+// last 9 characters, then "PCBOARD.SYS".
+std::string PcBoardSysBesideUsersSys(std::string_view users_sys_path);
+
+// A last-call date mm-dd-yy turned back into the user file's yymmdd: its
+// last two characters, its first two, then characters 4-5.
+std::string YymmddFromDate(std::string_view mm_dd_yy);
+
+// The day number of a yymmdd date as the USERS.SYS header keeps it: days from
+// the start of 1900, every fourth year a leap year, and the months' days
+// before m from a fixed table (no leap day within the year).
+int32_t DayNumberOfYymmdd(std::string_view yymmdd);
 
 }  // namespace tw

@@ -1,0 +1,53 @@
+#include "door/putsys/fields.h"
+
+#include "platform/files.h"
+
+namespace tw::putsys {
+
+std::string YesNo(int32_t flag) { return flag != 0 ? "Y" : "N"; }
+
+std::string SignBlank(int64_t v) { return (v >= 0 ? " " : "") + std::to_string(v); }
+
+std::string Left(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+std::string Right(std::string_view s, size_t n) { return std::string(s.size() > n ? s.substr(s.size() - n) : s); }
+
+std::string Mid(std::string_view s, size_t start1, size_t n) {
+  if (start1 < 1 || start1 > s.size()) return std::string();
+  return std::string(s.substr(start1 - 1, n));
+}
+
+void PutChars(std::string& rec, size_t offset, size_t width, std::string_view text) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  rec.replace(offset, width, field);
+}
+
+void PutInt16(std::string& rec, size_t offset, int64_t v) {
+  auto u = static_cast<uint16_t>(v);
+  rec[offset] = static_cast<char>(u & 0xFF);
+  rec[offset + 1] = static_cast<char>(u >> 8);
+}
+
+void PutInt32(std::string& rec, size_t offset, int64_t v) {
+  auto u = static_cast<uint32_t>(v);
+  for (size_t i = 0; i < 4; ++i) rec[offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+void PutByte(std::string& rec, size_t offset, int64_t v, std::string_view what) {
+  if (v < 0 || v > 255) {
+    throw pf::DosError(pf::dos::kIllegalFunctionCall,
+                       std::string(what) + " " + std::to_string(v) + " does not fit its one-byte field");
+  }
+  rec[offset] = static_cast<char>(v);
+}
+
+void ReplaceFirstRecord(std::string_view dos_name, std::string_view record) {
+  std::string bytes;
+  if (pf::FileExists(dos_name)) bytes = pf::ReadFileBytes(dos_name);
+  if (bytes.size() < record.size()) bytes.resize(record.size(), '\0');
+  bytes.replace(0, record.size(), record);
+  pf::WriteFileBytes(dos_name, bytes);
+}
+
+}  // namespace tw::putsys

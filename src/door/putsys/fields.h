@@ -1,0 +1,31 @@
+// The pieces the drop-file writers build their lines and records from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tw::putsys {
+
+// "Y" for a set flag (any nonzero value), else "N".
+std::string YesNo(int32_t flag);
+// A number preceded by one blank when it is not negative: " 5", "-3".
+std::string SignBlank(int64_t v);
+
+// Substrings as the door's text functions take them: never past either end.
+std::string Left(std::string_view s, size_t n);
+std::string Right(std::string_view s, size_t n);
+std::string Mid(std::string_view s, size_t start1, size_t n);  // start1 counts from 1
+
+// Stores into a record buffer, which must be long enough.
+void PutChars(std::string& rec, size_t offset, size_t width, std::string_view text);  // blank-padded or cut
+void PutInt16(std::string& rec, size_t offset, int64_t v);                            // low 16 bits, little-endian
+void PutInt32(std::string& rec, size_t offset, int64_t v);                            // low 32 bits, little-endian
+// One byte; DosError 5 (illegal function call) when v is outside 0..255.
+void PutByte(std::string& rec, size_t offset, int64_t v, std::string_view what);
+
+// Writes record 1 of a binary file: the file's bytes past the record are
+// kept, and the whole file is replaced at once (written beside, renamed over).
+void ReplaceFirstRecord(std::string_view dos_name, std::string_view record);
+
+}  // namespace tw::putsys

@@ -1,0 +1,205 @@
+// The session end's write-back as a whole: which files each drop-file kind
+// writes, the sysop's Up arrow in every format, and failures that leave the
+// BBS its old file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "door/putsys/putsys.h"
+#include "door/text.h"
+#include "platform/files.h"
+#include "putsys_common_test.h"
+
+namespace tw::putsys_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One drop-file kind: the files its session starts with and how the reader
+// leaves the session.
+struct Kind {
+  int kind;
+  std::vector<std::pair<std::string, std::string>> files;  // name in the directory, bbs/ fixture
+  std::function<void(DoorSession&, const fs::path&)> as_read;
+};
+
+std::vector<Kind> Kinds() {
+  auto text = [](int kind, const char* name, void (*read)(DoorSession&, const std::string&)) {
+    return Kind{kind, {{name, name}}, [=](DoorSession& s, const fs::path& d) { read(s, (d / name).string()); }};
+  };
+  return {
+      {1,
+       {{"PCBOARD.SYS", "PCBOARD.SYS"}, {"PCBUSERS", "PCBUSERS"}},
+       [](DoorSession& s, const fs::path& d) {
+         AsReadPcBoardSys(s, (d / "PCBOARD.SYS").string(), (d / "PCBUSERS").string());
+       }},
+      {2,
+       {{"USERS.SYS", "USERS.SYS"}, {"PCBOARD.SYS", "PCBOARD.SYS"}, {"PCBUSERS", "PCBUSERS"}},
+       [](DoorSession& s, const fs::path& d) {
+         AsReadUsersSys(s, (d / "USERS.SYS").string(), (d / "PCBUSERS").string(), "USERS.SYS");
+       }},
+      text(3, "DOOR.SYS", AsReadDoorSys),
+      text(4, "CALLINFO.BBS", AsReadCallInfoBbs),
+      text(6, "DORINFO1.DEF", AsReadDorInfoDef),
+      text(7, "SFDOORS.DAT", AsReadSfDoorsDat),
+      {8,
+       {{"USERINFO.DAT", "USERINFO.DAT"}, {"DOOR.SYS", "DOOR.SYS"}},
+       [](DoorSession& s, const fs::path& d) { AsReadUserInfoDat(s, (d / "USERINFO.DAT").string()); }},
+      text(10, "TRIBBS.SYS", AsReadTriBbsSys),
+  };
+}
+
+class PutSysWriteBack : public PutSysTest {
+ protected:
+  void Start(const Kind& k) {
+    for (const auto& [name, fixture] : k.files) Put(name, Fixture("bbs/" + fixture));
+    k.as_read(s, dir);
+    SessionEnd();
+  }
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::directory_iterator(dir)) all[e.path().filename().string()] = ReadBytes(e.path());
+    return all;
+  }
+  std::set<std::string> ChangedSince(const std::map<std::string, std::string>& before) const {
+    std::set<std::string> changed;
+    auto now = Snapshot();
+    for (const auto& [name, bytes] : now) {
+      auto it = before.find(name);
+      if (it == before.end() || it->second != bytes) changed.insert(name);
+    }
+    for (const auto& [name, bytes] : before)
+      if (!now.count(name)) changed.insert(name + " (gone)");
+    return changed;
+  }
+  static int16_t Int16At(const std::string& b, size_t at) {
+    return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+  }
+};
+
+TEST_F(PutSysWriteBack, EachKindWritesExactlyItsFiles) {
+  const std::map<int, std::set<std::string>> expected = {
+      {1, {"PCBOARD.SYS", "PCBUSERS"}},
+      {2, {"USERS.SYS", "PCBOARD.SYS", "PCBUSERS"}},
+      {3, {"DOOR.SYS"}},
+      {4, {"CALLINFO.BBS"}},
+      {6, {"DORINFO1.DEF"}},
+      {7, {"SFDOORS.DAT"}},
+      {8, {"USERINFO.DAT"}},  // not the DOOR.SYS read with it
+      {10, {"TRIBBS.SYS"}},
+  };
+  for (const auto& k : Kinds()) {
+    SCOPED_TRACE(k.kind);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Start(k);
+    // Something the session changed, so that every written file differs.
+    s.SecurityLevel = 111;
+    auto before = Snapshot();
+    EXPECT_TRUE(WriteDropFileBack(s));
+    EXPECT_EQ(ChangedSince(before), expected.at(k.kind));
+  }
+}
+
+TEST_F(PutSysWriteBack, GtUserAndUnknownKindsWriteNothing) {
+  for (const auto& k : Kinds()) Start(k);
+  Put("GTUSER.BBS", "0 ALICE MORROW X 2400 ANSI 05-17-96 60 60 14:05\r\n");
+  s.DropPath = Path("GTUSER.BBS");
+  for (int kind : {9, 0, 5, 11, -1}) {
+    SCOPED_TRACE(kind);
+    s.DropKind = static_cast<int16_t>(kind);
+    auto before = Snapshot();
+    EXPECT_EQ(WriteDropFileBack(s), kind == 9);
+    EXPECT_EQ(ChangedSince(before), std::set<std::string>{});
+  }
+}
+
+// The sysop's Up arrow gives 5 minutes more: the caller recomputes TimeLeft
+// as 30 - (-5) - 10 = 25 instead of 20, and every format shows it where it
+// keeps the time left; USERS.SYS counts 5 minutes fewer used today.
+TEST_F(PutSysWriteBack, UpArrowShowsInEveryFormatsTimeLeft) {
+  struct Where {
+    const char* file;
+    int line;       // 1-based line of a text file, or 0
+    size_t offset;  // int16 of a binary file
+  };
+  const std::map<int, Where> time_left = {
+      {1, {"PCBOARD.SYS", 0, 109}}, {2, {"PCBOARD.SYS", 0, 109}}, {3, {"DOOR.SYS", 19, 0}},
+      {4, {"CALLINFO.BBS", 5, 0}},  {6, {"DORINFO1.DEF", 12, 0}}, {7, {"SFDOORS.DAT", 7, 0}},
+      {8, {"USERINFO.DAT", 8, 0}},  {10, {"TRIBBS.SYS", 7, 0}},
+  };
+  for (const auto& k : Kinds()) {
+    for (int adjust : {0, -5}) {
+      SCOPED_TRACE(std::to_string(k.kind) + " adjust " + std::to_string(adjust));
+      Start(k);
+      s.TimeAdjust = static_cast<int16_t>(adjust);
+      s.TimeLeft = static_cast<int16_t>(s.MinutesLeft - s.TimeAdjust - s.MinutesInDoor);
+      ASSERT_TRUE(WriteDropFileBack(s));
+      const Where& w = time_left.at(k.kind);
+      const int minutes = adjust == 0 ? 20 : 25;
+      if (w.line > 0) {
+        auto l = Lines(w.file);
+        ASSERT_GE(l.size(), static_cast<size_t>(w.line));
+        EXPECT_EQ(Trim(l[w.line - 1]), std::to_string(minutes));
+      } else {
+        EXPECT_EQ(Int16At(Bytes(w.file), w.offset), minutes);
+      }
+      if (k.kind == 2) {
+        EXPECT_EQ(Int16At(Bytes("USERS.SYS"), 220), adjust == 0 ? 95 : 90);
+      }
+    }
+  }
+}
+
+int WriteBackErrorNumber(DoorSession& s) {
+  try {
+    WriteDropFileBack(s);
+  } catch (const pf::DosError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST_F(PutSysWriteBack, MissingDirectoryIsPathNotFound) {
+  for (const auto& k : Kinds()) {
+    SCOPED_TRACE(k.kind);
+    Start(k);
+    s.DropPath = Path("GONE/" + fs::path(s.DropPath).filename().string());
+    s.PcbUsersPath = Path("GONE/PCBUSERS");
+    EXPECT_EQ(WriteBackErrorNumber(s), 76);
+    EXPECT_FALSE(fs::exists(dir / "GONE"));
+  }
+}
+
+// A directory the door may not write to: the write-back reports permission
+// denied and every drop file stays as the BBS wrote it. Root ignores
+// permission bits, so the write runs in a child that has given root up.
+TEST_F(PutSysWriteBack, DeniedWriteReportsItAndLeavesTheOldFilesWhole) {
+  for (const auto& k : Kinds()) {
+    SCOPED_TRACE(k.kind);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Start(k);
+    s.SecurityLevel = 111;
+    auto before = Snapshot();
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& [name, bytes] : before)
+      fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EXIT(
+        {
+          if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(99);
+          std::_Exit(WriteBackErrorNumber(s));
+        },
+        ::testing::ExitedWithCode(70), "");
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(ChangedSince(before), std::set<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace tw::putsys_test
