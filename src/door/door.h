@@ -31,8 +31,7 @@ struct Look {
 
 void DoorDisplay(DoorSession& s, std::string_view text, const Look& look);
 // The SGR pieces of a colour: foreground piece (with ESC) and background piece.
-void DoorColourSequence(const DoorSession& s, int colour, int background, std::string& fg_piece,
-                        std::string& bg_piece);
+void DoorColourSequence(const DoorSession& s, int colour, int background, std::string& fg_piece, std::string& bg_piece);
 void DoorLineFeed(DoorSession& s, int count);
 // Clears both screens; the background is reduced to 0..7 in the caller's variable.
 void DoorClearScreen(DoorSession& s, int& background);
@@ -46,14 +45,14 @@ void DoorSysopHelp(DoorSession& s);
 
 // ---- Input (dframex) ----
 struct InputSpec {
-  int max_length = 0;        // > 0: most characters; otherwise no limit
-  int32_t timeout = 0;       // 0: none; else "-1" after more than |timeout| seconds
-  int fg = 15, bg = 0;       // echo colours
-  int auto_enter = 0;        // 1 ends at max_length; 0 refuses beyond it with a bell
-  std::string_view prompt;   // shown first, colour codes on
+  int max_length = 0;            // > 0: most characters; otherwise no limit
+  int32_t timeout = 0;           // 0: none; else "-1" after more than |timeout| seconds
+  int fg = 15, bg = 0;           // echo colours
+  int auto_enter = 0;            // 1 ends at max_length; 0 refuses beyond it with a bell
+  std::string_view prompt = {};  // shown first, colour codes on
   int prompt_fg = 11, prompt_bg = 0;
-  int row = 0, col = 0;      // of the prompt; 0 keeps
-  int echo = 1;              // exactly 1 shows typed characters
+  int row = 0, col = 0;  // of the prompt; 0 keeps
+  int echo = 1;          // exactly 1 shows typed characters
 };
 void DoorInput(DoorSession& s, const InputSpec& spec);
 // 1: the line's received bytes; 2: the sysop keyboard; anything else: both.

@@ -94,16 +94,15 @@ struct DoorSession {
   int16_t DailyMinutesUsed = 0;
   int32_t UsersSysLong154 = 0, UsersSysLong228 = 0, UsersSysLong232 = 0, UsersSysLong250 = 0, UsersSysLong254 = 0;
   int16_t UsersSysByte236 = 0;
-  std::string PcbSysRecord;   // 128 bytes as read
-  std::string PcbUserRecord;  // 400 bytes as read
+  std::string PcbSysRecord;    // 128 bytes as read
+  std::string PcbUserRecord;   // 400 bytes as read
   std::string UsersSysHeader;  // 258 or 285 bytes as read
 
   // The kit's own bookkeeping (not drop-file facts).
-  bool LineOpened = false;      // the port was opened by DoorStartup
-  bool CarrierArmed = false;    // carrier-loss events are acted on
-  int16_t PendingError = 0;     // the error being handled, for DoorShutdown's log line
+  bool LineOpened = false;    // the port was opened by DoorStartup
+  bool CarrierArmed = false;  // carrier-loss events are acted on
+  int16_t PendingError = 0;   // the error being handled, for DoorShutdown's log line
   int32_t PendingErrorLocation = 0;
-  bool LocalTail = false;       // LOCAL was a word of the command line
 };
 
 }  // namespace tw

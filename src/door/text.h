@@ -7,10 +7,10 @@
 
 namespace tw {
 
-std::string Trim(std::string_view s);       // blanks removed at both ends
+std::string Trim(std::string_view s);  // blanks removed at both ends
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
-std::string Upper(std::string_view s);      // ASCII a-z only
+std::string Upper(std::string_view s);  // ASCII a-z only
 std::string Lower(std::string_view s);
 std::string PadRight(std::string_view s, size_t width);  // blank-padded or cut to width
 std::string Spaces(int n);

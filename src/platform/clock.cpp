@@ -66,7 +66,9 @@ void FakeClock::Set(Date d, TimeOfDay t) {
   SetTime(t);
 }
 
-void FakeClock::SetTime(TimeOfDay t) { day_ms_ = (static_cast<int64_t>(t.hour) * 3600 + t.minute * 60 + t.second) * 1000; }
+void FakeClock::SetTime(TimeOfDay t) {
+  day_ms_ = (static_cast<int64_t>(t.hour) * 3600 + t.minute * 60 + t.second) * 1000;
+}
 
 void FakeClock::Advance(int64_t ms) {
   if (ms <= 0) return;

@@ -1,5 +1,7 @@
 #include "platform/fakes.h"
 
+#include <stdexcept>
+
 #include "platform/files.h"
 
 namespace pf {
@@ -51,9 +53,33 @@ FakeConsole& FakeConsole::Wait(int seconds) {
   return *this;
 }
 
+namespace {
+constexpr std::string_view kSnapMark = "\x01snap:";
+}
+
+FakeConsole& FakeConsole::Snap(const std::string& name) {
+  keys_.Add(std::string(kSnapMark) + name, next_delay_);
+  next_delay_ = 0;
+  return *this;
+}
+
+const LocalScreen& FakeConsole::Snapshot(const std::string& name) const {
+  for (const auto& [n, screen] : snapshots_)
+    if (n == name) return screen;
+  throw std::out_of_range("no snapshot " + name);
+}
+
+std::string FakeConsole::ReadKey() {
+  for (;;) {
+    std::string k = keys_.Take();
+    if (k.rfind(kSnapMark, 0) != 0) return k;
+    snapshots_.emplace_back(k.substr(kSnapMark.size()), painted_);
+  }
+}
+
 void FakeConsole::FlushKeys() {
   ++flushes_;
-  while (keys_.Ready()) keys_.Take();
+  while (keys_.Ready() && keys_.Head().rfind(kSnapMark, 0) != 0) keys_.Take();
 }
 
 FakeLine& FakeLine::Receive(std::string_view bytes) {

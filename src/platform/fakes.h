@@ -20,9 +20,9 @@ class FakeScript {
  public:
   explicit FakeScript(Clock& clock) : clock_(clock) {}
   void Add(std::string item, int64_t delay_ms = 0);
-  bool Ready() const;   // the head is due
+  bool Ready() const;  // the head is due
   bool Empty() const { return items_.empty(); }
-  std::string Take();   // the head; empty when none is due
+  std::string Take();             // the head; empty when none is due
   std::string_view Head() const;  // the head when due, else empty
   void Clear() { items_.clear(); }
 
@@ -41,13 +41,20 @@ class FakeConsole final : public Console {
   explicit FakeConsole(Clock& clock, bool present = true) : keys_(clock), present_(present) {}
   // Each character of text is one key.
   FakeConsole& Type(std::string_view text);
-  FakeConsole& Press(int code);        // a key code (pf::key::kUp ...)
-  FakeConsole& Wait(int seconds);      // the next key comes this long after the previous one
+  FakeConsole& Press(int code);    // a key code (pf::key::kUp ...)
+  FakeConsole& Wait(int seconds);  // the next key comes this long after the previous one
+  // When the script reaches here, the screen as last painted is kept under name.
+  FakeConsole& Snap(const std::string& name);
   bool Idle() const { return keys_.Empty(); }
+  const LocalScreen& Snapshot(const std::string& name) const;
+  const LocalScreen& Painted() const { return painted_; }
 
   bool Present() const override { return present_; }
-  void Paint(const LocalScreen&) override { ++paints_; }
-  std::string ReadKey() override { return keys_.Take(); }
+  void Paint(const LocalScreen& screen) override {
+    ++paints_;
+    painted_ = screen;
+  }
+  std::string ReadKey() override;
   bool Pending() const override { return keys_.Ready(); }
   int PollFd() const override { return -1; }
   void FlushKeys() override;
@@ -62,6 +69,8 @@ class FakeConsole final : public Console {
   FakeScript keys_;
   int64_t next_delay_ = 0;
   bool present_;
+  LocalScreen painted_;
+  std::vector<std::pair<std::string, LocalScreen>> snapshots_;
 };
 
 class FakeLine final : public Line {

@@ -36,10 +36,10 @@ class Line {
 
 // How the door asks for its line.
 struct LineRequest {
-  int port = 0;       // 0: no line
-  int irq = 0;        // accepted, no effect
-  long speed = 0;     // 0: keep the speed the BBS set
-  int handshake = 3;  // 3: XON/XOFF and RTS/CTS
+  int port = 0;         // 0: no line
+  int irq = 0;          // accepted, no effect
+  long speed = 0;       // 0: keep the speed the BBS set
+  int handshake = 3;    // 3: XON/XOFF and RTS/CTS
   bool fossil = false;  // the BBS's connection is standard input and output
 };
 

@@ -13,7 +13,7 @@
 namespace pf {
 
 // Attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7.
-uint8_t PackAttribute(int foreground, int background);  // foreground >= 16 sets blink
+uint8_t PackAttribute(int foreground, int background);                 // foreground >= 16 sets blink
 void UnpackAttribute(uint8_t attr, int& foreground, int& background);  // blink adds 16
 
 struct Cell {
@@ -65,10 +65,13 @@ class LocalScreen {
   // Video memory.
   Cell At(int row, int col) const;
   void CopyTo(ScreenCopy& out) const;
-  std::string RowText(int row) const;  // 80 characters, CP437 bytes
+  std::string RowText(int row) const;                  // 80 characters, CP437 bytes
   uint64_t Generation() const { return generation_; }  // changes whenever anything visible changes
   int BellCount() const { return bells_; }
-  void Bell() { ++bells_; ++generation_; }
+  void Bell() {
+    ++bells_;
+    ++generation_;
+  }
 
  private:
   void Touch() { ++generation_; }

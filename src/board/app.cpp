@@ -1,0 +1,151 @@
+// The program entry of the board application: start-up, the main menu loop
+// and the way back to the BBS.
+#include "board/app.h"
+
+#include "board/art.h"
+#include "board/screens.h"
+#include "board/state.h"
+#include "door/door.h"
+#include "door/end.h"
+#include "door/text.h"
+#include "platform/files.h"
+
+namespace tw {
+
+// The board store (store.cpp).
+void ReadSetup(BoardAppState& a);
+void FindCaller(BoardAppState& a, const DoorSession& s);
+
+namespace {
+
+void ConfirmAnsiMode(DoorSession& s) {
+  DoorClearScreen(s, 0);
+  static const std::pair<int, const char*> kLines[] = {
+      {1, "The program has detected that your board setting is"},
+      {2, "for a non-ANSI mode.  This door uses ANSI graphics."},
+      {3, "Therefore, you must have an ANSI compatiable system."},
+      {4, "Does your system support ANSI graphics?"},
+      {6, "[Y] - Yes.  This means you can play."},
+      {7, "[N] - No.   Quits back to the BBS."},
+      {9, "Make your selection:  [ ]"},
+  };
+  for (const auto& [row, text] : kLines) DoorDisplay(s, text, {.fg = 7, .bg = 0, .row = row, .col = 1, .lf = 1});
+  for (;;) {
+    DoorInput(s, {.max_length = 1, .fg = 7, .bg = 0, .auto_enter = 1, .prompt_fg = 13, .row = 9, .col = 24});
+    std::string answer = Upper(s.InputResult);
+    if (answer == "N") {
+      DoorClearScreen(s, 0);
+      DoorShutdown(s, "Y");
+    }
+    if (answer == "Y") break;
+  }
+  s.Graphics = -1;
+}
+
+void ShowTitleScreen(DoorSession& s) {
+  DoorClearScreen(s, 0);
+  DrawTitleArt(s);
+  DoorPause(s);
+}
+
+[[noreturn]] void QuitToBbs(DoorSession& s, BoardAppState& a) {
+  DoorClearScreen(s, 0);
+  DrawExitScreen(s);
+  DoorPause(s);
+  DoorClearScreen(s, 0);
+  s.Graphics = a.SavedGraphics;
+  DoorShutdown(s, "Y");
+}
+
+enum class Redraw { kFull, kPromptOnly };
+
+Redraw RunChoice(DoorSession& s, BoardAppState& a) {
+  switch (a.MenuKey[0]) {
+    case 'V':
+      return ViewBoards(s, a) ? Redraw::kFull : Redraw::kPromptOnly;
+    case 'W':
+      WriteBoard(s, a);
+      return Redraw::kFull;
+    case 'E':
+      EraseBoard(s, a);
+      return Redraw::kPromptOnly;
+    case 'M':
+      ShowSysopMessage(s);
+      return Redraw::kFull;
+    case 'I':
+      ShowInstructions(s);
+      return Redraw::kFull;
+    default:
+      QuitToBbs(s, a);
+  }
+}
+
+[[noreturn]] void MainMenuLoop(DoorSession& s, BoardAppState& a) {
+  Redraw redraw = Redraw::kFull;
+  for (;;) {
+    if (redraw == Redraw::kFull) {
+      DoorClearScreen(s, 0);
+      DrawMainMenu(s);
+    }
+    DoorFlushInput(s, 0);
+    DoorDisplay(s, " ", {.fg = 0, .bg = 7, .row = 17, .col = 51});
+    for (;;) {
+      DoorInput(s, {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .row = 17, .col = 51});
+      a.MenuKey = Upper(Trim(s.InputResult));
+      if (a.MenuKey.size() == 1 && std::string_view("VWEMIQ").find(a.MenuKey[0]) != std::string_view::npos) break;
+    }
+    redraw = RunChoice(s, a);
+  }
+}
+
+void RunSession(DoorSession& s, BoardAppState& a) {
+  s.ProgramTitle = "Tackwall";
+  s.ProgramVersion = "  Version 2.2";
+  DoorStartup(s);
+  try {
+    DoorDetectTerminal(s);
+    if (s.AnsiDetected == 0) {
+      DoorClearScreen(s, 0);
+      DoorDisplay(s, "This door program requires ANSI.SYS compatibility.", {.fg = 7, .row = 1, .col = 1, .lf = 1});
+      DoorDisplay(s, "Returning you back to the BBS...", {.fg = 7, .row = 2, .col = 1, .lf = 1});
+      s.m.WaitSeconds(3);
+      DoorShutdown(s, "Y");
+    }
+    a.SavedGraphics = s.Graphics;
+    if (s.Graphics == 0) ConfirmAnsiMode(s);
+    ReadSetup(a);
+    a.EraseList.assign(10, std::string());
+    ShowTitleScreen(s);
+    FindCaller(a, s);
+    a.MovedBack = false;
+    a.FromBeginning = false;
+    MainMenuLoop(s, a);
+  } catch (const pf::DosError& e) {
+    s.Graphics = a.SavedGraphics;
+    s.PendingError = static_cast<int16_t>(e.number());
+    s.PendingErrorLocation = e.location();
+    DoorErrorTrap(s, e.number(), e.location());
+  }
+}
+
+}  // namespace
+
+int RunBoardProgram(pf::Machine& machine) {
+  DoorSession s(machine);
+  BoardAppState a;
+  try {
+    try {
+      RunSession(s, a);
+    } catch (const pf::DosError& e) {
+      // A run-time error of the start-up itself.
+      DoorErrorTrap(s, e.number(), e.location());
+    }
+  } catch (const SessionEnd& end) {
+    if (machine.console) machine.console->Close();
+    return end.exit_code;
+  }
+  if (machine.console) machine.console->Close();
+  return 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,90 @@
+// The sysop's chat (F10) and shell (F5). Both interrupt whatever input is
+// waiting, and put the screens and the interrupted input back afterwards.
+#include <cstdio>
+
+#include "door/door.h"
+
+namespace tw {
+
+namespace {
+
+std::string HhMm(DoorSession& s) {
+  pf::TimeOfDay t = s.m.clock->Time();
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
+  return buf;
+}
+
+void Restore(DoorSession& s, int row, int col, const std::string& result) {
+  s.CursorRow = static_cast<int16_t>(row);
+  s.CursorCol = static_cast<int16_t>(col);
+  DoorDisplay(s, "", {.fg = 15, .row = row, .col = col});
+  s.InputResult = result;
+}
+
+}  // namespace
+
+void DoorChat(DoorSession& s) {
+  const int16_t display = s.LocalDisplay;
+  s.LocalDisplay = -1;
+  pf::ScreenCopy saved;
+  DoorScreenSave(s, saved);
+  const int row = s.CursorRow, col = s.CursorCol;
+  const std::string result = s.InputResult;
+
+  DoorClearScreen(s, 0);
+  DoorDisplay(s, "Sysop CHAT active at " + HhMm(s), {.fg = 15, .bg = 0, .lf = 1});
+  const int start = pf::MinuteOf(s.m.clock->Time());
+  s.ChatActive = 1;
+  s.CursorRow = 3;
+  s.CursorCol = 1;
+  for (;;) {
+    s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
+    if (s.InputResult == s.Esc) break;
+    DoorInput(s, {.max_length = 0, .fg = 10, .bg = 0, .auto_enter = 1, .prompt_fg = 11, .echo = 1});
+  }
+  s.InputResult.clear();
+  DoorLineFeed(s, 2);
+  DoorDisplay(s, "Sysop CHAT ended at " + HhMm(s), {.fg = 15, .bg = 0, .lf = 1});
+  int end = pf::MinuteOf(s.m.clock->Time());
+  if (end < start) end += 1440;
+  s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - (end - start));
+  DoorStatusLine(s);
+  s.ChatActive = 0;
+  s.LocalDisplay = display;
+  if (display == 0) {
+    pf::LocalScreen& scr = s.m.screen;
+    scr.SetColour(7, 0);
+    scr.SetWindow(1, 25);
+    scr.ClearAll();
+  }
+  DoorPause(s);
+  DoorScreenRepaint(s, saved);
+  Restore(s, row, col, result);
+}
+
+void DoorShell(DoorSession& s) {
+  pf::ScreenCopy saved;
+  DoorScreenSave(s, saved);
+  const int row = s.CursorRow, col = s.CursorCol;
+  const std::string result = s.InputResult;
+
+  DoorLineFeed(s, 1);
+  DoorDisplay(s, "Sysop has exited to DOS ...", {.fg = 12, .bg = 0, .lf = 1});
+  DoorLineFeed(s, 1);
+  pf::LocalScreen& scr = s.m.screen;
+  scr.SetWindow(1, 25);
+  scr.ClearAll();
+  s.m.Paint();
+  if (s.m.shell && s.m.console) s.m.shell->Run(*s.m.console);
+  scr.ClearAll();
+  s.LastKeySecond = SecondOfDay(s);
+  DoorClearScreen(s, 0);
+  DoorLineFeed(s, 2);
+  DoorDisplay(s, "I'm back. Thanks for waiting!", {.fg = 11, .bg = 0, .lf = 1, .centre = 1});
+  DoorPause(s);
+  DoorScreenRepaint(s, saved);
+  Restore(s, row, col, result);
+}
+
+}  // namespace tw

@@ -1,0 +1,279 @@
+// DoorInput: the one way the door reads from the caller and the sysop. Its
+// poll loop also supervises the session while it waits: time limit and idle
+// time, the half-minute status refresh, the carrier, and the sysop's keys.
+#include <cstdlib>
+#include <vector>
+
+#include "door/door.h"
+#include "door/status.h"
+#include "door/text.h"
+
+namespace tw {
+
+namespace {
+
+// The pieces of a line that word-wrapped. Twenty are kept; a line that would
+// wrap a twenty-first time ends the input there, as if Enter had been
+// pressed, so a long chat turn simply goes on in a new input.
+constexpr size_t kMaxWrappedLines = 20;
+
+struct InputCall {
+  const InputSpec& spec;
+  int32_t start_second = 0;
+  int start_col = 1;
+  std::vector<std::string> wrapped{};
+  size_t wrapped_length = 0;
+  bool refreshed = false;
+  bool done = false;
+};
+
+enum class KeyOutcome { kGoOn, kReturn };
+
+void Finish(DoorSession& s, InputCall& c) {
+  if (s.NoInputLineFeed == 1) {
+    s.NoInputLineFeed = 0;
+  } else {
+    DoorLineFeed(s, 1);
+  }
+  std::string whole;
+  for (const std::string& w : c.wrapped) whole += w;
+  s.InputResult = whole + s.InputResult;
+  c.done = true;
+}
+
+void Backspace(DoorSession& s, InputCall& c) {
+  if (!s.InputResult.empty()) {
+    if (s.LocalDisplay == -1) {
+      int row = s.CursorRow, col = s.CursorCol;
+      s.m.screen.Backspace(row, col);
+    }
+    if (s.LocalMode == 0) s.m.line->Send("\b \b");
+    if (s.CursorCol > 1) {
+      --s.CursorCol;
+    } else if (s.CursorRow > 1) {
+      --s.CursorRow;
+      s.CursorCol = 80;
+    }
+    s.InputResult.pop_back();
+    s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
+  }
+  if (s.InputResult.empty() && !c.wrapped.empty()) {
+    s.InputResult = c.wrapped.back();
+    int len = static_cast<int>(s.InputResult.size());
+    s.CursorCol = static_cast<int16_t>(c.wrapped.size() == 1 ? len + c.start_col : len + 1);
+    --s.CursorRow;
+    DoorDisplay(s, "", {.row = s.CursorRow, .col = s.CursorCol});
+    c.wrapped.pop_back();
+    c.wrapped_length = 0;
+    for (const std::string& w : c.wrapped) c.wrapped_length += w.size();
+  }
+}
+
+void WordWrap(DoorSession& s, InputCall& c) {
+  size_t space = s.InputResult.rfind(' ');
+  if (s.CursorCol < 80 || space == std::string::npos) return;
+  if (c.wrapped.size() == kMaxWrappedLines) {
+    Finish(s, c);
+    return;
+  }
+  const size_t i = space + 1;  // the head keeps its space
+  std::string tail = s.InputResult.substr(i);
+  c.wrapped.push_back(s.InputResult.substr(0, i));
+  c.wrapped_length += i;
+  s.CursorCol = static_cast<int16_t>(s.CursorCol + static_cast<int>(i) - static_cast<int>(s.InputResult.size()));
+  DoorDisplay(s, Spaces(static_cast<int>(tail.size())),
+              {.fg = c.spec.fg, .bg = c.spec.bg, .row = s.CursorRow, .col = s.CursorCol, .lf = 1});
+  DoorDisplay(s, tail, {.fg = c.spec.fg, .bg = c.spec.bg, .row = s.CursorRow, .col = s.CursorCol});
+  s.InputResult = tail;
+}
+
+void Accept(DoorSession& s, InputCall& c, char ch) {
+  s.LastKeySecond = SecondOfDay(s);
+  const InputSpec& p = c.spec;
+  size_t typed = s.InputResult.size() + c.wrapped_length;
+  if (p.max_length > 0 && p.auto_enter == 0 && typed == static_cast<size_t>(p.max_length)) {
+    DoorDisplay(s, "", {.fg = 15, .bell = 1});
+    return;
+  }
+  if (p.echo == 1) DoorDisplay(s, std::string(1, ch), {.fg = p.fg, .bg = p.bg});
+  s.InputResult += ch;
+  WordWrap(s, c);
+  if (c.done) return;
+  typed = s.InputResult.size() + c.wrapped_length;
+  if (p.max_length > 0 && p.auto_enter == 1 && typed >= static_cast<size_t>(p.max_length)) Finish(s, c);
+}
+
+void Toggle(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
+
+void ToggleSysopNext(DoorSession& s, const char* letter) {
+  if (s.DropKind != 1 && s.DropKind != 2) return;
+  s.SysopNext = s.SysopNext == letter ? " " : letter;
+  if (s.LocalDisplay == -1) DoorStatusLine(s);
+}
+
+// The sysop's keys, read from the local keyboard only.
+struct SysopKey {
+  int code;
+  KeyOutcome (*act)(DoorSession&);
+};
+
+KeyOutcome GoOn() { return KeyOutcome::kGoOn; }
+
+const SysopKey kSysopKeys[] = {
+    {pf::key::kUp,
+     [](DoorSession& s) {
+       s.TimeAdjust -= 5, DoorStatusLine(s);
+       return GoOn();
+     }},
+    {pf::key::kDown,
+     [](DoorSession& s) {
+       s.TimeAdjust += 5, DoorStatusLine(s);
+       return GoOn();
+     }},
+    {pf::key::kLeft,
+     [](DoorSession& s) {
+       --s.SecurityLevel, DoorStatusLine(s);
+       return GoOn();
+     }},
+    {pf::key::kRight,
+     [](DoorSession& s) {
+       ++s.SecurityLevel, DoorStatusLine(s);
+       return GoOn();
+     }},
+    {pf::key::kEsc,
+     [](DoorSession& s) {
+       if (s.ChatActive != 1) return GoOn();
+       s.InputResult = s.Esc;
+       return KeyOutcome::kReturn;
+     }},
+    {pf::key::kHome,
+     [](DoorSession& s) {
+       DoorSysopHelp(s);
+       return GoOn();
+     }},
+    {pf::key::kF3,
+     [](DoorSession& s) {
+       Toggle(s.PrinterOn), s.HelpShown = 0, DoorSysopHelp(s);
+       return GoOn();
+     }},
+    {pf::key::kF4,
+     [](DoorSession& s) {
+       Toggle(s.PageBell), s.HelpShown = 0, DoorSysopHelp(s);
+       return GoOn();
+     }},
+    {pf::key::kF5,
+     [](DoorSession& s) {
+       DoorShell(s);
+       return GoOn();
+     }},
+    {pf::key::kF7,
+     [](DoorSession& s) {
+       Toggle(s.CallerAlarm), s.HelpShown = 0, DoorSysopHelp(s);
+       return GoOn();
+     }},
+    {pf::key::kF8, [](DoorSession& s) -> KeyOutcome { DoorShutdown(s, "Y"); }},
+    {pf::key::kF9,
+     [](DoorSession& s) {
+       ToggleLocalDisplay(s);
+       return GoOn();
+     }},
+    {pf::key::kF10,
+     [](DoorSession& s) {
+       if (s.ChatActive != 1) DoorChat(s);
+       return GoOn();
+     }},
+    {pf::key::kAltX,
+     [](DoorSession& s) {
+       ToggleSysopNext(s, "X");
+       return GoOn();
+     }},
+    {pf::key::kAltN,
+     [](DoorSession& s) {
+       ToggleSysopNext(s, "N");
+       return GoOn();
+     }},
+};
+
+KeyOutcome SysopKeyPressed(DoorSession& s, int code) {
+  for (const SysopKey& k : kSysopKeys)
+    if (k.code == code) return k.act(s);
+  return KeyOutcome::kGoOn;
+}
+
+bool Printable(int c) { return c >= 32 && c <= 127; }
+
+}  // namespace
+
+int DoorKeyCode(std::string_view key) {
+  if (key.empty()) return 0;
+  return static_cast<unsigned char>(key[0]) + 256 * (key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0);
+}
+
+int32_t SecondOfDay(DoorSession& s) { return pf::SecondOf(s.m.clock->Time()); }
+
+void DoorInput(DoorSession& s, const InputSpec& spec) {
+  InputCall c{spec};
+  s.InputResult.clear();
+  s.LastKeySecond = SecondOfDay(s);
+  c.start_second = s.LastKeySecond;
+  c.start_col = s.CursorCol;
+  DoorDisplay(s, spec.prompt,
+              {.fg = spec.prompt_fg, .bg = spec.prompt_bg, .row = spec.row, .col = spec.col, .codes = 1});
+
+  for (;;) {
+    DoorCheckTime(s, s.LastKeySecond);
+    int32_t now = SecondOfDay(s);
+    if (now % 30 == 0) {
+      if (!c.refreshed) DoorStatusLine(s);
+      c.refreshed = true;
+    } else {
+      c.refreshed = false;
+    }
+    int remote = -1;
+    if (s.LocalMode == 0) {
+      if (s.m.line->CarrierLost()) DoorCarrierLost(s);
+      if (s.LocalMode == 0) {
+        remote = s.m.line->ReadByte();
+        if (s.UseFossil == 1 && remote == '*') remote = -1;
+      }
+    }
+    if (s.CarrierWatch == 0 && s.CarrierLost == 1) return;
+    s.m.Paint();
+    std::string local = s.m.console ? s.m.console->ReadKey() : std::string();
+    int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : -1;
+
+    if (local_char == 8 || remote == 8) {
+      Backspace(s, c);
+    } else if (local_char == 13 || remote == 13) {
+      Finish(s, c);
+      return;
+    } else if (Printable(local_char)) {
+      Accept(s, c, static_cast<char>(local_char));
+    } else if (Printable(remote)) {
+      Accept(s, c, static_cast<char>(remote));
+    }
+    if (c.done) return;
+
+    now = SecondOfDay(s);
+    if (!local.empty()) {
+      s.LastKeySecond = now;
+      if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) return;
+    }
+    if (spec.timeout != 0) {
+      // Counted modulo one day, so a wait that spans midnight still ends.
+      int32_t elapsed = ((now - c.start_second) % 86400 + 86400) % 86400;
+      if (elapsed > std::abs(spec.timeout)) {
+        s.InputResult = "-1";
+        return;
+      }
+    }
+    s.m.WaitForInput(1000 - s.m.clock->MillisIntoSecond());
+  }
+}
+
+void DoorFlushInput(DoorSession& s, int which) {
+  if (which != 2) s.m.line->FlushInput();
+  if (which != 1 && s.m.console) s.m.console->FlushKeys();
+}
+
+}  // namespace tw

@@ -1,0 +1,108 @@
+// The pause prompts on row 23 and the display of a text file.
+#include "door/door.h"
+#include "door/local.h"
+#include "door/text.h"
+#include "platform/files.h"
+
+namespace tw {
+
+void DoorPause(DoorSession& s) {
+  if (s.CursorRow == 23) DoorLineFeed(s, 1);
+  int row = s.CursorRow, col = s.CursorCol;
+  if (s.AnsiDetected == -1) {
+    DoorClearEol(s, 23, 1, 0);
+    DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1});
+  } else {
+    if (s.CursorRow < 23) DoorLineFeed(s, 1);
+    DoorDisplay(s, Spaces(27) + " Press (ENTER) to Continue ", {.fg = 15, .bg = 0});
+  }
+  s.NoInputLineFeed = 1;
+  DoorInput(s, {.max_length = 80, .fg = 0, .bg = 0, .auto_enter = 0, .echo = 0});
+  if (s.AnsiDetected == -1) {
+    DoorClearEol(s, 23, 1, 0);
+    s.CursorRow = static_cast<int16_t>(row);
+    s.CursorCol = static_cast<int16_t>(col);
+  }
+}
+
+void DoorPauseOrExit(DoorSession& s) {
+  if (s.CursorRow == 23) {
+    DoorLineFeed(s, 1);
+  } else {
+    DoorClearEol(s, 23, 1, 0);
+  }
+  int row = s.CursorRow, col = s.CursorCol;
+  if (s.AnsiDetected == -1) {
+    DoorDisplay(s, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+                {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1});
+  } else {
+    if (s.CursorRow < 23) DoorLineFeed(s, 1);
+    DoorDisplay(s, Spaces(20) + "Press (ENTER) to Continue or (E) to Exit", {.fg = 15, .bg = 0, .lf = 1});
+  }
+  s.NoInputLineFeed = 1;
+  DoorInput(s, {.max_length = 1, .fg = 10, .bg = 0, .auto_enter = 1, .echo = 0});
+  if (s.AnsiDetected == -1) {
+    DoorClearEol(s, 23, 1, 0);
+    s.CursorRow = static_cast<int16_t>(row);
+    s.CursorCol = static_cast<int16_t>(col);
+  }
+}
+
+namespace {
+
+// A screen file uses cursor movement or cursor save: it is sent whole.
+bool IsAnsiScreen(const std::string& line) {
+  std::string up = Upper(line);
+  for (const char* seq : {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"})
+    if (up.find(seq) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int clear_first) {
+  file_name = Trim(file_name);
+  if (!pf::FileExists(file_name)) {
+    DoorLineFeed(s, 1);
+    DoorDisplay(s, "File not found!", {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
+    s.m.WaitSeconds(2);
+    return;
+  }
+  if (clear_first == 1) {
+    DoorClearScreen(s, 0);
+  } else {
+    DoorDisplay(s, "", {.fg = 15, .row = 1, .col = 1});
+  }
+  std::vector<std::string> lines = pf::ReadTextLines(file_name);
+  bool ansi = false;
+  for (const std::string& l : lines)
+    if ((ansi = IsAnsiScreen(l))) break;
+
+  if (ansi) {
+    std::string joined;
+    for (const std::string& l : lines) joined += l;
+    if (s.LocalDisplay == -1) ConsoleWriteLine(s, joined);
+    if (s.LocalMode == 0) s.m.line->Send(joined + std::string(1, '\0'));
+    s.CursorRow = static_cast<int16_t>(lines.size() > 23 ? 23 : lines.size());
+  } else {
+    int shown = 0;
+    for (const std::string& l : lines) {
+      DoorCheckEvents(s);
+      if (s.LocalDisplay == -1) {
+        s.m.screen.SetColour(15, 0);
+        ConsoleWriteLine(s, l);
+      }
+      if (s.LocalMode == 0) s.m.line->Send(l + std::string(1, '\0') + s.CrLf);
+      ++s.CursorRow;
+      s.CursorCol = 1;
+      if (++shown % 21 == 0) {
+        DoorPauseOrExit(s);
+        if (Upper(s.InputResult) == "E") break;
+        DoorClearScreen(s, 0);
+      }
+    }
+  }
+  if (pause_after == 1) DoorPause(s);
+}
+
+}  // namespace tw

@@ -1,0 +1,185 @@
+// DoorStartup: the command line, the configuration file, the drop file, the
+// status line and the caller's line, in that order.
+#include "door/dframex/startup.h"
+
+#include <sstream>
+
+#include "door/door.h"
+#include "door/end.h"
+#include "door/local.h"
+#include "door/text.h"
+#include "platform/files.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kFossilSignature = 0x1954;
+
+std::string TwoDigits(int v) {
+  std::string r = Num(v % 100);
+  return r.size() < 2 ? "0" + r : r;
+}
+
+void StartupFailure(DoorSession& s, std::initializer_list<std::string_view> lines, bool big_error) {
+  pf::LocalScreen& scr = s.m.screen;
+  if (big_error) {
+    scr.SetWindow(1, 25);
+    scr.ClearAll();
+    scr.Bell();
+    scr.BigText("ERROR!", '#', 8, 20, pf::PackAttribute(31, 4));
+    scr.SetCursor(20, 20);
+    scr.SetColour(7, 0);
+    for (std::string_view l : lines) scr.Write(l);
+  } else {
+    scr.Bell();
+    LocalPrintLine(s, "");
+    for (std::string_view l : lines) LocalPrintLine(s, l);
+  }
+  s.m.WaitSeconds(3);
+  s.m.Paint();
+  throw SessionEnd{0};
+}
+
+void LocalSetUp(DoorSession& s) {
+  s.UserName = s.FirstName = "SysOp";
+  s.MinutesLeft = 999;
+  s.TimesOn = 1;
+  s.BbsName = "Local";
+  s.ComPort = 1;
+  s.IsSysop = 1;
+  s.LocalMode = 1;
+  s.NodeNumber = 1;
+  s.LocalDisplay = -1;
+  pf::TimeOfDay t = s.m.clock->Time();
+  s.LogonTime = TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
+  s.LogonMinute = static_cast<int16_t>(pf::MinuteOf(t));
+  pf::Date d = s.m.clock->Today();
+  s.LastCallDate = TwoDigits(d.month) + TwoDigits(d.day) + TwoDigits(d.year);
+  s.ConnectSpeed = s.PortSpeed = "LOCAL";
+  s.AnsiDetected = -1;
+  s.Graphics = -1;
+}
+
+void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
+  size_t at = text.find(token);
+  if (at != std::string::npos) text = text.substr(0, at) + value + text.substr(at + token.size());
+}
+
+void OpenLine(DoorSession& s) {
+  pf::LineRequest req;
+  req.port = s.ComPort;
+  req.irq = s.IrqNumber;
+  req.fossil = s.UseFossil == 1;
+  pf::LineOpenResult opened = s.m.opener->Open(req);
+  s.m.line = std::move(opened.line);
+  s.LineOpened = true;
+  if (s.UseFossil == 1) {
+    s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
+    if (s.FossilStatus != kFossilSignature) {
+      DoorClearScreen(s, 0);
+      DoorDisplay(s, "Fossil driver not initialized!",
+                  {.fg = 12, .bg = 0, .blink = 1, .row = 10, .col = 1, .lf = 1, .centre = 1});
+      s.m.WaitSeconds(5);
+    }
+  }
+}
+
+}  // namespace
+
+std::string DoorCommandTail(const DoorSession& s) {
+  std::string tail = s.m.command_tail;
+  size_t end = tail.find_first_of(std::string_view("\r\0", 2));
+  if (end != std::string::npos) tail.resize(end);
+  return Upper(TrimLeft(tail));
+}
+
+bool IsLocalCommandLine(const DoorSession& s) {
+  std::istringstream words(DoorCommandTail(s));
+  std::string w;
+  while (words >> w)
+    if (w == "LOCAL") return true;
+  return false;
+}
+
+void DoorStartup(DoorSession& s) {
+  if (s.m.dos_major < 3) {
+    pf::LocalScreen& scr = s.m.screen;
+    scr.Bell();
+    scr.ClearAll();
+    LocalPrintLine(s, "");
+    LocalPrintLine(s, "This program requires the use of DOS 3.x and above!!");
+    scr.Bell();
+    s.m.WaitSeconds(3);
+    DoorShutdown(s, "N");
+  }
+  s.TimeAdjust = 0;
+  s.CrLf = "\r\n";
+  s.Esc = "\x1b";
+  s.Blank = " ";
+  pf::TimeOfDay now = s.m.clock->Time();
+  s.StartMinute = static_cast<int16_t>(pf::MinuteOf(now));
+  s.LastKeySecond = pf::SecondOf(now);
+  s.CarrierWatch = 1;
+  s.CarrierLost = 0;
+  s.CursorRow = s.CursorCol = 1;
+
+  const std::string tail = DoorCommandTail(s);
+  s.ConfigPath = tail;
+  size_t slash = tail.find('/');
+  if (slash != std::string::npos || tail.find('*') != std::string::npos) {
+    if (tail.find("%IRQ%") != std::string::npos) {
+      s.IrqNumber = static_cast<int16_t>(IntValue(s.m.getenv("IRQ")));
+    } else {
+      size_t from = slash == std::string::npos ? 0 : slash + 1;
+      s.IrqNumber = static_cast<int16_t>(IntValue(tail.substr(std::min(from, tail.size()), 2)));
+    }
+  }
+  if (tail.find("/FD") != std::string::npos) s.UseFossil = 1;
+  size_t blank = s.ConfigPath.find(' ');
+  if (blank != std::string::npos) s.ConfigPath.resize(blank + 1);
+
+  if (IsLocalCommandLine(s)) {
+    LocalSetUp(s);
+  } else {
+    s.ConfigPath = Trim(s.ConfigPath);
+    if (s.ConfigPath.empty()) StartupFailure(s, {"No Configuration file has been specified!"}, true);
+    {
+      pf::TextReader config(s.ConfigPath);
+      s.DropPath = config.ReadLineOrFail();
+      s.BbsName = config.ReadLineOrFail();
+      s.SysopFirstName = config.ReadLineOrFail();
+      s.SysopLastName = config.ReadLineOrFail();
+    }
+    s.DropPath = Upper(Trim(s.DropPath));
+    ReplaceFirst(s.DropPath, "%PCBDRIVE%", s.m.getenv("PCBDRIVE"));
+    ReplaceFirst(s.DropPath, "%PCBDIR%", s.m.getenv("PCBDIR"));
+    ReplaceFirst(s.DropPath, "%PCBNODE%", s.m.getenv("PCBNODE"));
+    ReplaceFirst(s.DropPath, "%WCNODEID%", s.m.getenv("WCNODEID"));
+    s.BbsName = Trim(s.BbsName);
+    s.SysopFirstName = Trim(s.SysopFirstName);
+    s.SysopLastName = Trim(s.SysopLastName);
+    s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+    if (!ReadDropFileByName(s, s.ConfigPath))
+      StartupFailure(s,
+                     {"Configuration error!  You must specify the path to one of the following:",
+                      "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                      "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS."},
+                     false);
+  }
+
+  if (s.FirstName.empty()) {
+    size_t sp = s.UserName.find(' ');
+    if (sp != std::string::npos) s.FirstName = s.UserName.substr(0, sp);
+  }
+  s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  DoorStatusLine(s);
+  s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
+  s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
+  if (s.LocalMode == 1) return;
+  OpenLine(s);
+  s.m.line->ClearCarrierEvent();
+  s.CarrierArmed = true;
+}
+
+}  // namespace tw

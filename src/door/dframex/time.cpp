@@ -1,0 +1,107 @@
+// Supervision while the door waits: the time limit, the keyboard time-out,
+// the port re-initialisation of an idle line, and carrier loss.
+#include "door/door.h"
+#include "door/text.h"
+#include "platform/files.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kFossilSignature = 0x1954;
+
+void ShowFossilWarning(DoorSession& s) {
+  DoorClearScreen(s, 0);
+  DoorDisplay(s, "Fossil driver not initialized!",
+              {.fg = 12, .bg = 0, .blink = 1, .row = 10, .col = 1, .lf = 1, .centre = 1});
+  s.m.WaitSeconds(5);
+}
+
+// Closes the line and opens it again exactly as start-up did. An fd: or
+// standard-I/O line keeps its descriptor and a tty keeps DTR up, so the
+// caller is never hung up by it.
+void PortRevival(DoorSession& s) {
+  s.CarrierArmed = false;
+  if (s.LineOpened) s.m.line->Close();
+  s.m.WaitSeconds(2);
+  pf::LineRequest req;
+  req.port = s.ComPort;
+  req.irq = s.IrqNumber;
+  req.fossil = s.UseFossil == 1;
+  pf::LineOpenResult opened = s.m.opener->Open(req);
+  s.m.line = std::move(opened.line);
+  s.LineOpened = true;
+  if (s.UseFossil == 1) {
+    s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
+    if (s.FossilStatus != kFossilSignature) ShowFossilWarning(s);
+  }
+  if (s.m.line->CarrierLost()) {
+    s.m.line->ClearCarrierEvent();
+    s.CarrierArmed = true;
+    DoorCarrierLost(s);
+    return;
+  }
+  s.m.line->ClearCarrierEvent();
+  s.CarrierArmed = true;
+  s.LocalMode = 0;
+}
+
+}  // namespace
+
+void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
+  const int32_t now = SecondOfDay(s);
+  if (last_key_second < 1) last_key_second = now;
+  // Idle seconds are counted modulo one day, so a caller who goes quiet just
+  // before midnight still times out.
+  const int32_t idle = ((now - last_key_second) % 86400 + 86400) % 86400;
+  if (s.KeyboardTimeout < 60) s.KeyboardTimeout = 300;
+
+  if (idle > s.KeyboardTimeout) {
+    DoorLineFeed(s, 2);
+    std::string msg = "Keyboard timeout after" + NumBlanked(s.KeyboardTimeout / 60);
+    msg.pop_back();  // the whole minutes carry a leading blank only
+    msg += "." + Num((s.KeyboardTimeout % 60) * 100 / 60) + " minutes . . .";
+    DoorDisplay(s, msg, {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
+    s.m.WaitSeconds(3);
+    DoorShutdown(s, "Y");
+  }
+  if (s.TimeLeft < 2) {
+    DoorLineFeed(s, 1);
+    DoorDisplay(s, "Sorry, but your time has expired!", {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
+    DoorShutdown(s, "Y");
+  }
+  s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
+  const bool in_window = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+  if (in_window && !(s.LocalMode != 0 && s.ConnectSpeed == "LOCAL")) PortRevival(s);
+}
+
+void DoorCarrierLost(DoorSession& s) {
+  if (s.CarrierWatch == 0) {
+    s.CarrierLost = 1;
+    s.LocalMode = 1;
+    if (s.LineOpened) s.m.line->Close();
+    s.LineOpened = false;
+    s.m.line = pf::MakeNullLine();
+    return;
+  }
+  s.CarrierArmed = false;  // nothing more can reach the caller
+  if (s.LocalDisplay == -1) {
+    DoorClearScreen(s, 0);
+    pf::LocalScreen& scr = s.m.screen;
+    scr.SetCursor(10, 20);
+    scr.SetColour(12, 0);
+    scr.Write("Carrier lost ...");
+    scr.SetColour(11, 0);
+    scr.Write(" Loading " + s.BbsName);
+    scr.SetCursor(scr.CursorRow() < 25 ? scr.CursorRow() + 1 : 25, 1);
+  }
+  DoorShutdown(s, "N");
+}
+
+void DoorCheckEvents(DoorSession& s) {
+  if (!s.CarrierArmed || s.LocalMode != 0 || !s.m.line->CarrierEvent()) return;
+  s.m.line->ClearCarrierEvent();
+  DoorCarrierLost(s);
+}
+
+}  // namespace tw

@@ -1,0 +1,174 @@
+// The sysop's status rows (24 and 25 of the local screen), the help rows
+// that HOME swaps in, and the time recomputation they show.
+#include "door/status.h"
+
+#include <cstdio>
+
+#include "door/door.h"
+#include "door/text.h"
+
+namespace tw {
+
+namespace {
+
+const uint8_t kGrey = pf::PackAttribute(0, 7);   // black on grey
+const uint8_t kNode = pf::PackAttribute(14, 4);  // yellow on red
+
+std::string RightAligned(const std::string& s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+// "##,###" and friends: right-aligned in the picture's width, thousands
+// separated by a comma.
+std::string Picture(int64_t v, size_t width) {
+  std::string digits = Num(v < 0 ? -v : v);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  if (v < 0) out = "-" + out;
+  return RightAligned(out, width);
+}
+
+std::string TimesOnText(int v) {
+  if (v > 9999) return Picture(v, 6);
+  if (v >= 1000) return Picture(v, 5);
+  if (v >= 100) return Picture(v, 3);
+  if (v >= 10) return Picture(v, 2);
+  return " " + Num(v) + " ";
+}
+
+std::string HhMm(const pf::TimeOfDay& t) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
+  return buf;
+}
+
+// Rows 24 and 25 blanked in black on grey, the node number drawn; returns the
+// column after it.
+int BeginStatusRows(DoorSession& s) {
+  pf::LocalScreen& scr = s.m.screen;
+  scr.SetWindow(1, 25);
+  s.HelpShown = 0;
+  scr.ShowCursor(false);
+  scr.PutText(24, 1, Spaces(80), kGrey);
+  scr.PutText(25, 1, Spaces(80), kGrey);
+  std::string node = Num(s.NodeNumber) + (s.NodeNumber < 10 ? " " : "");
+  scr.PutText(24, 1, node, kNode);
+  return 1 + static_cast<int>(node.size());
+}
+
+void EndStatusRows(DoorSession& s) {
+  pf::LocalScreen& scr = s.m.screen;
+  scr.SetWindow(1, 23);
+  scr.SetColour(15, 0);
+  scr.SetCursor(s.CursorRow, s.CursorCol);
+  scr.ShowCursor(true);
+}
+
+}  // namespace
+
+void DoorRecomputeTime(DoorSession& s) {
+  int current = pf::MinuteOf(s.m.clock->Time());
+  if (current < s.StartMinute) current += 1440;
+  s.MinutesInDoor = static_cast<int16_t>(current - s.StartMinute);
+  int used = current - s.LogonMinute;
+  if (used < 0) used += 1440;
+  s.MinutesUsed = static_cast<int16_t>(used);
+  int left = s.MinutesLeft - s.TimeAdjust - s.MinutesInDoor;
+  s.TimeLeft = static_cast<int16_t>(left < 1 ? 0 : left);
+}
+
+void DoorStatusLine(DoorSession& s) {
+  DoorRecomputeTime(s);
+  if (s.LocalDisplay != -1) return;
+  pf::LocalScreen& scr = s.m.screen;
+  int col = BeginStatusRows(s);
+
+  std::string who = "(" + s.ConnectSpeed + (s.LocalMode == 0 && s.ErrorCorrected != 0 ? "E" : "") + ") " + s.UserName;
+  scr.PutText(24, col, who, kGrey);
+  col += static_cast<int>(who.size());
+
+  std::string title = s.ProgramTitle + s.ProgramVersion;
+  int title_col = RoundEven((79 - static_cast<int>(title.size())) / 2.0);
+  if (col > title_col) title_col = col + 2;
+  scr.PutText(24, title_col, title, kGrey);
+
+  if (s.MinutesUsed > 999) {
+    scr.PutText(24, 70, RightAligned(Num(s.MinutesUsed), 4), kGrey);
+  } else {
+    scr.PutText(24, 71, RightAligned(Num(s.MinutesUsed), 3), kGrey);
+  }
+  if (s.DropKind == 1 || s.DropKind == 2)
+    scr.PutText(24, 74, s.SysopNext.empty() ? std::string(" ") : s.SysopNext.substr(0, 1), pf::PackAttribute(16, 7));
+  scr.PutText(24, 75, s.LogonTime, kGrey);
+
+  scr.PutText(25, 1, s.AnsiDetected == -1 ? "G" : "A", kGrey);
+  scr.PutText(25, 3, "(" + s.LastCallDate + ")  ", kGrey);
+  scr.PutText(25, 15, "Sec(0)=" + Num(s.SecurityLevel), kGrey);
+  scr.PutText(25, 27, "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + Num(s.Uploads) + ":" + Num(s.Downloads),
+              kGrey);
+  scr.PutText(25, 60, "HOME=Help", kGrey);
+  if (s.TimeLeft > 999) {
+    scr.PutText(25, 70, RightAligned(Num(s.TimeLeft), 4), kGrey);
+  } else {
+    scr.PutText(25, 71, RightAligned(Num(s.TimeLeft), 3), kGrey);
+  }
+  scr.PutText(25, 75, HhMm(s.m.clock->Time()), kGrey);
+  EndStatusRows(s);
+}
+
+void DrawSysopHelpRows(DoorSession& s) {
+  pf::LocalScreen& scr = s.m.screen;
+  int col = BeginStatusRows(s);
+  std::string row24;
+  if (s.DropKind == 1 || s.DropKind == 2) {
+    row24 = std::string("ALT-N = NEXT   ALT-X = DOS    ") + "\x18" + " = Time+   " + "\x19" + " = Time-   " + "\x1a" +
+            " = Level+   " + "\x1b" + " = Level-";
+  } else {
+    row24 = std::string(" ") + "\x18" + " = Add Time     " + "\x19" + " = Subtract Time     " + "\x1a" +
+            " = Add Level     " + "\x1b" + " = Subtract Level ";
+  }
+  scr.PutText(24, col, row24, kGrey);
+  scr.PutText(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kGrey);
+  scr.PutText(25, 12, s.PrinterOn == -1 ? "Y" : "N", kGrey);
+  scr.PutText(25, 24, s.PageBell == -1 ? "Y" : "N", kGrey);
+  scr.PutText(25, 47, s.CallerAlarm == -1 ? "Y" : "N", kGrey);
+  EndStatusRows(s);
+  s.HelpShown = 1;
+}
+
+void DoorSysopHelp(DoorSession& s) {
+  if (s.HelpShown == 0) {
+    s.HelpShown = 1;
+    if (s.LocalDisplay == -1) DrawSysopHelpRows(s);
+  } else {
+    s.HelpShown = 0;
+    if (s.LocalDisplay == -1) DoorStatusLine(s);
+  }
+}
+
+void ToggleLocalDisplay(DoorSession& s) {
+  pf::LocalScreen& scr = s.m.screen;
+  if (s.LocalDisplay == -1) {
+    s.LocalDisplay = 0;
+    scr.SetWindow(1, 25);
+    scr.SetColour(7, 0);
+    scr.SetCursor(1, 1);
+    scr.ShowCursor(false);
+    scr.ClearAll();
+  } else {
+    s.LocalDisplay = -1;
+    scr.SetWindow(1, 25);
+    scr.PutText(24, 1, Spaces(80), kGrey);
+    scr.PutText(25, 1, Spaces(80), kGrey);
+    scr.SetColour(7, 0);
+    scr.SetWindow(1, 23);
+    scr.SetCursor(1, 1);
+    scr.ShowCursor(true);
+    DoorStatusLine(s);
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""A local session of the built door in a real 80 x 25 terminal, as a sysop
+sees it: title, status rows, menu, sysop keys, and the way out."""
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxterm import Terminal, workdir  # noqa: E402
+
+BINARY = os.path.abspath(sys.argv[1])
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def cell(scr, row, col):
+    return scr.buffer[row - 1][col - 1]
+
+
+def main():
+    work = workdir(os.path.join(ROOT, "examples"))
+    term = Terminal("sh -c '%s LOCAL; echo rc=$? > rc; stty -a > stty.txt; sleep 30'" % BINARY, work)
+    try:
+        scr = term.wait_for("Put it on the Tackwall!", row=16)
+        assert term.row(1)[27:55] == "Have something to advertise?", term.row(1)
+        assert term.row(16)[28:51] == "Put it on the Tackwall!"
+        assert term.row(23)[25:52] == " Press (ENTER) to Continue ", repr(term.row(23))
+        row24, row25 = term.row(24), term.row(25)
+        assert row24.startswith("1 (LOCAL) SysOp"), row24
+        assert row24[28:49] == "Tackwall  Version 2.2", row24
+        assert row25.startswith("G ("), row25
+        for piece in ("Sec(0)=", "Times On=", "HOME=Help", "999"):
+            assert piece in row25, (piece, row25)
+        c = cell(scr, 1, 28)
+        assert c.fg == "magenta" and c.bold, (c.fg, c.bold)
+
+        term.keys("Enter")
+        scr = term.wait_for("Make your selection: ", row=17)
+        assert term.row(17)[28:52] == "Make your selection: [ ]", term.row(17)
+        assert cell(scr, 9, 30).data == "V" and cell(scr, 9, 30).fg == "cyan"
+        assert term.row(3)[13] == "\u250c", term.row(3)  # the frame's corner, CP437 shown as Unicode
+
+        term.keys("v")  # lower case is a menu key
+        term.keys("Up")
+        term.wait_for("1004", row=25)
+        term.keys("Home")
+        term.wait_for("F3=Print[N]", row=25)
+        term.keys("Home")
+        term.wait_for("HOME=Help", row=25)
+
+        term.keys("q")
+        term.wait_for("Thank you for playing!", row=9)
+        term.keys("Enter")
+        term.wait_for("Returning you to DOS")
+        end = time.monotonic() + 10
+        while not os.path.exists(os.path.join(work, "stty.txt")) and time.monotonic() < end:
+            time.sleep(0.05)
+        time.sleep(0.1)
+        with open(os.path.join(work, "rc")) as f:
+            assert f.read().strip() == "rc=0"
+        with open(os.path.join(work, "stty.txt")) as f:
+            modes = f.read().split()
+        # The sysop's terminal is back in its normal mode.
+        for mode in ("icanon", "echo", "icrnl", "opost"):
+            assert mode in modes, (mode, modes)
+    finally:
+        term.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("1 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()

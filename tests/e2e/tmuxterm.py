@@ -1,0 +1,56 @@
+"""A real 80 x 25 terminal for end-to-end tests: tmux on a private server."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import pyte
+
+
+class Terminal:
+    def __init__(self, command, cwd, env=None):
+        self.sock = "tackwall-e2e-%d-%d" % (os.getpid(), int(time.monotonic() * 1000) % 100000)
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        full_env["TERM"] = "screen"
+        self._tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd, command, env=full_env)
+        self._tmux("set-option", "-g", "remain-on-exit", "on")
+
+    def _tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.sock, *args], check=True, capture_output=True, env=env).stdout
+
+    def keys(self, *keys):
+        self._tmux("send-keys", "-t", "0", *keys)
+
+    def screen(self):
+        """The pane as a pyte screen: characters and colours by cell."""
+        raw = self._tmux("capture-pane", "-p", "-e", "-t", "0").decode("utf-8", "replace")
+        scr = pyte.Screen(80, 25)
+        stream = pyte.Stream(scr)
+        stream.feed(raw.replace("\n", "\r\n").rstrip("\r\n"))
+        return scr
+
+    def row(self, r):
+        scr = self.screen()
+        return "".join(scr.buffer[r - 1][c].data for c in range(80))
+
+    def wait_for(self, text, row=None, timeout=10.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            scr = self.screen()
+            rows = range(1, 26) if row is None else [row]
+            for r in rows:
+                if text in "".join(scr.buffer[r - 1][c].data for c in range(80)):
+                    return scr
+            time.sleep(0.05)
+        raise AssertionError("never saw %r; screen:\n%s" % (text, "\n".join(self.screen().display)))
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.sock, "kill-server"], capture_output=True)
+
+
+def workdir(setup_from):
+    d = tempfile.mkdtemp(prefix="tackwall-e2e-")
+    shutil.copy(os.path.join(setup_from, "SETUP.DAT"), d)
+    return d
