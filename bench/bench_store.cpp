@@ -3,44 +3,36 @@
 // boards, each on real files in a temporary data directory.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "board/store.h"
 #include "door/text.h"
 #include "platform/fake_clock.h"
+#include "support/tempdir.h"
 
 namespace tw {
 namespace {
 
-namespace fs = std::filesystem;
-
 class Wall {
  public:
   Wall() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("tackwall-bench-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
-    a.DataPath = dir_.string() + "/";
+    a.DataPath = dir_.path() + "/";
     a.BoardFilePath = a.DataPath + "TACKWALL.DAT";
     a.CallerFilePath = a.DataPath + "PLAYERS.DAT";
     a.ReorgFilePath = a.DataPath + "REORG.DBF";
     std::string boards;
     for (int i = 1; i <= kMaxBoards; ++i)
       boards += EncodeBoardRecord(BoardRecord{Num(i), "Caller " + Num(i % 50), {"board " + Num(i), "", "", "x"}});
-    std::ofstream(dir_ / "TACKWALL.DAT", std::ios::binary) << boards;
+    dir_.Write("TACKWALL.DAT", boards);
     std::string callers;
     for (int i = 1; i <= 10000; ++i) callers += EncodeCallerRecord(CallerRecord{"Caller " + Num(i), "5", "", "1"});
-    std::ofstream(dir_ / "PLAYERS.DAT", std::ios::binary) << callers;
+    dir_.Write("PLAYERS.DAT", callers);
   }
-  ~Wall() { fs::remove_all(dir_); }
 
   BoardAppState a;
 
  private:
-  fs::path dir_;
+  test::TempDir dir_;
 };
 
 void BM_CountBoards(benchmark::State& state) {

@@ -18,18 +18,12 @@
 #include "board/store.h"
 #include "door/text.h"
 #include "platform/fake_clock.h"
+#include "support/tempdir.h"
 
 namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path MakeTempDir() {
-  std::random_device rd;
-  fs::path dir = fs::temp_directory_path() / ("tackwall-nodes-" + std::to_string(rd()) + std::to_string(rd()));
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::string ReadBytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -111,7 +105,8 @@ int NodeSession(const fs::path& dir, const std::string& user, int node, int star
 }
 
 TEST(StoreNodesTest, TenProcessesShareOneDataDirectory) {
-  const fs::path dir = MakeTempDir();
+  test::TempDir temp;
+  const fs::path dir = temp.path();
   // Eight callers of their own, and one caller on two nodes at once under two
   // spellings of the name.
   std::vector<std::string> users;
@@ -169,7 +164,6 @@ TEST(StoreNodesTest, TenProcessesShareOneDataDirectory) {
   }
   EXPECT_EQ(records.size(), 9u);
   for (const auto& [name, n] : records) EXPECT_EQ(n, 1) << name;
-  fs::remove_all(dir);
 }
 
 // ---- a compaction cut short ----
@@ -180,7 +174,8 @@ void StopAtStep(int step) {
 }
 
 TEST(StoreCrashTest, BoardFileIsWholeWhereverACompactionStops) {
-  const fs::path dir = MakeTempDir();
+  test::TempDir temp;
+  const fs::path dir = temp.path();
   BoardAppState a = StateFor(dir);
   // 200 boards, every tenth of them erased: the file before and after.
   std::string before, after;
@@ -228,7 +223,6 @@ TEST(StoreCrashTest, BoardFileIsWholeWhereverACompactionStops) {
   }
   EXPECT_TRUE(renamed);
   EXPECT_EQ(stops, 6);  // emptied, created, written, flushed, closed, renamed
-  fs::remove_all(dir);
 }
 
 }  // namespace

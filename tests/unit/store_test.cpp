@@ -4,21 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "door/text.h"
 #include "platform/fake_clock.h"
 #include "platform/files.h"
+#include "support/tempdir.h"
 
 namespace tw {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
@@ -31,31 +27,19 @@ std::string Caller(std::string_view name, std::string_view last, std::string_vie
   return PadRight(name, 30) + PadRight(last, 3) + PadRight(date, 10) + PadRight(own, 3);
 }
 
-fs::path MakeTempDir() {
-  std::random_device rd;
-  fs::path dir = fs::temp_directory_path() / ("tackwall-store-" + std::to_string(rd()) + std::to_string(rd()));
-  fs::create_directories(dir);
-  return dir;
-}
-
 class StoreTest : public ::testing::Test {
  protected:
-  StoreTest() : dir_(MakeTempDir()), session_(machine_) {
+  StoreTest() : session_(machine_) {
     machine_.clock = &clock_;
-    a_.DataPath = dir_.string() + "/";
+    a_.DataPath = dir_.path() + "/";
     a_.BoardFilePath = a_.DataPath + "TACKWALL.DAT";
     a_.CallerFilePath = a_.DataPath + "PLAYERS.DAT";
     a_.ReorgFilePath = a_.DataPath + "REORG.DBF";
   }
-  ~StoreTest() override { fs::remove_all(dir_); }
 
-  std::string Bytes(const std::string& name) const {
-    std::ifstream f(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  std::string Bytes(const std::string& name) const { return dir_.Read(name); }
+  void Put(const std::string& name, const std::string& bytes) const { dir_.Write(name, bytes); }
+  bool Exists(const std::string& name) const { return dir_.Exists(name); }
   // Boards 1..n, owners from the list in turn, line 1 naming the board.
   void PutBoards(int n, const std::vector<std::string>& owners) const {
     std::string bytes;
@@ -63,7 +47,7 @@ class StoreTest : public ::testing::Test {
     Put("TACKWALL.DAT", bytes);
   }
 
-  fs::path dir_;
+  test::TempDir dir_;  // also the current directory
   pf::FakeClock clock_{pf::Date{3, 7, 2026}, pf::TimeOfDay{21, 30, 0}};
   pf::Machine machine_;
   DoorSession session_;
@@ -119,8 +103,8 @@ TEST_F(StoreTest, MissingBoardFileCountsZeroAndIsCreatedEmpty) {
   a_.BoardCount = 5;
   CountBoards(a_);
   EXPECT_EQ(a_.BoardCount, 0);
-  EXPECT_TRUE(fs::exists(dir_ / "TACKWALL.DAT"));
-  EXPECT_EQ(fs::file_size(dir_ / "TACKWALL.DAT"), 0u);
+  EXPECT_TRUE(Exists("TACKWALL.DAT"));
+  EXPECT_EQ(Bytes("TACKWALL.DAT").size(), 0u);
 }
 
 TEST_F(StoreTest, CountIgnoresATrailingPartialRecord) {
@@ -220,7 +204,7 @@ TEST_F(StoreTest, NewCallerWhoNeverSavesLeavesNoRecord) {
   session_.UserName = "Visitor";
   FindCaller(a_, session_);
   EXPECT_EQ(a_.CallerRecordNumber, 1);
-  EXPECT_EQ(fs::file_size(dir_ / "PLAYERS.DAT"), 0u);
+  EXPECT_EQ(Bytes("PLAYERS.DAT").size(), 0u);
 }
 
 TEST_F(StoreTest, SaveCallerAppendsANewCallerWithTodaysDate) {
@@ -266,7 +250,7 @@ TEST_F(StoreTest, LongNamesAreStoredCutAndFoundAgain) {
   EXPECT_EQ(ListOwnBoards(a_), std::vector<int>{1});    // the first visit's full name owns it
   EXPECT_EQ(ListOwnBoards(next), std::vector<int>{1});  // and so does the stored one
   SaveCaller(next, session_);
-  EXPECT_EQ(fs::file_size(dir_ / "PLAYERS.DAT"), 46u);
+  EXPECT_EQ(Bytes("PLAYERS.DAT").size(), 46u);
 }
 
 TEST_F(StoreTest, NewCallersRecordGoesWhereNoOtherNodeHasPutOne) {
@@ -350,7 +334,7 @@ TEST_F(StoreTest, EraseRefusesABoardNoLongerTheCallers) {
     EXPECT_FALSE(EraseAndCompact(a_, c.position)) << c.why;
     EXPECT_EQ(Bytes("TACKWALL.DAT"), bytes) << c.why;
   }
-  EXPECT_FALSE(fs::exists(dir_ / "REORG.DBF"));
+  EXPECT_FALSE(Exists("REORG.DBF"));
 }
 
 TEST_F(StoreTest, CompactingRenumbersTheBoardsAfterTheErasedOne) {
@@ -359,7 +343,7 @@ TEST_F(StoreTest, CompactingRenumbersTheBoardsAfterTheErasedOne) {
   ASSERT_TRUE(EraseAndCompact(a_, 2));
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Board(2, "Cy", "text 3") + Board(3, "Dee", "text 4") +
                                        Board(4, "Ed", "text 5"));
-  EXPECT_FALSE(fs::exists(dir_ / "REORG.DBF"));
+  EXPECT_FALSE(Exists("REORG.DBF"));
   CountBoards(a_);
   EXPECT_EQ(a_.BoardCount, 4);
 }
@@ -372,7 +356,7 @@ TEST_F(StoreTest, CompactingIgnoresALeftoverWorkFile) {
   a_.CallerBoardName = "Ann";
   ASSERT_TRUE(EraseAndCompact(a_, 3));
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Board(2, "Ann", "text 2"));
-  EXPECT_FALSE(fs::exists(dir_ / "REORG.DBF"));
+  EXPECT_FALSE(Exists("REORG.DBF"));
 }
 
 TEST_F(StoreTest, CompactingDropsEveryDeletedRecordAndAPartialTail) {
@@ -381,7 +365,7 @@ TEST_F(StoreTest, CompactingDropsEveryDeletedRecordAndAPartialTail) {
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "a") + Board(2, "Bo", "b"));
   Put("TACKWALL.DAT", Blanks(383));
   CompactBoards(a_);
-  EXPECT_EQ(fs::file_size(dir_ / "TACKWALL.DAT"), 0u);
+  EXPECT_EQ(Bytes("TACKWALL.DAT").size(), 0u);
 }
 
 TEST_F(StoreTest, TheHundredthBoardIsNumber100AndFoundByIt) {
@@ -419,12 +403,7 @@ TEST_F(StoreTest, StoreFailuresAreDosErrors) {
 
 // ---- SETUP.DAT ----
 
-class SetupTest : public StoreTest {
- protected:
-  SetupTest() : home_(fs::current_path()) { fs::current_path(dir_); }
-  ~SetupTest() override { fs::current_path(home_); }
-  fs::path home_;
-};
+using SetupTest = StoreTest;
 
 TEST_F(SetupTest, ReadsTheFourLines) {
   struct {
@@ -457,7 +436,7 @@ TEST_F(SetupTest, MissingOrShortFileIsADosError) {
   } cases[] = {
       {nullptr, pf::dos::kFileNotFound}, {"", pf::dos::kInputPastEnd}, {"a\r\nb\r\nc\r\n", pf::dos::kInputPastEnd}};
   for (const auto& c : cases) {
-    fs::remove(dir_ / "SETUP.DAT");
+    std::remove("SETUP.DAT");
     if (c.file) Put("SETUP.DAT", c.file);
     BoardAppState s;
     s.DataPath = "unchanged";
@@ -469,6 +448,17 @@ TEST_F(SetupTest, MissingOrShortFileIsADosError) {
     }
     EXPECT_EQ(s.DataPath, "unchanged");
   }
+}
+
+TEST_F(SetupTest, EmptyDataPathKeepsTheDataFilesInTheCurrentDirectory) {
+  Put("SETUP.DAT", "\r\n\r\n\r\n\r\n");
+  BoardAppState s;
+  ReadSetup(s);
+  s.CallerBoardName = "Ann";
+  s.BoardLines = {"here"};
+  ASSERT_EQ(AppendBoard(s), AppendResult::kSaved);
+  EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "here"));
+  EXPECT_TRUE(Exists("TACKWALL.LCK"));
 }
 
 }  // namespace
