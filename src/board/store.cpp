@@ -1,0 +1,265 @@
+#include "board/store.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "door/text.h"
+#include "platform/files.h"
+
+namespace tw {
+
+namespace {
+
+constexpr size_t kOwnerAt = kNumberWidth;
+constexpr size_t kLinesAt = kOwnerAt + kNameWidth;
+constexpr size_t kLastReadAt = kNameWidth;
+constexpr size_t kDateAt = kLastReadAt + kNumberWidth;
+constexpr size_t kOwnBoardsAt = kDateAt + kDateWidth;
+static_assert(kLinesAt + 7 * kLineWidth == kBoardRecordLength);
+static_assert(kOwnBoardsAt + kNumberWidth == kCallerRecordLength);
+
+CompactionProbe g_probe = nullptr;
+
+// A field of a record, blank-padded when the bytes end early.
+std::string Field(std::string_view bytes, size_t at, size_t width) {
+  return PadRight(at < bytes.size() ? bytes.substr(at, width) : std::string_view(), width);
+}
+
+// The store's lock: TACKWALL.LCK in DataPath, held exclusively for the life
+// of the object.
+class StoreLock {
+ public:
+  explicit StoreLock(const BoardAppState& a) : file_(a.DataPath + kLockFileName, 1) { file_.Lock(); }
+
+ private:
+  pf::RecordFile file_;
+};
+
+// The whole records of a record file in one read (a missing file is created
+// empty, as every open of a record file does). Only called under the lock,
+// so the file does not change between the count and the read.
+std::string ReadRecords(const std::string& name, int length, int& count) {
+  {
+    pf::RecordFile file(name, length);
+    count = file.Count();
+  }
+  if (count == 0) return {};
+  std::string bytes = pf::ReadFileBytes(name);
+  bytes.resize(static_cast<size_t>(count) * static_cast<size_t>(length), ' ');
+  return bytes;
+}
+
+std::string_view RecordAt(const std::string& bytes, int length, int k) {
+  return std::string_view(bytes).substr(static_cast<size_t>(k - 1) * static_cast<size_t>(length),
+                                        static_cast<size_t>(length));
+}
+
+std::string NumberOf(std::string_view board) { return std::string(board.substr(0, kNumberWidth)); }
+
+// The name field matches a name key (NameKey): compared without building
+// the field's own key, for the long scans of the caller file.
+bool SameName(std::string_view field, const std::string& key) {
+  field = field.substr(0, kNameWidth);
+  size_t b = field.find_first_not_of(' ');
+  if (b == std::string_view::npos) return key.empty();
+  field = field.substr(b, field.find_last_not_of(' ') - b + 1);
+  if (field.size() != key.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    char c = field[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
+// The board belongs to the caller: its owner field matches the caller's
+// name. A blank name owns nothing, so a deleted record is nobody's.
+bool Owns(const std::string& caller_key, std::string_view board) {
+  return !caller_key.empty() && SameName(board.substr(kOwnerAt, kNameWidth), caller_key);
+}
+
+// The position of the first caller record carrying the name, 0 for none.
+int FindCallerRecord(const std::string& bytes, int count, const std::string& key) {
+  for (int r = 1; r <= count; ++r)
+    if (SameName(RecordAt(bytes, kCallerRecordLength, r), key)) return r;
+  return 0;
+}
+
+std::string DateText(const pf::Date& d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", d.month % 100, d.day % 100, d.year % 10000);
+  return text;
+}
+
+void Probe(int& step) {
+  ++step;
+  if (g_probe) g_probe(step);
+}
+
+bool EraseLocked(BoardAppState& a, int position) {
+  pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
+  if (position < 1 || position > boards.Count()) return false;
+  std::string record = boards.Read(position);
+  if (!Owns(NameKey(a.CallerBoardName), record) || Trim(NumberOf(record)) != Num(position)) return false;
+  boards.Write(position, EncodeBoardRecord(BoardRecord{}));
+  return true;
+}
+
+void CompactLocked(BoardAppState& a) {
+  int step = 0;
+  int count = 0;
+  std::string source = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  std::string live;
+  live.reserve(source.size());
+  int k = 0;
+  for (int r = 1; r <= count; ++r) {
+    std::string_view record = RecordAt(source, kBoardRecordLength, r);
+    if (Trim(record.substr(kOwnerAt, kNameWidth)).empty()) continue;
+    live += PadRight(Num(++k), kNumberWidth);
+    live += record.substr(kNumberWidth);
+  }
+  // The work file starts empty: whatever an interrupted compaction left in
+  // it is thrown away, never carried into the board file.
+  if (pf::FileExists(a.ReorgFilePath)) pf::DeleteFile(a.ReorgFilePath);
+  Probe(step);
+  {
+    // The live records go out in one write: a work file of one record as
+    // long as all of them is the same bytes as k board records.
+    pf::RecordFile target(a.ReorgFilePath, live.empty() ? kBoardRecordLength : static_cast<int>(live.size()));
+    Probe(step);
+    if (!live.empty()) target.Write(1, live);
+    Probe(step);
+    target.Sync();
+    Probe(step);
+  }
+  Probe(step);
+  pf::RenameFile(a.ReorgFilePath, a.BoardFilePath);
+  Probe(step);
+}
+
+}  // namespace
+
+std::string EncodeBoardRecord(const BoardRecord& r) {
+  std::string bytes = PadRight(r.Number, kNumberWidth) + PadRight(r.Owner, kNameWidth);
+  for (const std::string& line : r.Lines) bytes += PadRight(line, kLineWidth);
+  return bytes;
+}
+
+BoardRecord DecodeBoardRecord(std::string_view bytes) {
+  BoardRecord r;
+  r.Number = Field(bytes, 0, kNumberWidth);
+  r.Owner = Field(bytes, kOwnerAt, kNameWidth);
+  for (size_t i = 0; i < r.Lines.size(); ++i) r.Lines[i] = Field(bytes, kLinesAt + i * kLineWidth, kLineWidth);
+  return r;
+}
+
+std::string EncodeCallerRecord(const CallerRecord& r) {
+  return PadRight(r.Name, kNameWidth) + PadRight(r.LastRead, kNumberWidth) + PadRight(r.Date, kDateWidth) +
+         PadRight(r.OwnBoards, kNumberWidth);
+}
+
+CallerRecord DecodeCallerRecord(std::string_view bytes) {
+  return CallerRecord{Field(bytes, 0, kNameWidth), Field(bytes, kLastReadAt, kNumberWidth),
+                      Field(bytes, kDateAt, kDateWidth), Field(bytes, kOwnBoardsAt, kNumberWidth)};
+}
+
+std::string NameKey(std::string_view name) { return Upper(Trim(name.substr(0, kNameWidth))); }
+
+void CountBoards(BoardAppState& a) {
+  StoreLock lock(a);
+  pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
+  a.BoardCount = static_cast<int16_t>(boards.Count());
+}
+
+void FindCaller(BoardAppState& a, const DoorSession& s) {
+  StoreLock lock(a);
+  int count = 0;
+  std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, count);
+  int r = FindCallerRecord(callers, count, NameKey(s.UserName));
+  if (r == 0) {
+    a.LastReadText = "0";
+    a.CallerBoardName = s.UserName;
+    a.CallerRecordNumber = static_cast<int16_t>(count + 1);
+    return;
+  }
+  CallerRecord found = DecodeCallerRecord(RecordAt(callers, kCallerRecordLength, r));
+  a.LastReadText = found.LastRead;
+  a.CallerBoardName = found.Name;
+  a.OwnBoardCount = static_cast<int16_t>(IntValue(found.OwnBoards));
+  a.CallerRecordNumber = static_cast<int16_t>(r);
+}
+
+void SaveCaller(BoardAppState& a, DoorSession& s) {
+  StoreLock lock(a);
+  const std::string key = NameKey(a.CallerBoardName);
+  int count = 0;
+  std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, count);
+  int r = a.CallerRecordNumber;
+  if (r < 1 || r > count || !SameName(RecordAt(callers, kCallerRecordLength, r), key)) {
+    int found = FindCallerRecord(callers, count, key);
+    r = found != 0 ? found : count + 1;
+  }
+  CallerRecord record{a.CallerBoardName, Trim(a.LastReadText), DateText(s.m.clock->Today()), Num(a.OwnBoardCount)};
+  pf::RecordFile(a.CallerFilePath, kCallerRecordLength).Write(r, EncodeCallerRecord(record));
+  a.CallerRecordNumber = static_cast<int16_t>(r);
+}
+
+AppendResult AppendBoard(BoardAppState& a) {
+  StoreLock lock(a);
+  pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
+  int number = boards.Count() + 1;
+  if (number > kMaxBoards) return AppendResult::kWallFull;
+  BoardRecord record{Num(number), a.CallerBoardName, a.BoardLines};
+  boards.Write(number, EncodeBoardRecord(record));
+  a.BoardCount = static_cast<int16_t>(number);
+  return AppendResult::kSaved;
+}
+
+bool EraseBoardRecord(BoardAppState& a, int position) {
+  StoreLock lock(a);
+  return EraseLocked(a, position);
+}
+
+void CompactBoards(BoardAppState& a) {
+  StoreLock lock(a);
+  CompactLocked(a);
+}
+
+bool EraseAndCompact(BoardAppState& a, int position) {
+  StoreLock lock(a);
+  if (!EraseLocked(a, position)) return false;
+  CompactLocked(a);
+  return true;
+}
+
+bool LoadBoard(BoardAppState& a, int number) {
+  StoreLock lock(a);
+  int count = 0;
+  std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const std::string wanted = Num(number);
+  for (int r = 1; r <= count; ++r) {
+    std::string_view bytes = RecordAt(boards, kBoardRecordLength, r);
+    if (Trim(bytes.substr(0, kNumberWidth)) != wanted) continue;
+    BoardRecord record = DecodeBoardRecord(bytes);
+    a.BoardLines = record.Lines;
+    a.BoardOwner = record.Owner;
+    return true;
+  }
+  return false;
+}
+
+std::vector<int> ListOwnBoards(const BoardAppState& a) {
+  StoreLock lock(a);
+  int count = 0;
+  std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const std::string key = NameKey(a.CallerBoardName);
+  std::vector<int> own;
+  for (int r = 1; r <= count; ++r)
+    if (Owns(key, RecordAt(boards, kBoardRecordLength, r))) own.push_back(r);
+  return own;
+}
+
+void SetCompactionProbe(CompactionProbe probe) { g_probe = probe; }
+
+}  // namespace tw

@@ -1,0 +1,229 @@
+// The board store shared by several processes, and a compaction cut short at
+// every one of its steps. Each worker is a forked copy of this test program
+// working on one temporary data directory, as door processes on several
+// nodes share one DataPath.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/store.h"
+#include "door/text.h"
+#include "platform/fake_clock.h"
+#include "support/tempdir.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+BoardAppState StateFor(const fs::path& dir) {
+  BoardAppState a;
+  a.DataPath = dir.string() + "/";
+  a.BoardFilePath = a.DataPath + "TACKWALL.DAT";
+  a.CallerFilePath = a.DataPath + "PLAYERS.DAT";
+  a.ReorgFilePath = a.DataPath + "REORG.DBF";
+  return a;
+}
+
+// Runs body in a child process; the child's exit code is the body's result
+// (an escaping exception is 99). Returns the child's pid.
+template <typename Body>
+pid_t Spawn(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+constexpr int kAppends = 8;  // per node
+constexpr int kErases = 3;   // per node, after the 3rd, 6th and 8th save
+
+// One node's session: the caller is looked up, saves boards and erases some of
+// its own, saving the caller record after each change, and reads the wall in
+// between. Returns 0 when every store call answered as it must.
+int NodeSession(const fs::path& dir, const std::string& user, int node, int start_fd) {
+  char go;
+  if (read(start_fd, &go, 1) < 0) return 10;  // wait until every node is ready
+  pf::FakeClock clock(pf::Date{3, 7, 2026}, pf::TimeOfDay{12, 0, 0});
+  pf::Machine machine;
+  machine.clock = &clock;
+  DoorSession s(machine);
+  s.UserName = user;
+  BoardAppState a = StateFor(dir);
+  FindCaller(a, s);
+  std::mt19937 pick(static_cast<unsigned>(node));
+  for (int j = 1; j <= kAppends; ++j) {
+    CountBoards(a);
+    a.BoardLines = {"node " + Num(node) + " board " + Num(j), "", "", "", "", "", Num(node)};
+    if (AppendBoard(a) != AppendResult::kSaved) return 11;
+    ++a.OwnBoardCount;
+    SaveCaller(a, s);
+    // Another node may have compacted since: the board can be gone, but what
+    // is read is always a whole board.
+    if (LoadBoard(a, a.BoardCount) && a.BoardLines[0].compare(0, 5, "node ") != 0) return 12;
+    if (j % 3 == 0 || j == kAppends) {
+      // The positions listed can be stale by the time of the erase: another
+      // node may compact in between. The erase then refuses and is retried.
+      bool erased = false;
+      for (int attempt = 0; attempt < 10000 && !erased; ++attempt) {
+        std::vector<int> own = ListOwnBoards(a);
+        if (own.empty()) return 13;
+        erased = EraseAndCompact(a, own[pick() % own.size()]);
+      }
+      if (!erased) return 14;
+      --a.OwnBoardCount;
+      SaveCaller(a, s);
+    }
+  }
+  return 0;
+}
+
+TEST(StoreNodesTest, TenProcessesShareOneDataDirectory) {
+  test::TempDir temp;
+  const fs::path dir = temp.path();
+  // Eight callers of their own, and one caller on two nodes at once under two
+  // spellings of the name.
+  std::vector<std::string> users;
+  for (int i = 0; i < 8; ++i) users.push_back("Caller Number " + Num(i));
+  users.push_back("twin");
+  users.push_back("  TWIN ");
+
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> nodes;
+  for (size_t i = 0; i < users.size(); ++i) {
+    nodes.push_back(Spawn([&, i] {
+      close(start[1]);
+      return NodeSession(dir, users[i], static_cast<int>(i), start[0]);
+    }));
+    ASSERT_GT(nodes.back(), 0);
+  }
+  close(start[0]);
+  close(start[1]);  // every node starts now
+  for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(ExitCode(nodes[i]), 0) << users[i];
+
+  // Board numbers equal positions; every owner has what it saved less what
+  // it erased; no board is there twice.
+  const std::string boards = ReadBytes(dir / "TACKWALL.DAT");
+  ASSERT_EQ(boards.size() % kBoardRecordLength, 0u);
+  const int count = static_cast<int>(boards.size() / kBoardRecordLength);
+  EXPECT_EQ(count, static_cast<int>(users.size()) * (kAppends - kErases));
+  std::map<std::string, int> per_owner;
+  std::set<std::string> seen;
+  for (int r = 1; r <= count; ++r) {
+    BoardRecord b =
+        DecodeBoardRecord(std::string_view(boards).substr((r - 1) * kBoardRecordLength, kBoardRecordLength));
+    EXPECT_EQ(Trim(b.Number), Num(r));
+    ++per_owner[NameKey(b.Owner)];
+    EXPECT_TRUE(seen.insert(b.Lines[0]).second) << "doubled: " << b.Lines[0];
+    const int node = IntValue(b.Lines[6]);
+    ASSERT_TRUE(node >= 0 && node < static_cast<int>(users.size()));
+    EXPECT_EQ(NameKey(b.Owner), NameKey(users[node])) << b.Lines[0];
+  }
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(per_owner[NameKey(users[i])], kAppends - kErases) << users[i];
+  EXPECT_EQ(per_owner["TWIN"], 2 * (kAppends - kErases));
+  EXPECT_FALSE(fs::exists(dir / "REORG.DBF"));
+
+  // One caller record per caller, each with its own board count.
+  const std::string callers = ReadBytes(dir / "PLAYERS.DAT");
+  ASSERT_EQ(callers.size() % kCallerRecordLength, 0u);
+  std::map<std::string, int> records;
+  for (size_t at = 0; at < callers.size(); at += kCallerRecordLength) {
+    CallerRecord c = DecodeCallerRecord(std::string_view(callers).substr(at, kCallerRecordLength));
+    ++records[NameKey(c.Name)];
+    EXPECT_EQ(c.Date, "03-07-2026");
+    if (NameKey(c.Name) != "TWIN") {
+      EXPECT_EQ(IntValue(c.OwnBoards), kAppends - kErases) << c.Name;
+    }
+  }
+  EXPECT_EQ(records.size(), 9u);
+  for (const auto& [name, n] : records) EXPECT_EQ(n, 1) << name;
+}
+
+// ---- a compaction cut short ----
+
+int g_stop_at = 0;
+void StopAtStep(int step) {
+  if (step == g_stop_at) _exit(42);
+}
+
+TEST(StoreCrashTest, BoardFileIsWholeWhereverACompactionStops) {
+  test::TempDir temp;
+  const fs::path dir = temp.path();
+  BoardAppState a = StateFor(dir);
+  // 200 boards, every tenth of them erased: the file before and after.
+  std::string before, after;
+  int live = 0;
+  for (int i = 1; i <= 200; ++i) {
+    if (i % 10 == 0) {
+      before += EncodeBoardRecord(BoardRecord{});
+      continue;
+    }
+    BoardRecord b{Num(i), "Owner " + Num(i % 7), {"board " + Num(i)}};
+    before += EncodeBoardRecord(b);
+    b.Number = Num(++live);
+    after += EncodeBoardRecord(b);
+  }
+  auto reset = [&] {
+    std::ofstream(dir / "TACKWALL.DAT", std::ios::binary | std::ios::trunc) << before;
+    fs::remove(dir / "REORG.DBF");
+  };
+
+  int stops = 0;
+  bool renamed = false;
+  for (int k = 1;; ++k) {
+    reset();
+    const int code = ExitCode(Spawn([&] {
+      g_stop_at = k;
+      SetCompactionProbe(StopAtStep);
+      CompactBoards(a);
+      return 0;
+    }));
+    ASSERT_TRUE(code == 42 || code == 0) << "step " << k << " exit " << code;
+    const std::string now = ReadBytes(dir / "TACKWALL.DAT");
+    if (now == after) {
+      renamed = true;
+    } else {
+      EXPECT_TRUE(now == before) << "the board file is neither the old nor the new one after step " << k << " ("
+                                 << now.size() << " bytes)";
+      EXPECT_FALSE(renamed) << "the old board file came back after step " << k;
+    }
+    // The next compaction, on any node, starts over from what is left.
+    CompactBoards(a);
+    EXPECT_TRUE(ReadBytes(dir / "TACKWALL.DAT") == after) << "compacting again after a stop at step " << k;
+    EXPECT_FALSE(fs::exists(dir / "REORG.DBF"));
+    if (code == 0) break;  // the compaction ran past its last step
+    ++stops;
+  }
+  EXPECT_TRUE(renamed);
+  EXPECT_EQ(stops, 6);  // emptied, created, written, flushed, closed, renamed
+}
+
+}  // namespace
+}  // namespace tw
