@@ -138,16 +138,38 @@ void FakeLine::FlushInput() {
   while (input_.Ready() && !TakeHangUp()) input_.Take();
 }
 
+namespace {
+
+// What the door holds of the fake line: every call goes to the one line.
+class FakeLineHandle final : public Line {
+ public:
+  explicit FakeLineHandle(FakeLine& line) : line_(line) { line_.Reopen(); }
+  bool DataWaiting() override { return line_.DataWaiting(); }
+  int ReadByte() override { return line_.ReadByte(); }
+  void Send(std::string_view text) override { line_.Send(text); }
+  bool CarrierLost() override { return line_.CarrierLost(); }
+  void FlushInput() override { line_.FlushInput(); }
+  bool Pending() const override { return line_.Pending(); }
+  int PollFd() const override { return -1; }
+  bool CarrierEvent() const override { return line_.CarrierEvent(); }
+  void ClearCarrierEvent() override { line_.ClearCarrierEvent(); }
+  void Close() override { line_.Close(); }
+
+ private:
+  FakeLine& line_;
+};
+
+}  // namespace
+
 LineOpenResult FakeLineOpener::Open(const LineRequest& request) {
   requests.push_back(request);
+  if (fail) throw DosError(dos::kDeviceUnavailable, "fake line unavailable");
   LineOpenResult r;
   r.fossil_status = request.fossil ? fossil_status_ : 0;
   if (request.port == 0) {
     r.line = MakeNullLine();
-  } else if (line_) {
-    r.line = std::move(line_);
   } else {
-    throw DosError(dos::kDeviceUnavailable, "fake line already handed over");
+    r.line = std::make_unique<FakeLineHandle>(*line_);
   }
   return r;
 }

@@ -83,6 +83,7 @@ class FakeLine final : public Line {
   const std::string& Sent() const { return sent_; }
   void ClearSent() { sent_.clear(); }
   bool Closed() const { return closed_; }
+  int closes_ = 0;
   int flushes_ = 0;
 
   bool DataWaiting() override;
@@ -94,7 +95,11 @@ class FakeLine final : public Line {
   int PollFd() const override { return -1; }
   bool CarrierEvent() const override { return event_; }
   void ClearCarrierEvent() override { event_ = false; }
-  void Close() override { closed_ = true; }
+  void Close() override {
+    closed_ = true;
+    ++closes_;
+  }
+  void Reopen() { closed_ = false; }
 
  private:
   bool TakeHangUp();  // a due hang-up at the head of the script drops the carrier
@@ -104,18 +109,20 @@ class FakeLine final : public Line {
   bool hung_up_ = false, event_ = false, closed_ = false;
 };
 
-// Opens the fake line it was given (once), or no line for port 0.
+// Opens the fake line for any port but 0, as often as it is asked (the door
+// re-opens its line while the caller is idle); every opening is recorded.
 class FakeLineOpener final : public LineOpener {
  public:
-  explicit FakeLineOpener(std::unique_ptr<Line> line, int fossil_status = 0x1954)
-      : line_(std::move(line)), fossil_status_(fossil_status) {}
+  explicit FakeLineOpener(Clock& clock, int fossil_status = 0x1954)
+      : fossil_status_(fossil_status), line_(std::make_unique<FakeLine>(clock)) {}
   LineOpenResult Open(const LineRequest& request) override;
+  FakeLine& line() { return *line_; }
   std::vector<LineRequest> requests;
-  FakeLine* fake = nullptr;  // the fake line, still reachable once handed over
+  int fossil_status_;
+  bool fail = false;  // every opening fails as an unavailable device
 
  private:
-  std::unique_ptr<Line> line_;
-  int fossil_status_;
+  std::unique_ptr<FakeLine> line_;
 };
 
 class FakeShell final : public Shell {

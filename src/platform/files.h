@@ -31,14 +31,22 @@ class DosError : public std::runtime_error {
   int location_;
 };
 
-// The DOS error number for an errno value (ENOENT 53, ENOTDIR 76, EACCES 70,
-// ENOSPC 61, EIO 57, ...).
+// The DOS error number for an errno value: ENOENT 53, ENOTDIR 76, EACCES,
+// EPERM and EROFS 70, ENOSPC and EDQUOT 61, EIO 57, ENAMETOOLONG and EINVAL
+// 64, EISDIR 75, EBADF 52, anything else 57. The operations below give 76
+// instead of 53 when a directory on the way to the file is missing, or
+// when the file was being created. An empty name is 64.
 int DosErrorFromErrno(int err);
 
-// The Linux path of a DOS-style name: a backslash is a separator, and a
-// component that does not exist exactly is looked up case-insensitively in
-// its directory. Components that exist nowhere are kept as written (so a
-// file about to be created gets the name the door gave it).
+// The Linux path of a DOS-style name: backslashes and slashes separate, a
+// drive letter is dropped ("C:\BBS" is /BBS, "C:FILE" is relative), and a
+// component that does not exist exactly is looked up case-insensitively
+// (ASCII letters only) in its directory; when several entries differ only
+// in case, the first in byte order is taken. A component that exists
+// nowhere, and everything after it, is kept as written (so a file about to
+// be created gets the name the door gave it). A name that exists as
+// written costs one stat and no directory read. Relative names stay
+// relative to the current directory.
 std::string ResolvePath(std::string_view dos_name);
 
 // A directory search for the name: true when it names an existing regular file.
@@ -46,7 +54,8 @@ bool FileExists(std::string_view dos_name);
 
 // Sequential text reading. Any of CR LF, CR and LF ends a line; a final line
 // without an ending still counts; a file that ends in a line ending has no
-// extra empty line.
+// extra empty line. Ctrl-Z (0x1A) as the last bytes of the file is the DOS
+// end-of-file mark and not read; all other bytes, NUL included, are kept.
 class TextReader {
  public:
   explicit TextReader(std::string_view dos_name);  // throws DosError
@@ -60,18 +69,22 @@ class TextReader {
   bool AtEnd();
 
  private:
+  bool Next(std::string& line);  // the next line from the file itself
   std::FILE* f_ = nullptr;
   std::string path_;
+  std::string ahead_;  // a line AtEnd read ahead
+  bool has_ahead_ = false;
 };
 
 std::vector<std::string> ReadTextLines(std::string_view dos_name);
 
-// Writes the lines, each ended by CR LF, beside the file and renames the new
-// file over the old one (keeping its permission bits), so the file is always
-// either the old or the new one.
+// Writes the lines, each ended by CR LF, beside the file, flushes it to disk
+// and renames the new file over the old one (keeping its permission bits;
+// through a symbolic link, the file it points to), so the file is always
+// either the old or the new one. On failure the new file is removed.
 void WriteTextFile(std::string_view dos_name, const std::vector<std::string>& lines);
 
-// Appends one line ended by CR LF, creating the file when missing.
+// Appends one line ended by CR LF, creating the file (mode 0644) when missing.
 void AppendTextLine(std::string_view dos_name, std::string_view line);
 
 // Whole-file binary access.
@@ -82,8 +95,9 @@ void DeleteFile(std::string_view dos_name);
 void RenameFile(std::string_view from, std::string_view to);  // atomic, replaces `to`
 
 // A random-access file of fixed-length records, counted from 1. Opening a
-// missing record file creates it empty. The file is open for the life of the
-// object.
+// missing record file creates it empty (a missing directory is 76, a record
+// length below 1 is 5). The file is open for the life of the object. A
+// failed write is 61 when the disk is full.
 class RecordFile {
  public:
   RecordFile(std::string_view dos_name, int record_length);  // throws DosError
@@ -98,7 +112,12 @@ class RecordFile {
   // Writes record k (padded with NULs or cut to the record length); DosError 63 for k < 1.
   void Write(int k, std::string_view record);
   void Append(std::string_view record) { Write(Count() + 1, record); }
-  // Exclusive advisory lock (fcntl) on the whole file until Unlock or destruction.
+  // Exclusive advisory lock (fcntl) on the whole file until Unlock or
+  // destruction; waits while another holds it. The lock belongs to this
+  // object's open file, not to the process: closing other descriptors of
+  // the file does not drop it, and a second RecordFile on the same file in
+  // the same process waits for it like another node would (so never lock
+  // one file twice from one process).
   void Lock();
   void Unlock();
   void Sync();  // data on disk

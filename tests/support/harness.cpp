@@ -7,11 +7,10 @@ Harness::Harness(pf::Date date, pf::TimeOfDay time) : clock(date, time) {
   auto console = std::make_unique<pf::FakeConsole>(clock);
   keys = console.get();
   machine.console = std::move(console);
-  auto fake_line = std::make_unique<pf::FakeLine>(clock);
-  line = fake_line.get();
-  auto opener = std::make_unique<pf::FakeLineOpener>(std::move(fake_line));
-  opener->fake = line;
-  machine.opener = std::move(opener);
+  auto fake_opener = std::make_unique<pf::FakeLineOpener>(clock);
+  opener = fake_opener.get();
+  line = &fake_opener->line();
+  machine.opener = std::move(fake_opener);
   machine.line = pf::MakeNullLine();
   auto fake_shell = std::make_unique<pf::FakeShell>();
   shell = fake_shell.get();

@@ -22,7 +22,8 @@ class Harness {
   pf::FakeClock clock;
   pf::Machine machine;
   pf::FakeConsole* keys;  // owned by machine
-  pf::FakeLine* line;     // owned by the opener until the door opens it
+  pf::FakeLineOpener* opener;  // owned by machine
+  pf::FakeLine* line;          // owned by the opener
   pf::FakeShell* shell;
   std::map<std::string, std::string> env;
 
