@@ -80,6 +80,7 @@ void WriteBoard(DoorSession& s, BoardAppState& a) {
   DoorDisplay(s, Spaces(15), {.fg = 13, .row = 21, .col = 34, .lf = 1});
   if (saved == AppendResult::kWallFull) {
     --a.OwnBoardCount;
+    --a.BoardCount;
     HoldMessage(s, "The wall is full!  No more boards can be saved.", 22, 18, 1, 3);
     return;
   }
