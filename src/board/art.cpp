@@ -1,10 +1,9 @@
-// The pictures are built line by line: each line starts with a cursor
-// forward to its first column and carries its own colours and code page 437
-// box and block characters, and is sent with one DoorDisplay call.
+// The pictures are built line by line with ArtLine (board/artline.h).
 #include "board/art.h"
 
 #include <string>
 
+#include "board/artline.h"
 #include "door/door.h"
 #include "door/text.h"
 
@@ -12,40 +11,7 @@ namespace tw {
 
 namespace {
 
-// CP437 characters used by the pictures.
-constexpr char kUpperHalf = '\xdf', kLowerHalf = '\xdc', kFull = '\xdb', kLeftHalf = '\xdd', kRightHalf = '\xde';
-constexpr char kH = '\xc4', kV = '\xb3', kTL = '\xda', kTR = '\xbf', kBL = '\xc0', kBR = '\xd9';
-constexpr char kTeeL = '\xc3', kTeeR = '\xb4';
-
-class ArtLine {
- public:
-  // Moves right to column c with a cursor-forward sequence.
-  ArtLine& To(int c) {
-    if (c > col_) s_ += "\x1b[" + Num(c - col_) + "C";
-    col_ = c > col_ ? c : col_;
-    return *this;
-  }
-  ArtLine& Colour(int fg, int bg) {
-    static const char kAnsi[] = "04261537";  // PC colour -> ANSI colour digit
-    s_ += std::string("\x1b[") + (fg > 7 ? "1" : "0") + ";3" + kAnsi[fg & 7] + ";4" + kAnsi[bg & 7] + "m";
-    return *this;
-  }
-  ArtLine& Put(std::string_view text) {
-    s_ += text;
-    col_ += static_cast<int>(text.size());
-    return *this;
-  }
-  ArtLine& Rep(char c, int n) { return Put(std::string(static_cast<size_t>(n), c)); }
-  const std::string& str() const { return s_; }
-
- private:
-  std::string s_;
-  int col_ = 1;
-};
-
-void Send(DoorSession& s, int row, const ArtLine& line) {
-  DoorDisplay(s, line.str(), {.fg = 4, .bg = 7, .row = row, .lf = 1});
-}
+using namespace cp437;
 
 // The program's name as a banner of double-line box characters, five rows
 // of five columns a letter.
@@ -66,8 +32,8 @@ const char* const kLogo[5][8] = {
 
 void DrawTitleArt(DoorSession& s) {
   const int kBrown = 6, kShadow = 8, kWhite = 15;
-  Send(s, 1, ArtLine().To(28).Colour(13, 0).Put("Have something to advertise?"));
-  Send(s, 2, ArtLine().To(11).Colour(kBrown, 0).Rep(kUpperHalf, 61));
+  SendArtLine(s, 1, ArtLine().To(28).Colour(13, 0).Put("Have something to advertise?"));
+  SendArtLine(s, 2, ArtLine().To(11).Colour(kBrown, 0).Rep(kUpperHalf, 61));
   for (int row = 3; row <= 13; ++row) {
     ArtLine l;
     l.To(11).Colour(kBrown, 0).Put(std::string(1, kFull));
@@ -84,11 +50,11 @@ void DrawTitleArt(DoorSession& s) {
     if (row == 11) l.To(17).Colour(kWhite, 0).Put(std::string(1, kBL)).Rep(kH, 47).Put(std::string(1, kBR));
     if (row == 13) l.To(61).Colour(kWhite, 0).Rep(kLowerHalf, 3);
     l.To(71).Colour(kBrown, 0).Put(std::string(1, kFull)).Colour(kShadow, 0).Put(std::string(1, kFull));
-    Send(s, row, l);
+    SendArtLine(s, row, l);
   }
-  Send(s, 14, ArtLine().To(11).Colour(kBrown, 0).Rep(kFull, 61).Colour(kShadow, 0).Put(std::string(1, kFull)));
-  Send(s, 15, ArtLine().To(13).Colour(kShadow, 0).Rep(kUpperHalf, 60));
-  Send(s, 16, ArtLine().To(29).Colour(13, 0).Put("Put it on the Tackwall!"));
+  SendArtLine(s, 14, ArtLine().To(11).Colour(kBrown, 0).Rep(kFull, 61).Colour(kShadow, 0).Put(std::string(1, kFull)));
+  SendArtLine(s, 15, ArtLine().To(13).Colour(kShadow, 0).Rep(kUpperHalf, 60));
+  SendArtLine(s, 16, ArtLine().To(29).Colour(13, 0).Put("Put it on the Tackwall!"));
 }
 
 void DrawMainMenu(DoorSession& s) {
@@ -102,8 +68,8 @@ void DrawMainMenu(DoorSession& s) {
                                     {'I', "nstructions"},     {'Q', "uit back to the BBS"}};
   auto edge = [](char c) { return std::string(1, c); };
 
-  Send(s, 3, ArtLine().To(14).Colour(kFrame, 0).Put(edge(kTL)).Rep(kH, 51).Put(edge(kTR)));
-  Send(s, 4, ArtLine().To(14).Colour(kFrame, 0).Put(edge(kTeeL)).Rep(kH, 51).Put(edge(kTeeR)));
+  SendArtLine(s, 3, ArtLine().To(14).Colour(kFrame, 0).Put(edge(kTL)).Rep(kH, 51).Put(edge(kTR)));
+  SendArtLine(s, 4, ArtLine().To(14).Colour(kFrame, 0).Put(edge(kTeeL)).Rep(kH, 51).Put(edge(kTeeR)));
   for (int row = 5; row <= 20; ++row) {
     ArtLine l;
     l.To(14).Colour(kFrame, 0).Put(edge(kTeeL));
@@ -142,9 +108,9 @@ void DrawMainMenu(DoorSession& s) {
       l.Colour(row == 5 ? kFrame : kDarkRule, 0).Rep(kH, 7);
     }
     l.Colour(kFrame, 0).Put(edge(kTeeR));
-    Send(s, row, l);
+    SendArtLine(s, row, l);
   }
-  Send(s, 21, ArtLine().To(14).Colour(kFrame, 0).Put(edge(kBL)).Rep(kH, 51).Put(edge(kBR)));
+  SendArtLine(s, 21, ArtLine().To(14).Colour(kFrame, 0).Put(edge(kBL)).Rep(kH, 51).Put(edge(kBR)));
 }
 
 void DrawExitScreen(DoorSession& s) {
@@ -177,7 +143,7 @@ void DrawExitScreen(DoorSession& s) {
       l.Colour(0, kGrey).Put("     ").Colour(15, kGrey).Put(edge(kV));
     }
     if (row >= 8) l.Colour(8, 0).Put(edge(kFull));
-    Send(s, row, l);
+    SendArtLine(s, row, l);
   }
   DoorDisplay(s, std::string(46, kUpperHalf), {.fg = 8, .bg = 0, .row = 17, .col = 19});
 }

@@ -1,0 +1,133 @@
+// The viewer (V): a sub-menu for the starting point, then the boards one at
+// a time inside the board frame, forward with N, back with P, until Q. The
+// caller's last-read mark follows the caller and is stored after Q only.
+#include <algorithm>
+
+#include "board/frame.h"
+#include "board/screens.h"
+#include "board/store.h"
+#include "door/door.h"
+#include "door/text.h"
+
+namespace tw {
+
+namespace {
+
+// Moves the mark for the board about to be shown, then loads that board.
+void MoveMarkAndLoad(BoardAppState& a) {
+  const int before = a.LastRead;
+  if (a.CurrentBoard == a.BoardCount) {
+    a.LastRead = a.CurrentBoard;
+  } else if (!a.MovedBack) {
+    ++a.LastRead;
+    // A board at or below the old mark does not move it.
+    if (a.CurrentBoard <= IntValue(a.LastReadText) && !a.FromBeginning) --a.LastRead;
+  }
+  // The mark never rises above the highest board shown in this view: going
+  // back with P and forward again with N from the beginning would otherwise
+  // leave it one above the board on screen.
+  a.HighestShown = static_cast<int16_t>(std::max<int>(a.HighestShown, a.CurrentBoard));
+  if (a.LastRead > before && a.LastRead > a.HighestShown)
+    a.LastRead = static_cast<int16_t>(std::max<int>(before, a.HighestShown));
+  a.LastReadText = Num(a.LastRead);
+  // A number no record carries (another node compacted the file) keeps
+  // what the board lines held.
+  LoadBoard(a, a.CurrentBoard);
+}
+
+// Shows the loaded board and takes commands until one moves or ends the view.
+void ShowBoard(DoorSession& s, BoardAppState& a) {
+  a.MovedBack = false;
+  a.QuitViewing = false;
+  for (int i = 0; i < 7; ++i)
+    DoorDisplay(s, PadRight(a.BoardLines[static_cast<size_t>(i)], 50), {.fg = 15, .row = 8 + i, .col = 16});
+  DoorDisplay(s, Num(a.CurrentBoard) + " of " + Num(a.BoardCount) + "  ", {.fg = 15, .row = 16, .col = 54, .lf = 1});
+  if (Trim(a.ShowOwnerName) == "Y") {
+    DoorDisplay(s, Spaces(30), {.fg = 14, .bg = 6, .row = 18, .lf = 1, .centre = 1});
+    DoorDisplay(s, Trim(a.BoardOwner), {.fg = 14, .bg = 6, .row = 18, .lf = 1, .centre = 1});
+  }
+  for (;;) {
+    DoorDisplay(s, " ", {.fg = 15, .row = 16, .col = 38, .lf = 1});
+    std::string key;
+    do {
+      DoorInput(
+          s,
+          {.max_length = 1, .fg = 15, .bg = 0, .auto_enter = 0, .prompt_fg = 15, .prompt_bg = 0, .row = 16, .col = 38});
+      key = Upper(s.InputResult);
+    } while (key != "N" && key != "P" && key != "Q");
+    a.CommandKey = s.InputResult;
+    if (key == "Q") {
+      a.QuitViewing = true;
+      return;
+    }
+    if (key == "P") {
+      if (a.CurrentBoard == 1) {
+        HoldMessage(s, "Beginning of Boards!", 21, 31, 1, 2);
+        continue;
+      }
+      if (a.CurrentBoard > 1) {
+        a.MovedBack = true;
+        --a.CurrentBoard;
+      }
+      return;
+    }
+    if (a.CurrentBoard == a.BoardCount) {
+      HoldMessage(s, "End of Boards!", 21, 33, 1, 2);
+      continue;
+    }
+    if (a.CurrentBoard < a.BoardCount) ++a.CurrentBoard;
+    return;
+  }
+}
+
+// The sub-menu and the viewing loop; false when the sub-menu was quit.
+bool StartViewing(DoorSession& s, BoardAppState& a) {
+  DrawViewMenu(s);
+  std::string key;
+  do {
+    DoorInput(
+        s, {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .prompt_bg = 0, .row = 13, .col = 15});
+    key = Upper(s.InputResult);
+  } while (key != "B" && key != "S" && key != "Q");
+  a.FromBeginning = false;
+  if (key == "Q") {
+    RestoreMenuBorder(s);
+    return false;
+  }
+  if (key == "B") {
+    a.FromBeginning = true;
+    a.CurrentBoard = 1;
+  } else if (Trim(a.LastReadText) == "0") {
+    a.CurrentBoard = 1;
+  } else {
+    // [S]ince starts one past the mark, on an existing board: a mark beyond
+    // the last board (boards were erased since) starts on the last one, and
+    // the caller's own board count plays no part.
+    a.LastRead = static_cast<int16_t>(IntValue(a.LastReadText));
+    a.CurrentBoard = static_cast<int16_t>(std::clamp<int>(a.LastRead + 1, 1, a.BoardCount));
+  }
+  a.HighestShown = 0;
+
+  DoorClearScreen(s, 0);
+  DrawBoardFrame(s);
+  DoorDisplay(s, "[N]ext  [P]rior  [Q]uit", {.fg = 7, .row = 21, .col = 54, .lf = 1});
+  do {
+    MoveMarkAndLoad(a);
+    ShowBoard(s, a);
+  } while (!a.QuitViewing);
+  SaveCaller(a, s);
+  return true;
+}
+
+}  // namespace
+
+bool ViewBoards(DoorSession& s, BoardAppState& a) {
+  CountBoards(a);
+  if (a.BoardCount == 0) {
+    HoldMessage(s, "Sorry!  No boards to read.", 22, 28, 0, 2);
+    return false;
+  }
+  return StartViewing(s, a);
+}
+
+}  // namespace tw
