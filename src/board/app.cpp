@@ -4,17 +4,15 @@
 
 #include "board/art.h"
 #include "board/screens.h"
+#include "board/setup.h"
 #include "board/state.h"
+#include "board/store.h"
 #include "door/door.h"
 #include "door/end.h"
 #include "door/text.h"
 #include "platform/files.h"
 
 namespace tw {
-
-// The board store (store.cpp).
-void ReadSetup(BoardAppState& a);
-void FindCaller(BoardAppState& a, const DoorSession& s);
 
 namespace {
 

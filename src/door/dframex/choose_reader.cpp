@@ -1,13 +1,70 @@
-// The drop-file reader is chosen by how DropPath ends.
+// The drop-file reader is chosen by how DropPath ends; the first name that
+// matches wins (door/getsys/common.cpp, DropKindForPath).
+#include <algorithm>
+
 #include "door/dframex/startup.h"
+#include "door/getsys/getsys.h"
+#include "door/text.h"
 #include "platform/files.h"
 
 namespace tw {
 
-bool ReadDropFileByName(DoorSession& s, const std::string&) {
-  // Readers land with the remote-session work; until then every named drop
-  // file is unreadable.
-  throw pf::DosError(pf::dos::kFileNotFound, s.DropPath);
+namespace {
+
+// GTUSER.BBS carries neither port nor node: the configuration file's lines 5
+// and 6 give them. A line that is missing counts as 0, and anything below 1
+// becomes 1.
+void ReadGtUserConfigLines(DoorSession& s, const std::string& config_path) {
+  pf::TextReader config(config_path);
+  std::string line;
+  for (int n = 1; n <= 4 && config.ReadLine(line); ++n) {
+  }
+  std::string port, node;
+  if (config.ReadLine(port)) config.ReadLine(node);
+  s.ComPort = static_cast<int16_t>(std::max<int32_t>(1, IntValue(Trim(port))));
+  s.NodeNumber = static_cast<int16_t>(std::max<int32_t>(1, IntValue(Trim(node))));
+}
+
+}  // namespace
+
+bool ReadDropFileByName(DoorSession& s, const std::string& config_path) {
+  switch (DropKindForPath(s.DropPath)) {
+    case 1:
+      ReadPcBoardSys(s);
+      return true;
+    case 2:
+      ReadUsersSys(s);
+      return true;
+    case 3:
+      ReadDoorSys(s);
+      return true;
+    case 4:
+      ReadCallInfoBbs(s);
+      return true;
+    case 6:
+      ReadDorInfoDef(s);
+      return true;
+    case 7:
+      ReadSfDoorsDat(s);
+      return true;
+    case 8: {
+      const std::string userinfo = s.DropPath;
+      s.DropPath = DoorSysBeside(userinfo);
+      ReadDoorSys(s);
+      s.DropPath = userinfo;
+      ReadUserInfoDat(s);
+      return true;
+    }
+    case 9:
+      ReadGtUserConfigLines(s, config_path);
+      ReadGtUserBbs(s);
+      return true;
+    case 10:
+      ReadTriBbsSys(s);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace tw
