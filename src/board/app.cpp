@@ -128,6 +128,17 @@ void RunSession(DoorSession& s, BoardAppState& a) {
 
 }  // namespace
 
+namespace {
+
+// The sysop sees the door's last screen before the terminal is handed back.
+void CloseConsole(pf::Machine& machine) {
+  if (!machine.console) return;
+  machine.Paint();
+  machine.console->Close();
+}
+
+}  // namespace
+
 int RunBoardProgram(pf::Machine& machine) {
   DoorSession s(machine);
   BoardAppState a;
@@ -139,10 +150,10 @@ int RunBoardProgram(pf::Machine& machine) {
       DoorErrorTrap(s, e.number(), e.location());
     }
   } catch (const SessionEnd& end) {
-    if (machine.console) machine.console->Close();
+    CloseConsole(machine);
     return end.exit_code;
   }
-  if (machine.console) machine.console->Close();
+  CloseConsole(machine);
   return 0;
 }
 

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -232,6 +234,7 @@ class CursesConsole final : public Console {
     if (closed_) return;
     closed_ = true;
     if (!suspended_) endwin();
+    WriteLastWords();
     delscreen(screen_);
     screen_ = nullptr;
     g_restore.armed = 0;
@@ -308,6 +311,37 @@ class CursesConsole final : public Console {
 
   // Everything again from the copy of what was painted: after the shell or
   // a change of the terminal's size.
+  // Leaving curses brings back the terminal's own screen, and the door's
+  // screen goes with it. The line the door printed last before ending
+  // ("Returning you to DOS", "  Aborting.......") is written there as plain
+  // text, so the sysop still reads why the door ended.
+  void WriteLastWords() {
+    if (cursor_row_ < 2 || cursor_row_ > LocalScreen::kRows) return;
+    const int r = cursor_row_ - 2;
+    std::string text;
+    int end = 0;
+    for (int c = 0; c < LocalScreen::kCols; ++c) {
+      const uint8_t ch = shown_[r * LocalScreen::kCols + c].ch;
+      if (ch != ' ' && ch != 0) end = c + 1;
+    }
+    if (end == 0) return;
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (int c = 0; c < end; ++c) {
+      const auto wc = static_cast<wchar_t>(Cp437ToUnicode(shown_[r * LocalScreen::kCols + c].ch));
+      const size_t n = std::wcrtomb(bytes, wc, &state);
+      if (n == static_cast<size_t>(-1)) {
+        text += '?';
+        state = {};
+      } else {
+        text.append(bytes, n);
+      }
+    }
+    text += "\r\n";
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fflush(out_);
+  }
+
   void RepaintAll() {
     werase(stdscr);
     for (int r = 0; r < LocalScreen::kRows; ++r) {

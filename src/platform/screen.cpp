@@ -95,9 +95,11 @@ void LocalScreen::Write(std::string_view bytes) {
     }
     cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{c, attr_};
     drawn = true;
+    wrapped_ = false;
     if (++col_ > kCols) {
       col_ = 1;
       LineFeed();
+      wrapped_ = true;
     }
   }
   if (drawn) Touch();
@@ -117,6 +119,7 @@ void LocalScreen::Interpret(uint8_t c) {
           SetCursor(row_, ((col_ - 1) / 8 + 1) * 8 + 1);
           break;
         case 10:
+          wrapped_ = false;
           LineFeed();
           break;
         case 13:
@@ -231,10 +234,12 @@ void LocalScreen::RunSequence(char final) {
 
 void LocalScreen::PutChar(uint8_t c) {
   cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{c, attr_};
+  wrapped_ = false;
   Touch();
   if (++col_ > kCols) {
     col_ = 1;
     LineFeed();
+    wrapped_ = true;
   }
 }
 
@@ -248,6 +253,10 @@ void LocalScreen::LineFeed() {
 }
 
 void LocalScreen::NewLine() {
+  if (wrapped_) {
+    wrapped_ = false;
+    return;
+  }
   if (col_ != 1) col_ = 1, Touch();
   if (row_ == win_bottom_) {
     ScrollUp(win_top_, win_bottom_);
@@ -268,6 +277,7 @@ void LocalScreen::ScrollUp(int top_row, int bottom_row) {
 void LocalScreen::SetCursor(int row, int col) {
   row = Clamp(row, 1, kRows);
   col = Clamp(col, 1, kCols);
+  wrapped_ = false;
   if (row == row_ && col == col_) return;
   row_ = row;
   col_ = col;

@@ -40,7 +40,9 @@ class LocalScreen {
   // between two calls continues in the next one.
   void Write(std::string_view bytes);
   // A printed line end: column 1 of the next row, scrolling the text window
-  // when the cursor is on its last row.
+  // when the cursor is on its last row. Right after text that wrapped at
+  // column 80 the cursor already stands there, and the line end adds no
+  // empty row (a printed line of exactly 80 characters takes one row).
   void NewLine();
 
   // BIOS services. Rows and columns are 1-based and clamped to the screen.
@@ -87,6 +89,7 @@ class LocalScreen {
 
   std::array<Cell, kRows * kCols> cells_{};
   int row_ = 1, col_ = 1;
+  bool wrapped_ = false;  // the last thing written wrapped at column 80
   int saved_row_ = 1, saved_col_ = 1;
   bool cursor_visible_ = true;
   int win_top_ = 1, win_bottom_ = kRows;

@@ -40,7 +40,6 @@ def main():
         assert cell(scr, 9, 30).data == "V" and cell(scr, 9, 30).fg == "cyan"
         assert term.row(3)[13] == "\u250c", term.row(3)  # the frame's corner, CP437 shown as Unicode
 
-        term.keys("v")  # lower case is a menu key
         term.keys("Up")
         term.wait_for("1004", row=25)
         term.keys("Home")
@@ -48,7 +47,7 @@ def main():
         term.keys("Home")
         term.wait_for("HOME=Help", row=25)
 
-        term.keys("q")
+        term.keys("q")  # lower case is a menu key
         term.wait_for("Thank you for playing!", row=9)
         term.keys("Enter")
         term.wait_for("Returning you to DOS")

@@ -116,7 +116,10 @@ class BoardSession : public testing::Test {
   const pf::LocalScreen& Snap(const std::string& name) const { return h.keys->Snapshot(name); }
 
   // The text shown at (row, col) in Foreground 13 on black, on screen for
-  // exactly `seconds` (counted in clock ticks) before it was blanked.
+  // exactly `seconds` (counted in clock ticks) before it went. The console is
+  // painted only while the door waits, so when the blanking is followed at
+  // once by the next drawing (the menu drawn again, another message), the
+  // next paint shows that drawing rather than the blanks.
   testing::AssertionResult Held(std::string_view text, int row, int col, int seconds) {
     h.machine.Paint();
     const int len = static_cast<int>(text.size());
@@ -130,8 +133,6 @@ class BoardSession : public testing::Test {
     size_t j = i;
     while (j < paints->frames.size() && Cells(paints->frames[j].screen, row, col, len) == text) ++j;
     if (j == paints->frames.size()) return testing::AssertionFailure() << "never blanked: " << text;
-    if (Cells(paints->frames[j].screen, row, col, len) != Spaces(len))
-      return testing::AssertionFailure() << "overwritten by " << Cells(paints->frames[j].screen, row, col, len);
     const int64_t held = paints->frames[j].ms - paints->frames[i].ms;
     if (held != pf::TicksToMs(18 * seconds)) return testing::AssertionFailure() << "held " << held << " ms";
     return testing::AssertionSuccess();

@@ -33,7 +33,9 @@ TEST_F(LocalSession, TitleScreenAndStatusRows) {
   EXPECT_EQ(Cells(t, 16, 29, 23), "Put it on the Tackwall!");
   EXPECT_EQ(Cells(t, 4, 54, 11), "Version 2.2");
   EXPECT_EQ(Cells(t, 23, 26, 27), " Press (ENTER) to Continue ");
-  EXPECT_EQ(t.At(23, 33).attr, pf::PackAttribute(31, 0));
+  EXPECT_EQ(t.At(23, 33).attr, pf::PackAttribute(12, 0));
+  EXPECT_EQ(t.At(23, 34).attr, pf::PackAttribute(31, 0));
+  EXPECT_EQ(t.At(23, 39).attr, pf::PackAttribute(12, 0));
 
   // Row 24: node, speed and name, the centred title, minutes used, logon time.
   EXPECT_EQ(Cells(t, 24, 1, 2), "1 ");
@@ -62,7 +64,9 @@ TEST_F(LocalSession, TitleScreenAndStatusRows) {
 }
 
 TEST_F(LocalSession, SysopKeysAtTheMenu) {
-  h.keys->Type("\r").Press(pf::key::kUp).Snap("up").Press(pf::key::kHome).Snap("help");
+  // The pause flushes the keys typed ahead of it; the snapshot mark holds
+  // the rest back until the menu reads them.
+  h.keys->Type("\r").Snap("menu").Press(pf::key::kUp).Snap("up").Press(pf::key::kHome).Snap("help");
   h.keys->Press(pf::key::kF3).Snap("f3").Press(pf::key::kHome).Snap("back").Type("Q\r");
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(Cells(h.keys->Snapshot("up"), 25, 70, 4), "1004");
@@ -89,7 +93,7 @@ TEST_F(LocalSession, QuitShowsTheClosingBoxThenReturnsToDos) {
   for (int r = 1; r <= 25; ++r) found = found || end.RowText(r).rfind("Returning you to DOS", 0) == 0;
   EXPECT_TRUE(found);
   EXPECT_TRUE(h.keys->closed_);
-  EXPECT_FALSE(dir.Exists("PLAYERS.DAT"));  // a caller who only looked leaves no record
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"), "");  // the first open creates it; a caller who only looked leaves no record
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(Viewer, SubMenuOverTheMenuAndItsQuit) {
   }
   EXPECT_EQ(after.CursorRow(), 17);
   EXPECT_EQ(after.CursorCol(), 51);
-  EXPECT_FALSE(dir.Exists("PLAYERS.DAT"));
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"), "");  // created empty by the first open, nothing written
 }
 
 TEST_F(Viewer, OneBoardAnswersNextAndPriorThenQuitSavesTheMark) {

@@ -141,7 +141,7 @@ TEST_P(WriterEnds, WritesNothing) {
   h.keys->Press(pf::key::kF8);
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(dir.Read("TACKWALL.DAT"), "");
-  EXPECT_FALSE(dir.Exists("PLAYERS.DAT"));
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"), "");  // created empty by the first open, nothing written
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, WriterEnds, testing::Values("Half a li", "1\r2\r3\r4\r5\r6\r7\r", "1\r\r\r\r\r\r\rs"));

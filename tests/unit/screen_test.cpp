@@ -217,6 +217,18 @@ TEST(ScreenNewLine, ScrollsOnlyInsideTheWindow) {
   EXPECT_EQ(s.RowText(23), Blanks(80));
   EXPECT_EQ(s.RowText(1).substr(0, 5), "     ");  // "first" scrolled away
   EXPECT_EQ(s.RowText(24).substr(0, 6), "status");
+
+  // A full row wraps the cursor to the next one; the line end after it adds
+  // no empty row, and one written after anything else does.
+  s.SetCursor(10, 1);
+  s.Write(std::string(80, 'x'));
+  s.NewLine();
+  EXPECT_EQ(s.CursorRow(), 11);
+  s.Write(std::string(80, 'y'));
+  s.Write("z");
+  s.NewLine();
+  EXPECT_EQ(s.CursorRow(), 13);
+  EXPECT_EQ(s.RowText(12).substr(0, 1), "z");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, ScreenInterpreter, testing::ValuesIn(kInterpreterCases),

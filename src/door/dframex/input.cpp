@@ -216,9 +216,12 @@ void DoorInput(DoorSession& s, const InputSpec& spec) {
   s.InputResult.clear();
   s.LastKeySecond = SecondOfDay(s);
   c.start_second = s.LastKeySecond;
-  c.start_col = s.CursorCol;
   DoorDisplay(s, spec.prompt,
               {.fg = spec.prompt_fg, .bg = spec.prompt_bg, .row = spec.row, .col = spec.col, .codes = 1});
+  // The column the typing starts in, after the prompt and wherever the call
+  // placed it: a backspace that reopens the first wrapped line puts the
+  // cursor back behind that line's text there.
+  c.start_col = s.CursorCol;
 
   for (;;) {
     DoorCheckTime(s, s.LastKeySecond);
