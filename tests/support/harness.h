@@ -21,7 +21,7 @@ class Harness {
 
   pf::FakeClock clock;
   pf::Machine machine;
-  pf::FakeConsole* keys;  // owned by machine
+  pf::FakeConsole* keys;       // owned by machine
   pf::FakeLineOpener* opener;  // owned by machine
   pf::FakeLine* line;          // owned by the opener
   pf::FakeShell* shell;

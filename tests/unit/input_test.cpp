@@ -65,7 +65,7 @@ TEST(Input, WordWrapMovesTheLastWordAndBackspaceReopensTheLine) {
   DoorSession& s = h.Remote();
   h.line->Receive("aaa bbb");
   h.line->Receive("\b\b\b");  // empties the continuation line and reopens the first
-  h.line->Receive("\bx\r");  // the reopened line's trailing space goes, then x
+  h.line->Receive("\bx\r");   // the reopened line's trailing space goes, then x
   DoorInput(s, {.fg = 10, .row = 5, .col = 75});
   EXPECT_EQ(s.InputResult, "aaax");
   EXPECT_EQ(h.Text(5, 75, 6), "aaax  ");
