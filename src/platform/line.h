@@ -28,6 +28,10 @@ class Line {
   virtual bool Pending() const = 0;
   // Descriptor to wait on for received bytes, -1 for none.
   virtual int PollFd() const = 0;
+  // Descriptor that a wait for PollFd also watches, because it becomes ready
+  // only when the peer hangs up: a pipe of its own for the output that
+  // nobody reads any more. -1 for none.
+  virtual int HangUpFd() const { return -1; }
   // The carrier-loss event: set by the driver, cleared by the door.
   virtual bool CarrierEvent() const = 0;
   virtual void ClearCarrierEvent() = 0;

@@ -47,6 +47,15 @@ bool IsSocket(int fd) {
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// A pipe open for writing only: poll() never finds it readable, and reports
+// POLLERR once its last reader has gone.
+bool IsWriteOnlyPipe(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+  int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) == O_WRONLY;
+}
+
 speed_t BaudFor(long speed) {
   switch (speed) {
     case 300:
@@ -137,6 +146,7 @@ class FdLine final : public Line {
   void FlushInput() override;
   bool Pending() const override { return pos_ < in_.size(); }
   int PollFd() const override { return closed_ || hung_up_ ? -1 : rfd_; }
+  int HangUpFd() const override { return closed_ || hung_up_ || !watch_write_ ? -1 : wfd_; }
   bool CarrierEvent() const override { return event_; }
   void ClearCarrierEvent() override { event_ = false; }
   void Close() override;
@@ -166,6 +176,10 @@ class FdLine final : public Line {
   int rfd_, wfd_;
   bool owns_;
   bool read_socket_, write_socket_;
+  // The write side is a pipe of its own, watched while waiting for input so
+  // that a caller who stops reading is noticed at once, not at the next
+  // pass of the input loop.
+  bool watch_write_;
   ModemProbe probe_;
   int modem_fd_ = -1;  // the descriptor whose DCD is the carrier, -1 for none
   std::vector<SavedTty> saved_;
@@ -180,6 +194,7 @@ FdLine::FdLine(DescriptorLineSetup setup)
       owns_(setup.owns_fds),
       read_socket_(IsSocket(setup.read_fd)),
       write_socket_(IsSocket(setup.write_fd)),
+      watch_write_(setup.write_fd != setup.read_fd && IsWriteOnlyPipe(setup.write_fd)),
       probe_(setup.probe ? std::move(setup.probe) : ModemProbe(ProbeModemLines)) {
   for (int fd : {rfd_, wfd_}) {
     if (fd >= 0 && modem_fd_ < 0 && probe_(fd) != ModemState::kNoModemLines) modem_fd_ = fd;

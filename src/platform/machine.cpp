@@ -14,7 +14,7 @@ void Machine::Paint() {
 void Machine::WaitForInput(int ms) {
   Paint();
   if ((line && line->Pending()) || (console && console->Pending())) return;
-  std::array<int, 2> fds{line ? line->PollFd() : -1, console ? console->PollFd() : -1};
+  std::array<int, 3> fds{line ? line->PollFd() : -1, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1};
   clock->Block(ms, fds);
 }
 

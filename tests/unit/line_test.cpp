@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 
 #include "platform/files.h"
 #include "platform/line_fd.h"
+#include "platform/machine.h"
+#include "platform/real_clock.h"
 
 namespace pf {
 namespace {
@@ -429,6 +432,53 @@ TEST_F(LinePipe, ReaderGoneIsCarrierLossAndSendStops) {
   line->ClearCarrierEvent();
   line->Send("x");
   EXPECT_TRUE(line->CarrierEvent());
+}
+
+TEST_F(LinePipe, AWaitForInputWakesWhenTheReaderGoes) {
+  PipePair pp;
+  Machine m;
+  RealClock clock;
+  m.clock = &clock;
+  m.line = pp.MakeLine();
+  // The output pipe is watched beside the input, and with room to write
+  // it does not wake a wait by itself.
+  ASSERT_EQ(m.line->HangUpFd(), pp.out[1]);
+  EXPECT_EQ(ReventsNow(m.line->HangUpFd(), POLLIN), 0);
+
+  std::thread reader_leaves([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PipePair::Close(pp.out[0]);
+  });
+  int64_t start = clock.MonotonicMs();
+  m.WaitForInput(kDeliverMs * 5);
+  int64_t waited = clock.MonotonicMs() - start;
+  reader_leaves.join();
+  EXPECT_LT(waited, kDeliverMs);
+  EXPECT_TRUE(m.line->CarrierLost());
+  EXPECT_EQ(m.line->HangUpFd(), -1);
+  EXPECT_EQ(m.line->PollFd(), -1);
+}
+
+TEST(LineHangUpFd, OnlyAnOutputPipeOfItsOwn) {
+  SocketPair sp;
+  Pty pty;
+  int slave = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(slave, 0);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  // One descriptor both ways, or a socket or tty beside the input: the
+  // input's own hang-up covers it, or it could be readable for other reasons.
+  for (auto [in, out] :
+       {std::pair{sp.door(), sp.door()}, std::pair{slave, slave}, std::pair{p[0], sp.door()}, std::pair{p[0], slave}}) {
+    DescriptorLineSetup s;
+    s.read_fd = in;
+    s.write_fd = out;
+    EXPECT_EQ(MakeDescriptorLine(std::move(s))->HangUpFd(), -1) << in << " " << out;
+  }
+  EXPECT_EQ(MakeNullLine()->HangUpFd(), -1);
+  close(p[0]);
+  close(p[1]);
+  close(slave);
 }
 
 TEST_F(LinePipe, SendToAGoneReaderWithoutSigpipe) {

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The door on a pseudo-terminal as COM1 (TACKWALL_COM1 naming the slave, the
+test holding the master as the caller's modem): the ANSI probe answered and
+not, the caller's keys, echo, and the hang-up when the master is closed."""
+import os
+import pty
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doorline import Caller, Door, Node, SysopConsole, answering_session, check_written_back, run  # noqa: E402
+from doorline import silent_session  # noqa: E402
+
+BINARY = os.path.abspath(sys.argv[1])
+
+
+class PtyLine:
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        self.path = os.ttyname(self.slave)
+
+    def close(self):
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+def answered():
+    node, line, console = Node(), PtyLine(), SysopConsole()
+    # The sysop's console is the door's own terminal.
+    door = Door(BINARY, node, ["DOOR.CFG"], {"TACKWALL_COM1": line.path}, console.slave, console.slave)
+    caller = Caller(line.master, line.master, answering=True)
+    try:
+        def hang_up():
+            caller.stop()
+            os.close(line.master)
+            line.master = -1
+            return time.monotonic()
+
+        took = answering_session(door, node, caller, console, hang_up)
+        return "hang-up to exit %.1f ms" % (took * 1000)
+    finally:
+        door.close()
+        caller.stop()
+        console.close()
+        line.close()
+        node.close()
+
+
+def silent():
+    node, line = Node(), PtyLine()
+    door = Door(BINARY, node, ["DOOR.CFG"], {"TACKWALL_COM1": line.path, "TACKWALL_CONSOLE": "none"},
+                None, None)
+    caller = Caller(line.master, line.master, answering=False)
+    try:
+        return "refused after %.2f s" % silent_session(door, node, caller)
+    finally:
+        door.close()
+        caller.stop()
+        line.close()
+        node.close()
+
+
+def sighup():
+    """SIGHUP is carrier loss: the door ends through the usual way out."""
+    node, line = Node(), PtyLine()
+    door = Door(BINARY, node, ["DOOR.CFG"], {"TACKWALL_COM1": line.path, "TACKWALL_CONSOLE": "none"},
+                None, None)
+    caller = Caller(line.master, line.master, answering=True)
+    try:
+        caller.wait_for("Press (ENTER) to Continue", row=23)
+        t0 = time.monotonic()
+        door.proc.send_signal(signal.SIGHUP)
+        assert door.wait_exit(5) == 0
+        assert door.ended - t0 < 1.0, door.ended - t0
+        check_written_back(node, door)
+        return "signal to exit %.1f ms" % ((door.ended - t0) * 1000)
+    finally:
+        door.close()
+        caller.stop()
+        line.close()
+        node.close()
+
+
+if __name__ == "__main__":
+    sys.exit(run([("answered, keys, hang-up", answered), ("never answered", silent), ("SIGHUP", sighup)]))
