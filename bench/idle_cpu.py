@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Idle cost of the door at its main menu.
 
-Starts `tackwall LOCAL` on a pseudo-terminal (the sysop's console), presses
-Enter at the title, then measures over a quiet period how much CPU time the
-process uses and how often it wakes up (voluntary context switches).
+local: starts `tackwall LOCAL` on a pseudo-terminal (the sysop's console)
+and presses Enter at the title. pty, socket: a remote session, headless,
+with the caller on a pty (TACKWALL_COM1) or a loopback TCP connection
+(fd:<k>), the probe answered and Enter pressed. Then it measures over a
+quiet period how much CPU time the process uses and how often it wakes up
+(voluntary context switches).
 
-    bench/idle_cpu.py [path/to/tackwall] [seconds]
+    bench/idle_cpu.py [path/to/tackwall] [seconds] [local|pty|socket ...]
 """
 import os
 import pty
@@ -15,9 +18,12 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-BINARY = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "tackwall")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from remote import HERE, RemoteSession  # noqa: E402
+
+BINARY = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "tackwall"))
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
+SESSIONS = sys.argv[3:] or ["local", "pty", "socket"]
 
 
 def drain(fd, seconds):
@@ -35,18 +41,34 @@ def drain(fd, seconds):
 
 
 def proc_stats(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = int(fields[11]) + int(fields[12])  # utime + stime
+    """CPU seconds used and voluntary context switches so far."""
+    try:  # nanoseconds on the CPU, where the kernel keeps them
+        with open(f"/proc/{pid}/schedstat") as f:
+            cpu = int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
     switches = 0
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("voluntary_ctxt_switches"):
                 switches = int(line.split()[1])
-    return ticks / os.sysconf("SC_CLK_TCK"), switches
+    return cpu, switches
 
 
-def main():
+def report(name, pid, fd):
+    cpu0, sw0 = proc_stats(pid)
+    t0 = time.monotonic()
+    drain(fd, SECONDS)
+    cpu1, sw1 = proc_stats(pid)
+    wall = time.monotonic() - t0
+    print(f"{name}: idle at the main menu for {wall:.1f} s")
+    print(f"  cpu: {1000 * (cpu1 - cpu0):.2f} ms = {100.0 * (cpu1 - cpu0) / wall:.4f} % of one core")
+    print(f"  wake-ups: {sw1 - sw0} voluntary context switches = {(sw1 - sw0) / wall:.2f} per second")
+
+
+def local():
     work = tempfile.mkdtemp(prefix="tackwall-idle-")
     shutil.copy(os.path.join(HERE, "..", "examples", "SETUP.DAT"), work)
     pid, fd = pty.fork()
@@ -59,14 +81,7 @@ def main():
         drain(fd, 1.0)
         os.write(fd, b"\r")  # past the title, to the main menu
         drain(fd, 2.0)
-        cpu0, sw0 = proc_stats(pid)
-        t0 = time.monotonic()
-        drain(fd, SECONDS)
-        cpu1, sw1 = proc_stats(pid)
-        wall = time.monotonic() - t0
-        print(f"idle at the main menu for {wall:.1f} s")
-        print(f"cpu: {cpu1 - cpu0:.3f} s = {100.0 * (cpu1 - cpu0) / wall:.3f} % of one core")
-        print(f"wake-ups: {sw1 - sw0} voluntary context switches = {(sw1 - sw0) / wall:.2f} per second")
+        report("local", pid, fd)
     finally:
         os.write(fd, b"q")
         drain(fd, 0.5)
@@ -78,6 +93,21 @@ def main():
             pass
         os.waitpid(pid, 0)
         shutil.rmtree(work, ignore_errors=True)
+
+
+def remote(line):
+    session = RemoteSession(BINARY, line)
+    try:
+        session.to_main_menu()
+        drain(session.fd, 2.0)
+        report(line, session.proc.pid, session.fd)
+    finally:
+        session.close()
+
+
+def main():
+    for name in SESSIONS:
+        local() if name == "local" else remote(name)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,94 @@
+"""A remote session of the door for the benchmarks: a node directory with a
+DOOR.SYS for COM1, the door started headless on a pty (TACKWALL_COM1 naming
+the slave) or on a loopback TCP connection (fd:<k>), and the caller's end."""
+import os
+import pty
+import select
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "BENCH CALLER", "TOWN", "1", "2", "PW",
+            "50", "7", "12/31/95", "3600", "60", "GR", "24", "N", "1", "1", "12/31/99", "17", "Z", "0", "0",
+            "0", "0", "01/02/70"]
+
+
+class RemoteSession:
+    def __init__(self, binary, line):
+        self.work = tempfile.mkdtemp(prefix="tackwall-bench-")
+        os.mkdir(os.path.join(self.work, "data"))
+        self._write("SETUP.DAT", "data/\r\nbench\r\n\r\nY\r\n")
+        self._write("DOOR.CFG", "door.sys\r\nBench BBS\r\nPat\r\nSysop\r\n")
+        self._write("DOOR.SYS", "".join(x + "\r\n" for x in DOOR_SYS))
+        env = {k: v for k, v in os.environ.items() if not k.startswith("TACKWALL_")}
+        env["TACKWALL_CONSOLE"] = "none"
+        pass_fds = ()
+        self._keep = None
+        if line == "pty":
+            self.fd, slave = pty.openpty()
+            env["TACKWALL_COM1"] = os.ttyname(slave)
+            self._keep = slave
+        elif line == "socket":
+            with socket.create_server(("127.0.0.1", 0)) as server:
+                self._sock = socket.create_connection(server.getsockname())
+                door_end, _ = server.accept()
+            self._sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            door_end.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self.fd = self._sock.fileno()
+            env["TACKWALL_COM1"] = "fd:%d" % door_end.fileno()
+            pass_fds = (door_end.fileno(),)
+        else:
+            raise ValueError("line is pty or socket, not %r" % line)
+        self.proc = subprocess.Popen([os.path.abspath(binary), "DOOR.CFG"], cwd=self.work, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, pass_fds=pass_fds)
+        if line == "socket":
+            door_end.close()
+        self.received = b""
+
+    def _write(self, name, text):
+        with open(os.path.join(self.work, name), "w", newline="") as f:
+            f.write(text)
+
+    def read_until(self, piece, timeout=10.0):
+        end = time.monotonic() + timeout
+        while piece not in self.received:
+            left = end - time.monotonic()
+            if left <= 0:
+                raise RuntimeError("never received %r" % piece)
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                data = os.read(self.fd, 65536)
+                if not data:
+                    raise RuntimeError("the door hung up")
+                self.received += data
+
+    def drain(self, seconds):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                self.received += os.read(self.fd, 65536)
+
+    def to_main_menu(self):
+        self.read_until(b"\x1b[6n")
+        os.write(self.fd, b"\x1b[1;1R")
+        self.read_until(b"to Continue")
+        os.write(self.fd, b"\r")
+        self.read_until(b"Make your selection: ")
+        self.drain(0.2)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        os.close(self.fd) if self._keep is not None else self._sock.close()
+        if self._keep is not None:
+            os.close(self._keep)
+        shutil.rmtree(self.work, ignore_errors=True)
