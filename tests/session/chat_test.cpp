@@ -155,10 +155,12 @@ TEST(Chat, HangUpWithCarrierWatchingOffEndsTheChat) {
   EXPECT_EQ(h.Text(5, 1, 3), "ab ");  // repainted after the chat
 }
 
-TEST(Repaint, BlinkingNulCellComesBackBlinking) {
+// Rows 1 to 23 come back, the status rows are the sysop's and are not sent.
+TEST(Repaint, RowsOneToTwentyThreeComeBackABlinkingNulIncluded) {
   Harness h;
   DoorSession& s = h.Remote();
   h.machine.screen.PutCell(3, 5, {0, 0x8f});
+  h.machine.screen.PutCell(23, 80, {'Z', 0x1e});
   pf::ScreenCopy saved;
   DoorScreenSave(s, saved);
   EXPECT_EQ(saved[((3 - 1) * 80 + 4) * 2], 0);
@@ -168,6 +170,10 @@ TEST(Repaint, BlinkingNulCellComesBackBlinking) {
   EXPECT_TRUE(Contains(h.line->Sent(), E("[1;37;40m") + E("[5;37;40m") + std::string(1, '\0') + E("[0m")));
   EXPECT_EQ(h.machine.screen.At(3, 5), (pf::Cell{0, 0x8f}));
   EXPECT_EQ(h.machine.screen.At(3, 4), (pf::Cell{' ', 0x07}));
+  EXPECT_TRUE(h.line->Sent().ends_with(E("[23;80f") + E("[1;33;44m") + "Z" + E("[0m") + E("[23;80f") + E("[1;33;44m") +
+                                       E("[0m")));
+  EXPECT_EQ(h.machine.screen.At(23, 80), (pf::Cell{'Z', 0x1e}));
+  EXPECT_FALSE(Contains(h.line->Sent(), "Jane Caller"));
 }
 
 // Stands in for the command interpreter: keeps what the caller had received
