@@ -1,6 +1,9 @@
 // The sysop's chat and shell interrupt an input and give it back whole.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <memory>
 #include <sstream>
 #include <vector>
 
