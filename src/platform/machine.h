@@ -15,6 +15,13 @@
 namespace pf {
 
 struct Machine {
+  Machine() = default;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  // The real machine is a Machine with its clock inside, and is destroyed as
+  // a Machine.
+  virtual ~Machine() = default;
+
   Clock* clock = nullptr;  // not owned
   LocalScreen screen;
   std::unique_ptr<Console> console;
