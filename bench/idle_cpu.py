@@ -107,7 +107,10 @@ def remote(line):
 
 def main():
     for name in SESSIONS:
-        local() if name == "local" else remote(name)
+        if name == "local":
+            local()
+        else:
+            remote(name)
 
 
 if __name__ == "__main__":

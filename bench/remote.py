@@ -88,7 +88,9 @@ class RemoteSession:
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
-        os.close(self.fd) if self._keep is not None else self._sock.close()
-        if self._keep is not None:
+        if self._keep is not None:  # the pty's two sides
+            os.close(self.fd)
             os.close(self._keep)
+        else:
+            self._sock.close()
         shutil.rmtree(self.work, ignore_errors=True)
