@@ -7,7 +7,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -67,14 +66,17 @@ std::string DoorSys(std::initializer_list<std::pair<int, std::string>> changes =
   return Joined(l, end);
 }
 
+// Keeps every paint of the sysop console with the moment it was made.
+PaintLog* Watch(Harness& run) {
+  auto log = std::make_unique<PaintLog>(std::move(run.machine.console), run.clock);
+  PaintLog* kept = log.get();
+  run.machine.console = std::move(log);
+  return kept;
+}
+
 class Startup : public testing::Test {
  protected:
-  Startup() {
-    auto log = std::make_unique<PaintLog>(std::move(h.machine.console), h.clock);
-    paints = log.get();
-    h.machine.console = std::move(log);
-    start_ms = h.clock.MonotonicMs();
-  }
+  Startup() : paints(Watch(h)), start_ms(h.clock.MonotonicMs()) {}
 
   // A door configuration file: drop path, BBS name, sysop's first and last
   // name, and for GTUSER.BBS the port and node.
@@ -86,12 +88,13 @@ class Startup : public testing::Test {
   }
 
   // DoorStartup on the command tail: -1 when it returned, the exit code of a
-  // session end, or kTrapped for a run-time error (kept in `error`).
+  // session end, or kTrapped for a run-time error (it names the file in the
+  // test's output).
   int Start(const std::string& tail) {
     try {
       return h.Ends([&] { h.Start(tail); });
     } catch (const pf::DosError& e) {
-      error = e;
+      ADD_FAILURE() << e.what();
       return kTrapped;
     }
   }
@@ -114,9 +117,8 @@ class Startup : public testing::Test {
 
   TempDir dir;
   Harness h;
-  PaintLog* paints = nullptr;
-  int64_t start_ms = 0;
-  std::optional<pf::DosError> error;
+  PaintLog* paints;
+  int64_t start_ms;
 };
 
 // "ERROR!" in the block letters of the font, top-left at (8, 20): every set bit
@@ -251,9 +253,7 @@ TEST_F(Startup, NoConfigurationPath) {
   for (const std::string& tail : {""s, "   "s, "\r"s, "\0c:\\bbs\\door.cfg"s}) {
     SCOPED_TRACE(testing::PrintToString(tail));
     Harness run;
-    auto log = std::make_unique<PaintLog>(std::move(run.machine.console), run.clock);
-    PaintLog* seen = log.get();
-    run.machine.console = std::move(log);
+    const PaintLog* seen = Watch(run);
     const int64_t t0 = run.clock.MonotonicMs();
     EXPECT_EQ(run.Ends([&] { run.Start(tail); }), 0);
     ASSERT_EQ(seen->frames.size(), 1u);
@@ -274,9 +274,7 @@ TEST_F(Startup, UnknownDropFileName) {
   for (const char* drop : {"c:\\bbs\\exitinfo.bbs", "", "   ", "C:\\BBS\\DOOR.SYS.BAK"}) {
     SCOPED_TRACE(drop);
     Harness run;
-    auto log = std::make_unique<PaintLog>(std::move(run.machine.console), run.clock);
-    PaintLog* seen = log.get();
-    run.machine.console = std::move(log);
+    const PaintLog* seen = Watch(run);
     Config("door.cfg", {drop, "Test BBS", "Jane", "Sysop"});
     const int64_t t0 = run.clock.MonotonicMs();
     EXPECT_EQ(run.Ends([&] { run.Start("door.cfg"); }), 0);
@@ -637,6 +635,16 @@ TEST_F(Startup, StatusLineIsDrawnAndTheCursorLeftAtTheTop) {
   EXPECT_EQ(scr.WindowBottom(), 23);
   EXPECT_EQ(h.line->Sent(), "");  // start-up itself sends the caller nothing
   EXPECT_EQ(Elapsed(), 0);
+}
+
+TEST_F(Startup, NoStatusLineWhenTheLocalDisplayIsOff) {
+  RemoteFiles(DoorSys({{6, "N"}}));
+  ASSERT_EQ(Start("node1\\door.cfg"), -1);
+  EXPECT_EQ(s().LocalDisplay, 0);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.Row(r), Spaces(80)) << r;
+  EXPECT_EQ(s().CursorRow, 1);
+  EXPECT_EQ(s().CursorCol, 1);
+  EXPECT_EQ(h.opener->requests.size(), 1u);
 }
 
 struct FossilCase {
