@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Builds the door and runs a local session on the bundled example data.
+# Builds the door and runs a local session on the bundled example data. The
+# session runs in build/try, a copy of examples/, so the wall it builds up
+# stays there between tries and the source tree stays clean.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target tackwall
-cd "$root/examples"
+mkdir -p "$root/build/try"
+for f in "$root"/examples/*; do
+  cp -n "$f" "$root/build/try/" 2>/dev/null || true
+done
+cd "$root/build/try"
 exec "$root/build/tackwall" LOCAL

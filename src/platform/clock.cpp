@@ -95,13 +95,26 @@ Date FakeClock::Today() { return {month_, day_, year_}; }
 
 int FakeClock::MillisIntoSecond() { return static_cast<int>(day_ms_ % 1000); }
 
-bool FakeClock::Block(int ms, std::span<const int>) {
+bool FakeClock::Block(int ms, std::span<const int> fds) {
   ++block_calls_;
-  if (ms > 0) {
-    blocked_ms_ += ms;
-    Advance(ms);
+  int64_t wait = std::max(ms, 0);
+  bool woke = false;
+  for (const WakeSource& src : sources_) {
+    if (std::find(fds.begin(), fds.end(), src.fd) == fds.end()) continue;
+    const int64_t due = src.due_in_ms();
+    if (due >= 0 && due <= wait) wait = due, woke = true;
   }
-  return false;
+  blocked_ms_ += wait;
+  Advance(wait);
+  return woke;
+}
+
+void FakeClock::AddWakeSource(int fd, std::function<int64_t()> due_in_ms) {
+  sources_.push_back({fd, std::move(due_in_ms)});
+}
+
+void FakeClock::RemoveWakeSource(int fd) {
+  std::erase_if(sources_, [fd](const WakeSource& s) { return s.fd == fd; });
 }
 
 }  // namespace pf

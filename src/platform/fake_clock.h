@@ -1,6 +1,10 @@
 // A clock for tests: set to any moment, and every wait advances it at once.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "platform/clock.h"
 
 namespace pf {
@@ -17,7 +21,14 @@ class FakeClock final : public Clock {
   Date Today() override;
   int MillisIntoSecond() override;
   int64_t MonotonicMs() override { return mono_ms_; }
+  // Advances the clock by ms, or less when a wake source among fds comes
+  // due sooner (then true), as a real wait returns when input arrives.
   bool Block(int ms, std::span<const int> fds) override;
+
+  // A scripted input that a wait on `fd` wakes for: due_in_ms says how long
+  // until its next item is due (0 now, negative when nothing is scheduled).
+  void AddWakeSource(int fd, std::function<int64_t()> due_in_ms);
+  void RemoveWakeSource(int fd);
 
   int64_t BlockedMs() const { return blocked_ms_; }  // total time spent waiting
   int BlockCalls() const { return block_calls_; }
@@ -28,6 +39,11 @@ class FakeClock final : public Clock {
   int64_t mono_ms_ = 1000000;
   int64_t blocked_ms_ = 0;
   int block_calls_ = 0;
+  struct WakeSource {
+    int fd;
+    std::function<int64_t()> due_in_ms;
+  };
+  std::vector<WakeSource> sources_;
 };
 
 }  // namespace pf

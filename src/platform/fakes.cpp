@@ -1,13 +1,36 @@
 #include "platform/fakes.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "platform/fake_clock.h"
 #include "platform/files.h"
 
 namespace pf {
 
 namespace {
 constexpr char kHangUpMark[] = "\x01hangup";
+}
+
+namespace {
+// Descriptor numbers of the scripts: far above any real descriptor, so a
+// fake is never mistaken for one.
+int g_next_script_fd = 1 << 20;
+}  // namespace
+
+FakeScript::FakeScript(Clock& clock) : clock_(clock), fd_(g_next_script_fd++) {
+  if (auto* fake = dynamic_cast<FakeClock*>(&clock_)) fake->AddWakeSource(fd_, [this] { return DueInMs(); });
+}
+
+FakeScript::~FakeScript() {
+  if (auto* fake = dynamic_cast<FakeClock*>(&clock_)) fake->RemoveWakeSource(fd_);
+}
+
+int64_t FakeScript::DueInMs() const {
+  if (items_.empty()) return -1;
+  const int64_t now = clock_.MonotonicMs();
+  if (head_since_ < 0) head_since_ = now;
+  return std::max<int64_t>(0, head_since_ + items_.front().delay_ms - now);
 }
 
 void FakeScript::Add(std::string item, int64_t delay_ms) { items_.push_back({std::move(item), delay_ms}); }
@@ -150,7 +173,7 @@ class FakeLineHandle final : public Line {
   bool CarrierLost() override { return line_.CarrierLost(); }
   void FlushInput() override { line_.FlushInput(); }
   bool Pending() const override { return line_.Pending(); }
-  int PollFd() const override { return -1; }
+  int PollFd() const override { return line_.PollFd(); }
   bool CarrierEvent() const override { return line_.CarrierEvent(); }
   void ClearCarrierEvent() override { line_.ClearCarrierEvent(); }
   void Close() override { line_.Close(); }

@@ -18,7 +18,13 @@ namespace pf {
 // before it was taken (or after the queue was last empty).
 class FakeScript {
  public:
-  explicit FakeScript(Clock& clock) : clock_(clock) {}
+  // On a fake clock the script is a wake source: a wait on PollFd() ends
+  // when its next item comes due.
+  explicit FakeScript(Clock& clock);
+  ~FakeScript();
+  FakeScript(const FakeScript&) = delete;
+  FakeScript& operator=(const FakeScript&) = delete;
+  int PollFd() const { return fd_; }
   void Add(std::string item, int64_t delay_ms = 0);
   bool Ready() const;  // the head is due
   bool Empty() const { return items_.empty(); }
@@ -31,7 +37,9 @@ class FakeScript {
     std::string text;
     int64_t delay_ms;
   };
+  int64_t DueInMs() const;
   Clock& clock_;
+  int fd_;
   std::deque<Item> items_;
   mutable int64_t head_since_ = -1;
 };
@@ -56,7 +64,7 @@ class FakeConsole final : public Console {
   }
   std::string ReadKey() override;
   bool Pending() const override { return keys_.Ready(); }
-  int PollFd() const override { return -1; }
+  int PollFd() const override { return keys_.PollFd(); }
   void FlushKeys() override;
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
@@ -92,7 +100,7 @@ class FakeLine final : public Line {
   bool CarrierLost() override;
   void FlushInput() override;
   bool Pending() const override { return input_.Ready(); }
-  int PollFd() const override { return -1; }
+  int PollFd() const override { return input_.PollFd(); }
   bool CarrierEvent() const override { return event_; }
   void ClearCarrierEvent() override { event_ = false; }
   void Close() override {

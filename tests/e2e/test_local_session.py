@@ -40,6 +40,9 @@ def main():
         assert cell(scr, 9, 30).data == "V" and cell(scr, 9, 30).fg == "cyan"
         assert term.row(3)[13] == "\u250c", term.row(3)  # the frame's corner, CP437 shown as Unicode
 
+        # Ctrl-C and Ctrl-\ reach the door as keys or signals; neither ends it.
+        term.keys("C-c")
+        term.keys("C-\\")
         term.keys("Up")
         term.wait_for("1004", row=25)
         term.keys("Home")
@@ -65,7 +68,36 @@ def main():
     finally:
         term.close()
         shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed")
+    error_trap_restores_the_terminal()
+    print("2 passed, 0 failed")
+
+
+def error_trap_restores_the_terminal():
+    """No SETUP.DAT: the run-time error ends the door through the trap, which
+    still hands the sysop's terminal back in its normal mode and leaves its
+    last line there."""
+    work = workdir(os.path.join(ROOT, "examples"))
+    os.remove(os.path.join(work, "SETUP.DAT"))
+    term = Terminal("sh -c '%s LOCAL; echo rc=$? > rc; stty -a > stty.txt; sleep 30'" % BINARY, work)
+    try:
+        term.wait_for("File not found", row=20)
+        end = time.monotonic() + 15
+        while not os.path.exists(os.path.join(work, "stty.txt")) and time.monotonic() < end:
+            term.keys("Enter")  # a local key cuts the trap's wait short
+            time.sleep(0.2)
+        time.sleep(0.1)
+        with open(os.path.join(work, "rc")) as f:
+            assert f.read().strip() == "rc=0"
+        with open(os.path.join(work, "stty.txt")) as f:
+            modes = f.read().split()
+        for mode in ("icanon", "echo", "icrnl", "opost"):
+            assert mode in modes, (mode, modes)
+        term.wait_for("File not found  Aborting.......")
+        with open(os.path.join(work, "DFRAME.ERR"), "rb") as f:
+            assert f.read().startswith(b"RovaRiduv: ERROR #  53 ")
+    finally:
+        term.close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

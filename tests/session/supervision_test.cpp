@@ -63,6 +63,19 @@ TEST_F(Supervision, IdleForThreeHundredAndOneSecondsEndsTheSession) {
   EXPECT_EQ(SecondOfDay(s) - start, 303);
 }
 
+TEST_F(Supervision, IdleWaitSleepsFromOneCheckToTheNext) {
+  // A local session (no line to revive) waiting 250 s for a key wakes at the
+  // 30-second marks only, where the status line is redrawn, then for the key.
+  h.clock.SetTime({14, 5, 0});
+  DoorSession& s = h.Start("LOCAL");
+  const int before = h.clock.BlockCalls();
+  h.keys->Wait(250).Type("k\r");
+  DoorInput(s, kLine);
+  EXPECT_EQ(s.InputResult, "k");
+  EXPECT_EQ(h.clock.BlockCalls() - before, 9);  // 14:05:30 ... 14:09:00, then the key at 14:09:10
+  EXPECT_EQ(h.Text(25, 75, 5), "14:09");
+}
+
 TEST_F(Supervision, IdleTimeIsCountedAcrossMidnight) {
   Harness late({5, 17, 1996}, {23, 59, 30});
   DoorSession& s = late.Remote();

@@ -84,6 +84,7 @@ struct Refusal {
   const char* message;
   int row, col, seconds;
 };
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class WriterRefusal : public BoardSession, public testing::WithParamInterface<Refusal> {};
 

@@ -1,6 +1,7 @@
 // DoorInput: the one way the door reads from the caller and the sysop. Its
 // poll loop also supervises the session while it waits: time limit and idle
 // time, the half-minute status refresh, the carrier, and the sysop's keys.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -23,11 +24,41 @@ struct InputCall {
   int start_col = 1;
   std::vector<std::string> wrapped{};
   size_t wrapped_length = 0;
-  bool refreshed = false;
+  int32_t refreshed_at = -1;  // the 30-second mark the status line was last redrawn at
   bool done = false;
 };
 
 enum class KeyOutcome { kGoOn, kReturn };
+
+// Between keys a pass of the poll loop changes something only at a few
+// seconds: a multiple of 30 (the status line, and with it the time left),
+// the idle seconds at which the line is re-initialised and the keyboard
+// time-out falls, and the end of the input's own time-out. The loop sleeps
+// until the first of them (or a byte or key), so an idle door wakes about
+// twice a minute rather than every second.
+int SecondsToNextCheck(const DoorSession& s, const InputCall& c, int32_t now) {
+  int next = 30 - now % 30;
+  const int idle = ((now - s.LastKeySecond) % 86400 + 86400) % 86400;
+  auto until = [&](int at) {
+    if (idle < at) next = std::min(next, at - idle);
+  };
+  // A time left below 2 (just recomputed) or an idle line being revived is
+  // acted on in the very next pass.
+  if (s.TimeLeft < 2) next = 1;
+  const bool revives = !(s.LocalMode != 0 && s.ConnectSpeed == "LOCAL");  // as DoorCheckTime decides
+  if (revives) {
+    if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115)) next = 1;
+    until(50);
+    until(110);
+  }
+  until((s.KeyboardTimeout < 60 ? 300 : s.KeyboardTimeout) + 1);
+  if (c.spec.timeout != 0) {
+    const int elapsed = ((now - c.start_second) % 86400 + 86400) % 86400;
+    const int limit = std::abs(c.spec.timeout);
+    if (elapsed <= limit) next = std::min(next, limit + 1 - elapsed);
+  }
+  return std::max(next, 1);
+}
 
 void Finish(DoorSession& s, InputCall& c) {
   if (s.NoInputLineFeed == 1) {
@@ -226,11 +257,11 @@ void DoorInput(DoorSession& s, const InputSpec& spec) {
   for (;;) {
     DoorCheckTime(s, s.LastKeySecond);
     int32_t now = SecondOfDay(s);
-    if (now % 30 == 0) {
-      if (!c.refreshed) DoorStatusLine(s);
-      c.refreshed = true;
-    } else {
-      c.refreshed = false;
+    // Once per mark: the loop may pass a mark more than once, or sleep from
+    // one mark to the next.
+    if (now % 30 == 0 && c.refreshed_at != now) {
+      DoorStatusLine(s);
+      c.refreshed_at = now;
     }
     int remote = -1;
     if (s.LocalMode == 0) {
@@ -270,7 +301,7 @@ void DoorInput(DoorSession& s, const InputSpec& spec) {
         return;
       }
     }
-    s.m.WaitForInput(1000 - s.m.clock->MillisIntoSecond());
+    s.m.WaitForInput(SecondsToNextCheck(s, c, now) * 1000 - s.m.clock->MillisIntoSecond());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "door/putsys/fields.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 
 namespace tw::putsys {
@@ -42,11 +44,15 @@ void PutByte(std::string& rec, size_t offset, int64_t v, std::string_view what) 
   rec[offset] = static_cast<char>(v);
 }
 
-void ReplaceFirstRecord(std::string_view dos_name, std::string_view record) {
-  std::string bytes;
-  if (pf::FileExists(dos_name)) bytes = pf::ReadFileBytes(dos_name);
-  if (bytes.size() < record.size()) bytes.resize(record.size(), '\0');
-  bytes.replace(0, record.size(), record);
+void ReplaceFirstRecord(std::string_view dos_name, std::string_view record, const std::string& as_read) {
+  std::string bytes = as_read;
+  if (bytes.empty() && pf::FileExists(dos_name)) bytes = pf::ReadFileBytes(dos_name);
+  if (bytes.empty()) {
+    bytes = record;
+  } else {
+    const size_t held = std::min(bytes.size(), record.size());
+    bytes.replace(0, held, record.substr(0, held));
+  }
   pf::WriteFileBytes(dos_name, bytes);
 }
 

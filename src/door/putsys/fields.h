@@ -24,8 +24,12 @@ void PutInt32(std::string& rec, size_t offset, int64_t v);                      
 // One byte; DosError 5 (illegal function call) when v is outside 0..255.
 void PutByte(std::string& rec, size_t offset, int64_t v, std::string_view what);
 
-// Writes record 1 of a binary file: the file's bytes past the record are
-// kept, and the whole file is replaced at once (written beside, renamed over).
-void ReplaceFirstRecord(std::string_view dos_name, std::string_view record);
+// Writes record 1 of a binary file over the file's bytes as the reader took
+// them at start-up (`as_read`; the bytes on the disk now when the session kept
+// none): bytes past the record go back as they were, and a file that ended
+// inside its record keeps its length, so the BBS gets back no more bytes and
+// no fewer than it wrote. A file that held nothing gets the whole record. The
+// file is replaced at once (written beside, renamed over).
+void ReplaceFirstRecord(std::string_view dos_name, std::string_view record, const std::string& as_read);
 
 }  // namespace tw::putsys

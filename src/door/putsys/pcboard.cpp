@@ -69,11 +69,19 @@ void WritePcbUserRecord(DoorSession& s) {
   if (s.UserRecord < 1) {
     throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
   }
+  // The caller's record goes back only where it was read: a user file that
+  // has gone missing, or no longer reaches that far, is an error and never
+  // gets a record made up for it.
+  if (!pf::FileExists(s.PcbUsersPath))
+    pf::TextReader missing(s.PcbUsersPath);  // throws 53, or 76 without its directory
   // The user file is the BBS's user database, shared by every node: only
   // this caller's record is written, in place, while the file is locked, so
   // a record another node writes meanwhile is kept.
   pf::RecordFile users(s.PcbUsersPath, kUserRecordLength);
   users.Lock();
+  if (s.UserRecord > users.Count()) {
+    throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
+  }
   users.Write(s.UserRecord, r);
   users.Sync();
   users.Unlock();
@@ -93,7 +101,7 @@ void WritePcBoardSys(DoorSession& s) {
   PutInt16(r, 63, s.PcbSysBytes63 / 1024);
   if (s.DropKind == 1) PutChars(r, 80, 4, Trim(s.PcbSysText80));
   PutInt16(r, 109, s.TimeLeft);
-  putsys::ReplaceFirstRecord(s.DropKind == 2 ? PcBoardSysBesideUsersSys(s.DropPath) : s.DropPath, r);
+  putsys::ReplaceFirstRecord(s.DropKind == 2 ? PcBoardSysBesideUsersSys(s.DropPath) : s.DropPath, r, s.PcbSysFileBytes);
   s.PcbSysRecord = r;
 }
 
@@ -121,8 +129,11 @@ void WriteUsersSysHeader(DoorSession& s) {
   PutByte(r, 236, s.UsersSysByte236, "USERS.SYS byte 236");
   PutInt32(r, 250, s.UsersSysLong250);
   PutInt32(r, 254, s.UsersSysLong254);
-  if (long_form) PutChars(r, 259, 26, s.Alias);  // the alias switch at 258 stays as read
-  putsys::ReplaceFirstRecord(s.DropPath, r);
+  // The alias switch at 258 stays as read. Behind a switch "0" the alias
+  // bytes mean nothing to the door (it read no alias there), so they go back
+  // as they were instead of being blanked.
+  if (long_form && r[258] != '0') PutChars(r, 259, 26, s.Alias);
+  putsys::ReplaceFirstRecord(s.DropPath, r, s.UsersSysFileBytes);
   s.UsersSysHeader = r;
 }
 

@@ -37,7 +37,10 @@ void WriteSfDoorsDat(DoorSession& s);   // DropKind 7: 32 or 33 lines
 void WriteTriBbsSys(DoorSession& s);    // DropKind 10: 18 lines
 
 // PCBoard files: the buffers read at start-up (PcbUserRecord, PcbSysRecord,
-// UsersSysHeader) with the session's values stored into them.
+// UsersSysHeader) with the session's values stored into them. PCBOARD.SYS
+// and USERS.SYS go back over the whole files as read (PcbSysFileBytes,
+// UsersSysFileBytes): a long file keeps its extra bytes, a short one its
+// length.
 void WritePcbUserRecord(DoorSession& s);   // record UserRecord of PcbUsersPath, 400 bytes
 void WritePcBoardSys(DoorSession& s);      // record 1, 128 bytes: DropPath (kind 1) or beside USERS.SYS (kind 2)
 void WriteUsersSysHeader(DoorSession& s);  // record 1 of DropPath, 258 bytes (285 from version 1500)
