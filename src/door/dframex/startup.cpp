@@ -89,7 +89,18 @@ int16_t InterruptLine(const DoorSession& s, const std::string& tail) {
   return static_cast<int16_t>(IntValue(switches.substr(slash + 1, 2)));
 }
 
-void OpenLine(DoorSession& s) {
+}  // namespace
+
+std::string DoorCommandTail(const DoorSession& s) {
+  std::string tail = s.m.command_tail;
+  size_t end = tail.find_first_of(std::string_view("\r\0", 2));
+  if (end != std::string::npos) tail.resize(end);
+  return Upper(TrimLeft(tail));
+}
+
+bool IsLocalCommandLine(const DoorSession& s) { return HasWord(DoorCommandTail(s), "LOCAL"); }
+
+void DoorOpenLine(DoorSession& s) {
   pf::LineRequest req;
   req.port = s.ComPort;
   req.irq = s.IrqNumber;
@@ -107,17 +118,6 @@ void OpenLine(DoorSession& s) {
     }
   }
 }
-
-}  // namespace
-
-std::string DoorCommandTail(const DoorSession& s) {
-  std::string tail = s.m.command_tail;
-  size_t end = tail.find_first_of(std::string_view("\r\0", 2));
-  if (end != std::string::npos) tail.resize(end);
-  return Upper(TrimLeft(tail));
-}
-
-bool IsLocalCommandLine(const DoorSession& s) { return HasWord(DoorCommandTail(s), "LOCAL"); }
 
 void DoorStartup(DoorSession& s) {
   if (s.m.dos_major < 3) {
@@ -186,7 +186,7 @@ void DoorStartup(DoorSession& s) {
   s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
   s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
   if (s.LocalMode == 1) return;
-  OpenLine(s);
+  DoorOpenLine(s);
   s.m.line->ClearCarrierEvent();
   s.CarrierArmed = true;
 }
