@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 #include "platform/real_clock.h"
 
@@ -15,11 +17,19 @@ struct RealMachine : Machine {
   RealClock real_clock;
 };
 
+// The door takes its line from standard input and output when /FD stands as
+// a word of the command line (a path such as /srv/fdoors/door.cfg does not
+// ask for it). Every argument is split at blanks, tabs and line ends, so no
+// word the door finds is missed here: the sysop console never takes the
+// caller's terminal.
 bool AsksForStdioLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    for (char& c : a) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (a.find("/FD") != std::string::npos) return true;
+    std::istringstream words(argv[i]);
+    std::string w;
+    while (words >> w) {
+      for (char& c : w) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      if (w == "/FD") return true;
+    }
   }
   return false;
 }

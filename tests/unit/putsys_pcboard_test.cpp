@@ -113,6 +113,31 @@ TEST_F(PutSysPcBoard, UserRecordNumberBelowOneIsABadRecordNumber) {
   EXPECT_EQ(Bytes("PCBOARD.SYS"), Fixture("bbs/PCBOARD.SYS"));
 }
 
+TEST_F(PutSysPcBoard, UserFileGoneOrShortenedGetsNoRecordMadeUp) {
+  struct Case {
+    const char* what;
+    bool remove;
+    int user_record;
+    int error;
+  } const cases[] = {{"user file gone", true, 0, 53}, {"record past the end", false, 1000, 63}};
+  for (const Case& c : cases) {
+    PutBbsFiles("");
+    AsReadPcBoardSys(s, Path("PCBOARD.SYS"), Path("PCBUSERS"));
+    if (c.user_record != 0) s.UserRecord = static_cast<int16_t>(c.user_record);
+    if (c.remove) pf::DeleteFile(Path("PCBUSERS"));
+    try {
+      WriteDropFileBack(s);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const pf::DosError& e) {
+      EXPECT_EQ(e.number(), c.error) << c.what;
+    }
+    EXPECT_EQ(pf::FileExists(Path("PCBUSERS")), !c.remove) << c.what;
+    if (!c.remove) {
+      EXPECT_EQ(Bytes("PCBUSERS"), Fixture("bbs/PCBUSERS")) << c.what;
+    }
+  }
+}
+
 TEST_F(PutSysPcBoard, DatesTurnedBackAndCountedInDays) {
   EXPECT_EQ(YymmddFromDate("05-17-96"), "960517");
   EXPECT_EQ(YymmddFromDate("12-31-95"), "951231");

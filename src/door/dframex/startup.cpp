@@ -66,7 +66,41 @@ void ReplaceFirst(std::string& text, std::string_view token, const std::string& 
   if (at != std::string::npos) text = text.substr(0, at) + value + text.substr(at + token.size());
 }
 
-void OpenLine(DoorSession& s) {
+// A keyword or switch counts only as a word of its own: the slashes and
+// letters of a Linux path (/usr/local/..., /srv/fdoor/...) are not switches.
+bool HasWord(const std::string& tail, std::string_view word) {
+  std::istringstream words(tail);
+  std::string w;
+  while (words >> w)
+    if (w == word) return true;
+  return false;
+}
+
+// The interrupt line of the switches: the IRQ variable when %IRQ% is given,
+// else the two characters after the first slash ("/7", "/10"; "/FD" gives 0).
+// The switches are what follows the configuration path, whose own slashes
+// say nothing.
+int16_t InterruptLine(const DoorSession& s, const std::string& tail) {
+  const size_t blank = tail.find(' ');
+  const std::string switches = blank == std::string::npos ? std::string() : tail.substr(blank);
+  const size_t slash = switches.find('/');
+  if (slash == std::string::npos) return 0;
+  if (tail.find("%IRQ%") != std::string::npos) return static_cast<int16_t>(IntValue(s.m.getenv("IRQ")));
+  return static_cast<int16_t>(IntValue(switches.substr(slash + 1, 2)));
+}
+
+}  // namespace
+
+std::string DoorCommandTail(const DoorSession& s) {
+  std::string tail = s.m.command_tail;
+  size_t end = tail.find_first_of(std::string_view("\r\0", 2));
+  if (end != std::string::npos) tail.resize(end);
+  return Upper(TrimLeft(tail));
+}
+
+bool IsLocalCommandLine(const DoorSession& s) { return HasWord(DoorCommandTail(s), "LOCAL"); }
+
+void DoorOpenLine(DoorSession& s) {
   pf::LineRequest req;
   req.port = s.ComPort;
   req.irq = s.IrqNumber;
@@ -83,23 +117,6 @@ void OpenLine(DoorSession& s) {
       s.m.WaitSeconds(5);
     }
   }
-}
-
-}  // namespace
-
-std::string DoorCommandTail(const DoorSession& s) {
-  std::string tail = s.m.command_tail;
-  size_t end = tail.find_first_of(std::string_view("\r\0", 2));
-  if (end != std::string::npos) tail.resize(end);
-  return Upper(TrimLeft(tail));
-}
-
-bool IsLocalCommandLine(const DoorSession& s) {
-  std::istringstream words(DoorCommandTail(s));
-  std::string w;
-  while (words >> w)
-    if (w == "LOCAL") return true;
-  return false;
 }
 
 void DoorStartup(DoorSession& s) {
@@ -126,16 +143,8 @@ void DoorStartup(DoorSession& s) {
 
   const std::string tail = DoorCommandTail(s);
   s.ConfigPath = tail;
-  size_t slash = tail.find('/');
-  if (slash != std::string::npos || tail.find('*') != std::string::npos) {
-    if (tail.find("%IRQ%") != std::string::npos) {
-      s.IrqNumber = static_cast<int16_t>(IntValue(s.m.getenv("IRQ")));
-    } else {
-      size_t from = slash == std::string::npos ? 0 : slash + 1;
-      s.IrqNumber = static_cast<int16_t>(IntValue(tail.substr(std::min(from, tail.size()), 2)));
-    }
-  }
-  if (tail.find("/FD") != std::string::npos) s.UseFossil = 1;
+  s.IrqNumber = InterruptLine(s, tail);
+  if (HasWord(tail, "/FD")) s.UseFossil = 1;
   size_t blank = s.ConfigPath.find(' ');
   if (blank != std::string::npos) s.ConfigPath.resize(blank + 1);
 
@@ -177,7 +186,7 @@ void DoorStartup(DoorSession& s) {
   s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
   s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
   if (s.LocalMode == 1) return;
-  OpenLine(s);
+  DoorOpenLine(s);
   s.m.line->ClearCarrierEvent();
   s.CarrierArmed = true;
 }

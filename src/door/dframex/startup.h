@@ -13,6 +13,11 @@ std::string DoorCommandTail(const DoorSession& s);
 // LOCAL stands as a word of the command line (not merely inside a path such
 // as /usr/local/...).
 bool IsLocalCommandLine(const DoorSession& s);
+// Opens the caller's line as the session says (port, interrupt line, FOSSIL
+// mode); in FOSSIL mode a driver that does not answer with its signature is
+// reported on both screens, held 5 seconds. Start-up and the re-opening of
+// an idle line both use it.
+void DoorOpenLine(DoorSession& s);
 // Fills the session from the drop file DropPath names; false when the name
 // matches no known format.
 bool ReadDropFileByName(DoorSession& s, const std::string& config_path);

@@ -1,5 +1,6 @@
 // Supervision while the door waits: the time limit, the keyboard time-out,
 // the port re-initialisation of an idle line, and carrier loss.
+#include "door/dframex/startup.h"
 #include "door/door.h"
 #include "door/text.h"
 #include "platform/files.h"
@@ -8,15 +9,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kFossilSignature = 0x1954;
-
-void ShowFossilWarning(DoorSession& s) {
-  DoorClearScreen(s, 0);
-  DoorDisplay(s, "Fossil driver not initialized!",
-              {.fg = 12, .bg = 0, .blink = 1, .row = 10, .col = 1, .lf = 1, .centre = 1});
-  s.m.WaitSeconds(5);
-}
-
 // Closes the line and opens it again exactly as start-up did. An fd: or
 // standard-I/O line keeps its descriptor and a tty keeps DTR up, so the
 // caller is never hung up by it.
@@ -24,17 +16,7 @@ void PortRevival(DoorSession& s) {
   s.CarrierArmed = false;
   if (s.LineOpened) s.m.line->Close();
   s.m.WaitSeconds(2);
-  pf::LineRequest req;
-  req.port = s.ComPort;
-  req.irq = s.IrqNumber;
-  req.fossil = s.UseFossil == 1;
-  pf::LineOpenResult opened = s.m.opener->Open(req);
-  s.m.line = std::move(opened.line);
-  s.LineOpened = true;
-  if (s.UseFossil == 1) {
-    s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
-    if (s.FossilStatus != kFossilSignature) ShowFossilWarning(s);
-  }
+  DoorOpenLine(s);
   if (s.m.line->CarrierLost()) {
     s.m.line->ClearCarrierEvent();
     s.CarrierArmed = true;

@@ -69,11 +69,19 @@ void WritePcbUserRecord(DoorSession& s) {
   if (s.UserRecord < 1) {
     throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
   }
+  // The caller's record goes back only where it was read: a user file that
+  // has gone missing, or no longer reaches that far, is an error and never
+  // gets a record made up for it.
+  if (!pf::FileExists(s.PcbUsersPath))
+    pf::TextReader missing(s.PcbUsersPath);  // throws 53, or 76 without its directory
   // The user file is the BBS's user database, shared by every node: only
   // this caller's record is written, in place, while the file is locked, so
   // a record another node writes meanwhile is kept.
   pf::RecordFile users(s.PcbUsersPath, kUserRecordLength);
   users.Lock();
+  if (s.UserRecord > users.Count()) {
+    throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
+  }
   users.Write(s.UserRecord, r);
   users.Sync();
   users.Unlock();

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""A remote caller on a pty line, the sysop console in a real terminal. The
+configuration path contains the letters /FD (./fdoors/door.cfg) and is no
+switch: the door opens the port its DOOR.SYS names, probes the caller's
+terminal on it, and keeps the console for the sysop. The caller's escape
+sequences for F5, F8, F10, the arrows and Home are only text to the door."""
+import os
+import pty
+import select
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxterm import Terminal, workdir  # noqa: E402
+
+BINARY = os.path.abspath(sys.argv[1])
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+DOOR_SYS = [
+    "COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y", "JANE CALLER", "SPRINGFIELD",
+    "555-0101", "555-0102", "PW", "50", "7", "05/16/96", "3600", "60", "GR", "24", "N",
+    "1", "1", "12/31/99", "17", "Z", "0", "0", "0", "0", "01/02/70", "", "", "SYSOP",
+    "JANIE", "13:50", "Y", "Y", "N", "7", "15", "05/16/96", "13:50", "11:15", "99", "3",
+    "0", "0", "", "4", "0",
+]
+
+
+class Caller:
+    """The caller's end of the line: the master side of a pty."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        self.path = os.ttyname(self.slave)
+        self.got = b""
+
+    def read_until(self, needle, timeout=10.0):
+        end = time.monotonic() + timeout
+        while needle not in self.got:
+            left = end - time.monotonic()
+            if left <= 0:
+                raise AssertionError("never received %r; got %r" % (needle, self.got[-300:]))
+            ready, _, _ = select.select([self.master], [], [], left)
+            if ready:
+                try:
+                    self.got += os.read(self.master, 4096)
+                except OSError:
+                    break
+        return self.got
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def hang_up(self):
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+def main():
+    work = workdir(os.path.join(ROOT, "examples"))
+    os.makedirs(os.path.join(work, "fdoors"))
+    with open(os.path.join(work, "fdoors", "door.cfg"), "wb") as f:
+        f.write(b"fdoors\\door.sys\r\nTest BBS\r\nJane\r\nSysop\r\n")
+    door_sys = os.path.join(work, "fdoors", "door.sys")
+    with open(door_sys, "wb") as f:
+        f.write("".join(line + "\r\n" for line in DOOR_SYS).encode())
+    caller = Caller()
+    term = Terminal("sh -c '%s ./fdoors/door.cfg; echo rc=$? > rc; sleep 30'" % BINARY, work,
+                    env={"TACKWALL_COM1": caller.path})
+    try:
+        # The probe comes on the caller's line, not on the sysop's terminal.
+        caller.read_until(b"\x1b[6n")
+        caller.send(b"\x1b[1;1R")
+        caller.read_until(b"Put it on the Tackwall!")
+        term.wait_for("Put it on the Tackwall!", row=16)
+        row24 = term.row(24)
+        assert row24.startswith("1 (38400") and "JANE CALLER" in row24[:30], row24
+        assert term.row(25).startswith("G ("), term.row(25)
+
+        # Function keys, arrows and Home as a caller's terminal sends them.
+        mark = len(caller.got)
+        caller.send(b"\x1b[15~\x1b[19~\x1b[21~\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1bOH\x1bx")
+        time.sleep(1.5)
+        assert term.row(24) == row24, term.row(24)  # no time added, no help rows
+        assert "Tackwall" in term.row(16), term.row(16)  # no shell, no chat on the console
+        assert not os.path.exists(os.path.join(work, "rc")), "the session ended"
+        assert b"Thank you for using" not in caller.got[mark:], caller.got[mark:]
+
+        caller.send(b"\r")
+        caller.read_until(b"M a i n  M e n u")
+        term.wait_for("M a i n  M e n u", row=7)
+        caller.send(b"q")
+        caller.read_until(b"Thank you for playing!")
+        caller.send(b"\r")
+        caller.read_until(b"reloads.")
+        end = time.monotonic() + 10
+        while not os.path.exists(os.path.join(work, "rc")) and time.monotonic() < end:
+            time.sleep(0.05)
+        time.sleep(0.1)
+        with open(os.path.join(work, "rc")) as f:
+            assert f.read().strip() == "rc=0"
+        with open(door_sys, "rb") as f:
+            back = f.read().split(b"\r\n")
+        assert back[9] == b"JANE CALLER", back[9]  # written back where it was read
+        assert sorted(os.listdir(os.path.join(work, "fdoors"))) == ["door.cfg", "door.sys"]
+    finally:
+        term.close()
+        caller.hang_up()
+        shutil.rmtree(work, ignore_errors=True)
+    print("1 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()
