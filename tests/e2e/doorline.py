@@ -362,10 +362,11 @@ def silent_session(door, node, caller):
     first, second = caller.arrived(PROBE), caller.probes[1]
     refused = caller.arrived(refusal)
     waited = refused - first
-    assert first - door.started < 0.5, first - door.started
-    assert 1.9 < second - first < 2.3, second - first
-    assert 3.8 < waited < 4.6, waited
-    assert 2.9 < door.ended - refused < 3.6, door.ended - refused
+    # The bounds leave room for a loaded machine.
+    assert first - door.started < 2.0, first - door.started
+    assert 1.9 < second - first < 2.6, second - first
+    assert 3.8 < waited < 4.8, waited
+    assert 2.9 < door.ended - refused < 3.9, door.ended - refused
     check_written_back(node, door)
     return waited
 

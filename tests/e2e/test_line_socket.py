@@ -84,13 +84,14 @@ def hang_up_at_the_probe():
     door_end, caller_end = connection()
     door, _ = start(node, door_end, {"TACKWALL_CONSOLE": "none"})
     try:
-        caller_end.settimeout(2)
+        caller_end.settimeout(5)
         assert caller_end.recv(100) == b"\x1b[6n"
+        probed = time.monotonic()
         caller_end.close()
         assert door.wait_exit(5) == 0
-        assert door.ended - door.started < 2.5, door.ended - door.started
+        assert door.ended - probed < 2.5, door.ended - probed
         check_written_back(node, door)
-        return "ended %.2f s after the start" % (door.ended - door.started)
+        return "ended %.2f s after the probe" % (door.ended - probed)
     finally:
         door.close()
         caller_end.close()

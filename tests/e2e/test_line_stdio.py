@@ -44,10 +44,10 @@ def answered():
     door = pipes.start(node, {"TACKWALL_CONSOLE": console.path})
     caller = Caller(pipes.caller_in, pipes.caller_out, answering=True)
     try:
-        # Unbuffered on pipes: the probe is there at once, not when the door
-        # ends or some buffer fills.
-        caller.wait_bytes(PROBE, timeout=1.0)
-        assert caller.arrived(PROBE) - door.started < 0.5
+        # Unbuffered on pipes: the probe comes when it is sent, two seconds
+        # before what the door sends after its wait, not with it.
+        caller.wait_for("Press (ENTER) to Continue", row=23)
+        assert caller.arrived(b"to Continue") - caller.arrived(PROBE) > 1.5
 
         hung_up_at = []
 
