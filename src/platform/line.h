@@ -72,5 +72,8 @@ std::unique_ptr<LineOpener> MakeRealLineOpener();
 // Installs the process-wide signal handling of the line: SIGPIPE ignored,
 // SIGHUP raised as carrier loss on every open line.
 void InstallLineSignals();
+// Readable once SIGHUP has arrived (-1 before InstallLineSignals): a wait
+// for input watches it so that a hang-up signal is never slept through.
+int HangUpSignalFd();
 
 }  // namespace pf

@@ -32,8 +32,40 @@ namespace pf {
 namespace {
 
 volatile std::sig_atomic_t g_hangup_signal = 0;
+// The signal also makes this pipe readable, so a SIGHUP that arrives just
+// before a wait begins still ends the wait (a flag alone would be seen only
+// when the wait times out).
+int g_hangup_pipe[2] = {-1, -1};
 
-void OnHangUpSignal(int) { g_hangup_signal = 1; }
+// The pipe never takes descriptors 0 to 2: when the door was started with
+// one of them closed, that number stays free (a closed standard input is not
+// a caller). Without a pipe, the flag and the interrupted wait still work.
+void MakeHangUpPipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  for (int& fd : fds) {
+    if (fd > 2) continue;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = moved;
+  }
+  if (fds[0] < 0 || fds[1] < 0) {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+    return;
+  }
+  g_hangup_pipe[0] = fds[0];
+  g_hangup_pipe[1] = fds[1];
+}
+
+void OnHangUpSignal(int) {
+  g_hangup_signal = 1;
+  if (g_hangup_pipe[1] >= 0) {
+    const int saved = errno;
+    [[maybe_unused]] ssize_t n = ::write(g_hangup_pipe[1], "h", 1);
+    errno = saved;
+  }
+}
 
 constexpr size_t kReadChunk = 512;
 // Bytes still taken from the kernel after a hang-up, and at most thrown away
@@ -386,12 +418,15 @@ std::unique_ptr<Line> MakeNullLine() { return std::make_unique<NullLine>(); }
 
 bool HangUpSignalled() { return g_hangup_signal != 0; }
 
+int HangUpSignalFd() { return g_hangup_pipe[0]; }
+
 void InstallLineSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 
+  if (g_hangup_pipe[0] < 0) MakeHangUpPipe();
   // No SA_RESTART: a wait in poll() or write() ends at once and looks at the
   // carrier.
   struct sigaction hangup {};

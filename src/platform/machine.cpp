@@ -14,7 +14,11 @@ void Machine::Paint() {
 void Machine::WaitForInput(int ms) {
   Paint();
   if ((line && line->Pending()) || (console && console->Pending())) return;
-  std::array<int, 3> fds{line ? line->PollFd() : -1, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1};
+  // The hang-up signal's pipe stays readable once signalled: it is watched
+  // only while there is a real line it can end.
+  const int line_fd = line ? line->PollFd() : -1;
+  std::array<int, 4> fds{line_fd, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1,
+                         line_fd >= 0 ? HangUpSignalFd() : -1};
   clock->Block(ms, fds);
 }
 

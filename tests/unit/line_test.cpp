@@ -536,6 +536,30 @@ TEST(LineSignalsDeathTest, SighupIsCarrierLossOnEveryLine) {
   EXPECT_EXIT(SighupChild(), ::testing::ExitedWithCode(0), "");
 }
 
+// A SIGHUP that comes after the last look at the carrier and before the wait
+// begins must not be slept through: the wait watches the signal's pipe.
+void SighupBeforeTheWaitChild() {
+  InstallLineSignals();
+  CHILD_CHECK(HangUpSignalFd() > 2);
+  SocketPair a;
+  DescriptorLineSetup sa;
+  sa.read_fd = sa.write_fd = a.door();
+  RealClock clock;
+  Machine m;
+  m.clock = &clock;
+  m.line = MakeDescriptorLine(std::move(sa));
+  std::raise(SIGHUP);
+  const int64_t before = clock.MonotonicMs();
+  m.WaitForInput(5000);
+  CHILD_CHECK(clock.MonotonicMs() - before < 1000);
+  CHILD_CHECK(m.line->CarrierLost());
+  std::_Exit(0);
+}
+
+TEST(LineSignalsDeathTest, SighupJustBeforeAWaitEndsIt) {
+  EXPECT_EXIT(SighupBeforeTheWaitChild(), ::testing::ExitedWithCode(0), "");
+}
+
 // Standard input and output (/FD).
 void UseAsStdio(int in, int out) {
   CHILD_CHECK(dup2(in, 0) == 0);
