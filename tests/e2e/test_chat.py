@@ -7,7 +7,6 @@ exactly as before."""
 import os
 import select
 import shutil
-import subprocess
 import sys
 import threading
 import time
