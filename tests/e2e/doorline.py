@@ -13,7 +13,7 @@ import termios
 import threading
 import time
 
-from termscreen import RepeatingScreen, Stream, pc_colour, pyte
+from termscreen import FullEraseScreen, RepeatingScreen, Stream, cells, pc_colour, pyte
 
 PROBE = b"\x1b[6n"
 ANSWER = b"\x1b[1;1R"
@@ -83,6 +83,22 @@ class Node:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+class PtyLine:
+    """A pseudo-terminal as the caller's line: the door opens the slave by
+    its path, the test holds the master as the caller's modem."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        self.path = os.ttyname(self.slave)
+
+    def close(self):
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
 class Reader:
     """Reads one descriptor on a thread of its own into a terminal emulator,
     keeping the raw bytes."""
@@ -133,11 +149,30 @@ class Reader:
             return bytes(self.raw[start:])
 
     def wait_bytes(self, piece, start=0, timeout=10.0):
+        """Waits until the bytes from offset start on hold piece; the offset
+        just after it."""
         end = time.monotonic() + timeout
-        while piece not in self.since(start):
+        while True:
+            got = self.since(start)
+            at = got.find(piece)
+            if at >= 0:
+                return start + at + len(piece)
             if time.monotonic() > end:
-                raise AssertionError("never received %r; got %r" % (piece, self.since(start)[-300:]))
+                raise AssertionError("never received %r; got %r" % (piece, got[-300:]))
             time.sleep(0.002)
+
+    def settle(self, ending, start=0, timeout=10.0):
+        """Waits until the bytes from offset start on end with ending and
+        nothing more follows for a tenth of a second; the offset of the end."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            got = self.since(start)
+            if got.endswith(ending):
+                time.sleep(0.1)
+                if len(self.since(start)) == len(got):
+                    return start + len(got)
+            time.sleep(0.02)
+        raise AssertionError("the screen never settled on %r; got %r" % (ending, self.since(start)[-400:]))
 
     def arrived(self, piece):
         """When the first byte of piece came."""
@@ -166,6 +201,12 @@ class Reader:
                 raise AssertionError("never saw %r; screen:\n%s" % (text, "\n".join(self.display())))
             time.sleep(0.01)
 
+    def cells(self):
+        """Every cell of the screen (termscreen.cells) and the cursor's row
+        and column."""
+        with self.lock:
+            return cells(self.screen), (self.screen.cursor.y + 1, self.screen.cursor.x + 1)
+
     def display(self):
         with self.lock:
             return list(self.screen.display)
@@ -179,7 +220,7 @@ class Caller(Reader):
         self.write_fd = write_fd
         self.answering = answering
         self.probes = []  # when each probe arrived
-        screen = pyte.Screen(80, 25)
+        screen = FullEraseScreen(80, 25)
         super().__init__(read_fd, screen, pyte.Stream(screen), lambda b: b.decode("cp437"))
 
     def received(self, now):

@@ -9,12 +9,24 @@ except ImportError:  # an interpreter other than the system's: Debian's python3-
     import pyte
 
 
-class RepeatingScreen(pyte.Screen):
+class FullEraseScreen(pyte.Screen):
+    """An erase reaches every cell, also those never written, as on a real
+    terminal (pyte by itself erases only the cells it holds)."""
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        for y in range(self.lines):
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = line[x]
+        super().erase_in_display(how)
+
+
+class RepeatingScreen(FullEraseScreen):
     """pyte as a real terminal behaves where pyte itself falls short: REP
     (CSI n b), which ncurses uses for runs of one character; an erase that
-    reaches every cell, not only those already written; bright colours
-    90-97 that set the colour and nothing else; and blink, kept in the
-    strikethrough flag of a cell (nothing here draws strikethrough)."""
+    reaches every cell (FullEraseScreen); bright colours 90-97 that set the
+    colour and nothing else; and blink, kept in the strikethrough flag of a
+    cell (nothing here draws strikethrough)."""
 
     last = " "
 
@@ -26,13 +38,6 @@ class RepeatingScreen(pyte.Screen):
     def repeat_last(self, count=1, *args, **kwargs):
         self.draw(self.last * max(count, 1))
 
-    def erase_in_display(self, how=0, *args, **kwargs):
-        for y in range(self.lines):
-            line = self.buffer[y]
-            for x in range(self.columns):
-                line[x] = line[x]
-        super().erase_in_display(how)
-
     def select_graphic_rendition(self, *attrs, **kwargs):
         out = []
         for a in attrs:
@@ -43,6 +48,16 @@ class RepeatingScreen(pyte.Screen):
             else:
                 out.append({5: 9, 25: 29}.get(a, a))
         super().select_graphic_rendition(*out)
+
+
+def cells(screen, lines=None):
+    """Every cell of the screen's first lines rows (all of them by default) as
+    (character, foreground, background, bold, reverse), row by row."""
+    count = screen.lines if lines is None else lines
+    return [
+        [(c.data, c.fg, c.bg, c.bold, c.reverse) for c in (screen.buffer[y][x] for x in range(screen.columns))]
+        for y in range(count)
+    ]
 
 
 # Terminal colours (ANSI order) as PC colour numbers.

@@ -3,29 +3,15 @@
 test holding the master as the caller's modem): the ANSI probe answered and
 not, the caller's keys, echo, and the hang-up when the master is closed."""
 import os
-import pty
 import signal
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from doorline import Caller, Door, Node, SysopConsole, answering_session, check_written_back, run  # noqa: E402
-from doorline import silent_session  # noqa: E402
+from doorline import Caller, Door, Node, PtyLine, SysopConsole, answering_session, check_written_back  # noqa: E402
+from doorline import run, silent_session  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
-
-
-class PtyLine:
-    def __init__(self):
-        self.master, self.slave = pty.openpty()
-        self.path = os.ttyname(self.slave)
-
-    def close(self):
-        for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
 
 
 def answered():
