@@ -9,26 +9,16 @@ toggled on. Every difference between bbs/ and back/ is spelled out below.
 Run it from this directory; it rewrites both folders.
 """
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from fixturelib import changed, pattern, pcboard_sys, text, user_record, users_sys  # noqa: E402
+from fixturelib import write as write_file  # noqa: E402
 
 
 def write(folder, name, data):
-    os.makedirs(os.path.join(HERE, folder), exist_ok=True)
-    with open(os.path.join(HERE, folder, name), "wb") as f:
-        f.write(data)
-
-
-def text(lines):
-    return b"".join(l.encode("cp437") + b"\r\n" for l in lines)
-
-
-def changed(lines, changes):
-    out = list(lines)
-    for number, value in changes.items():
-        out[number - 1] = value
-    return out
+    write_file(os.path.join(HERE, folder, name), data)
 
 
 DOOR_SYS = [
@@ -95,121 +85,28 @@ for name, bbs, back in [
 
 # ---- PCBoard: fixed records, little-endian numbers ----
 
-def pattern(n, seed):
-    """Bytes the door does not interpret: any change to them shows."""
-    return bytes((seed + 7 * i) % 251 + 1 for i in range(n))
+def pcboard(minutes_used, time_left, printer, text80):
+    return pcboard_sys("SECRET", "14:05", minutes_used, time_left, printer, text80)
 
 
-class Record:
-    def __init__(self, length, seed):
-        self.b = bytearray(pattern(length, seed))
-
-    def chars(self, offset, width, s, pad=b" "):
-        v = s.encode("cp437")[:width]
-        self.b[offset:offset + width] = v + pad * (width - len(v))
-
-    def i16(self, offset, v):
-        self.b[offset:offset + 2] = struct.pack("<H", v & 0xFFFF)
-
-    def i32(self, offset, v):
-        self.b[offset:offset + 4] = struct.pack("<i", v)
-
-    def byte(self, offset, v):
-        self.b[offset] = v
+def user(name, security, seed):
+    return user_record(name, security, 42, 95, seed)
 
 
-def pcboard_sys(minutes_used, time_left, printer, text80):
-    r = Record(128, 3)
-    r.chars(0, 2, "-1")                 # local display
-    r.chars(2, 2, printer)              # printer
-    r.chars(4, 2, "-1")                 # page bell
-    r.chars(6, 2, " 0")                 # caller alarm
-    r.chars(8, 1, " ")                  # sysop next
-    r.chars(9, 2, "-1")                 # error corrected (not written back)
-    r.chars(11, 1, "Y")                 # graphics
-    r.chars(12, 1, "A")
-    r.chars(13, 5, "38400")
-    r.chars(18, 5, "19200")
-    r.i16(23, 2)                        # user record
-    r.chars(25, 15, "ALICE")
-    r.chars(40, 12, "SECRET")
-    r.i16(52, 14 * 60 + 5)
-    r.i16(54, minutes_used)
-    r.chars(56, 5, "14:05")
-    r.i16(61, 60)
-    r.i16(63, 40)                       # 40 x 1024 bytes
-    r.chars(65, 1, "1")
-    r.chars(80, 4, text80)
-    r.chars(84, 25, "ALICE MORROW")
-    r.i16(109, time_left)
-    r.byte(111, 3)                      # node
-    r.chars(125, 1, "2")                # port
-    return bytes(r.b)
+def users(version, security, flag39, time_text, minutes_today, alias_pad):
+    # 36524: 31 December 1999 as a day number; then the records after the header.
+    header = users_sys(version, "SECRET", security, flag39, time_text, minutes_today, 36524, alias_pad=alias_pad)
+    return header + pattern(120, 9)
 
 
-def user_record(name, security, seed):
-    r = Record(400, seed)
-    r.chars(0, 25, name)
-    r.chars(25, 24, "DUNMORE, PA")
-    r.chars(61, 13, "717-555-0199")
-    r.chars(74, 13, "717-555-0101")
-    r.chars(87, 6, "960517")
-    r.chars(98, 1, "N")
-    r.chars(99, 1, "Z")
-    r.chars(101, 6, "960516")
-    r.byte(107, security)
-    r.i16(108, 42)
-    r.byte(110, 24)
-    r.i16(111, 12)
-    r.i16(113, 34)
-    r.chars(123, 30, "Likes boards")
-    r.i16(183, 95)                      # minutes used today (not written back)
-    r.chars(185, 6, "991231")
-    return bytes(r.b)
-
-
-def users_sys(version, security, flag39, time_text, minutes_today, alias_pad):
-    long_form = version >= 1500
-    r = Record(285 if long_form else 258, 5)
-    r.i16(0, version)
-    r.byte(39, flag39)
-    r.chars(40, 26, "ALICE MORROW", b"\0")
-    r.chars(66, 25, "DUNMORE, PA", b"\0")
-    r.chars(91, 13, "SECRET", b"\0")
-    r.chars(104, 14, "717-555-0199")
-    r.chars(118, 14, "717-555-0101")
-    r.chars(134, 6, time_text)
-    r.byte(140, 0)                      # expert mode off: "N"
-    r.chars(141, 1, "Z")
-    r.i16(145, security)
-    r.i16(147, 42)
-    r.byte(149, 24)
-    r.i16(150, 12)
-    r.i16(152, 34)
-    r.i32(154, 123456)
-    r.chars(158, 31, "Likes boards", b"\0")
-    r.i16(220, minutes_today)
-    r.i16(222, 36524)                   # 31 December 1999 as a day number
-    r.i16(226, 3)
-    r.i32(228, 7000)
-    r.i32(232, 8000)
-    r.byte(236, 9)
-    r.i32(250, 1111)
-    r.i32(254, 2222)
-    if long_form:
-        r.chars(258, 1, "1")
-        r.chars(259, 26, "Ali", alias_pad)
-    return bytes(r.b) + pattern(120, 9)  # the records after the header
-
-
-write("bbs", "PCBOARD.SYS", pcboard_sys(12, 30, " 0", "  12"))
+write("bbs", "PCBOARD.SYS", pcboard(12, 30, " 0", "  12"))
 # Kind 1: printer on, minutes used 22, time left 25, offset 80 trimmed.
-write("back", "PCBOARD.SYS", pcboard_sys(22, 25, "-1", "12"))
+write("back", "PCBOARD.SYS", pcboard(22, 25, "-1", "12"))
 # Kind 2 (beside USERS.SYS): the same, but offset 80 stays as read.
-write("back", "PCBOARD-USERS.SYS", pcboard_sys(22, 25, "-1", "  12"))
+write("back", "PCBOARD-USERS.SYS", pcboard(22, 25, "-1", "  12"))
 
-users_bbs = user_record("PAT SYSOP", 120, 11) + user_record("ALICE MORROW", 110, 13) + user_record("BOB", 20, 17)
-users_back = user_record("PAT SYSOP", 120, 11) + user_record("ALICE MORROW", 111, 13) + user_record("BOB", 20, 17)
+users_bbs = user("PAT SYSOP", 120, 11) + user("ALICE MORROW", 110, 13) + user("BOB", 20, 17)
+users_back = user("PAT SYSOP", 120, 11) + user("ALICE MORROW", 111, 13) + user("BOB", 20, 17)
 write("bbs", "PCBUSERS", users_bbs)
 # Only record 2 changes: its security level.
 write("back", "PCBUSERS", users_back)
@@ -217,7 +114,7 @@ write("back", "PCBUSERS", users_back)
 # USERS.SYS: offset 39 set to 1, the time of the session end at 134, the
 # security level at 145, 5 minutes fewer used today at 220, the alias padded
 # with blanks.
-write("bbs", "USERS.SYS", users_sys(1500, 110, 0, "14:05 ", 95, b"\0"))
-write("back", "USERS.SYS", users_sys(1500, 111, 1, "14:27 ", 90, b" "))
-write("bbs", "USERS-258.SYS", users_sys(1400, 110, 0, "14:05 ", 95, b"\0"))
-write("back", "USERS-258.SYS", users_sys(1400, 111, 1, "14:27 ", 90, b" "))
+write("bbs", "USERS.SYS", users(1500, 110, 0, "14:05 ", 95, b"\0"))
+write("back", "USERS.SYS", users(1500, 111, 1, "14:27 ", 90, b" "))
+write("bbs", "USERS-258.SYS", users(1400, 110, 0, "14:05 ", 95, b"\0"))
+write("back", "USERS-258.SYS", users(1400, 111, 1, "14:27 ", 90, b" "))
