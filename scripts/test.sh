@@ -26,4 +26,6 @@ cmake --build build -j"$jobs"
 
 cmake -S . -B build-asan -DTACKWALL_WERROR=ON -DTACKWALL_SANITIZE=ON -DTACKWALL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && ctest --output-on-failure -j"$jobs" -E '^e2e\.')
+# The end-to-end tests run the sanitized door too: faults that show only in
+# the real program (its machine, its exit) are caught there.
+(cd build-asan && ctest --output-on-failure -j"$jobs")
