@@ -84,7 +84,11 @@ def main():
         mark = len(caller.got)
         caller.send(b"\x1b[15~\x1b[19~\x1b[21~\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1bOH\x1bx")
         time.sleep(1.5)
-        assert term.row(24) == row24, term.row(24)  # no time added, no help rows
+        # No help rows: row 24 as it was, but for the minutes used (columns
+        # 70-73), which a new minute may have raised by one meanwhile.
+        now24 = term.row(24)
+        assert now24[:69] + now24[73:] == row24[:69] + row24[73:], (now24, row24)
+        assert int(now24[69:73]) - int(row24[69:73]) in (0, 1), (now24, row24)
         assert "Tackwall" in term.row(16), term.row(16)  # no shell, no chat on the console
         assert not os.path.exists(os.path.join(work, "rc")), "the session ended"
         assert b"Thank you for using" not in caller.got[mark:], caller.got[mark:]
