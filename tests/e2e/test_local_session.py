@@ -17,6 +17,24 @@ def cell(scr, row, col):
     return scr.buffer[row - 1][col - 1]
 
 
+def ended_with_terminal_restored(work, term=None, timeout=15.0):
+    """Waits for the door to end (pressing Enter now and then when a term is
+    given, which cuts a wait short), then checks its exit code 0 and that the
+    sysop's terminal is back in its normal mode."""
+    end = time.monotonic() + timeout
+    while not os.path.exists(os.path.join(work, "stty.txt")) and time.monotonic() < end:
+        if term is not None:
+            term.keys("Enter")
+        time.sleep(0.2 if term is not None else 0.05)
+    time.sleep(0.1)
+    with open(os.path.join(work, "rc")) as f:
+        assert f.read().strip() == "rc=0"
+    with open(os.path.join(work, "stty.txt")) as f:
+        modes = f.read().split()
+    for mode in ("icanon", "echo", "icrnl", "opost"):
+        assert mode in modes, (mode, modes)
+
+
 def main():
     work = workdir(os.path.join(ROOT, "examples"))
     term = Terminal("sh -c '%s LOCAL; echo rc=$? > rc; stty -a > stty.txt; sleep 30'" % BINARY, work)
@@ -54,17 +72,7 @@ def main():
         term.wait_for("Thank you for playing!", row=9)
         term.keys("Enter")
         term.wait_for("Returning you to DOS")
-        end = time.monotonic() + 10
-        while not os.path.exists(os.path.join(work, "stty.txt")) and time.monotonic() < end:
-            time.sleep(0.05)
-        time.sleep(0.1)
-        with open(os.path.join(work, "rc")) as f:
-            assert f.read().strip() == "rc=0"
-        with open(os.path.join(work, "stty.txt")) as f:
-            modes = f.read().split()
-        # The sysop's terminal is back in its normal mode.
-        for mode in ("icanon", "echo", "icrnl", "opost"):
-            assert mode in modes, (mode, modes)
+        ended_with_terminal_restored(work)
     finally:
         term.close()
         shutil.rmtree(work, ignore_errors=True)
@@ -81,17 +89,7 @@ def error_trap_restores_the_terminal():
     term = Terminal("sh -c '%s LOCAL; echo rc=$? > rc; stty -a > stty.txt; sleep 30'" % BINARY, work)
     try:
         term.wait_for("File not found", row=20)
-        end = time.monotonic() + 15
-        while not os.path.exists(os.path.join(work, "stty.txt")) and time.monotonic() < end:
-            term.keys("Enter")  # a local key cuts the trap's wait short
-            time.sleep(0.2)
-        time.sleep(0.1)
-        with open(os.path.join(work, "rc")) as f:
-            assert f.read().strip() == "rc=0"
-        with open(os.path.join(work, "stty.txt")) as f:
-            modes = f.read().split()
-        for mode in ("icanon", "echo", "icrnl", "opost"):
-            assert mode in modes, (mode, modes)
+        ended_with_terminal_restored(work, term)
         term.wait_for("File not found  Aborting.......")
         with open(os.path.join(work, "DFRAME.ERR"), "rb") as f:
             assert f.read().startswith(b"RovaRiduv: ERROR #  53 ")
