@@ -44,7 +44,7 @@ void DoorStatusLine(DoorSession& s);
 void DoorSysopHelp(DoorSession& s);
 
 // ---- Input (dframex) ----
-struct InputSpec {
+struct InputRequest {
   int max_length = 0;            // > 0: most characters; otherwise no limit
   int32_t timeout = 0;           // 0: none; else "-1" after more than |timeout| seconds
   int fg = 15, bg = 0;           // echo colours
@@ -54,11 +54,14 @@ struct InputSpec {
   int row = 0, col = 0;  // of the prompt; 0 keeps
   int echo = 1;          // exactly 1 shows typed characters
 };
-void DoorInput(DoorSession& s, const InputSpec& spec);
+void DoorInput(DoorSession& s, const InputRequest& request);
 // 1: the line's received bytes; 2: the sysop keyboard; anything else: both.
 void DoorFlushInput(DoorSession& s, int which);
 int DoorKeyCode(std::string_view key);
 int32_t SecondOfDay(DoorSession& s);
+// Seconds from `since` to `now`, both seconds of the day, counted modulo one
+// day: a wait or an idle spell that crosses midnight keeps counting.
+int32_t SecondsSince(int32_t since, int32_t now);
 
 // ---- Prompts and file display (dframex) ----
 void DoorPause(DoorSession& s);
@@ -75,6 +78,9 @@ void DoorShell(DoorSession& s);
 void DoorStartup(DoorSession& s);
 void DoorDetectTerminal(DoorSession& s);
 void DoorCheckTime(DoorSession& s, int32_t& last_key_second);
+// Whether DoorCheckTime re-opens the caller's line after `idle` seconds
+// without a key: in the seconds 50-55 and 110-115, never in a local session.
+bool DoorRevivesLineAt(const DoorSession& s, int32_t idle);
 void DoorCarrierLost(DoorSession& s);
 // A step boundary: acts on a carrier-loss event raised by the line.
 void DoorCheckEvents(DoorSession& s);

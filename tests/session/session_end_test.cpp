@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const InputSpec kLine{.row = 5, .col = 1};
+const InputRequest kLine{.row = 5, .col = 1};
 constexpr char kPassword[] = "RED4TACKS";  // in every fixture
 
 bool Contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }

@@ -9,7 +9,7 @@
 namespace tw::test {
 namespace {
 
-const InputSpec kLine{.row = 5, .col = 1};
+const InputRequest kLine{.row = 5, .col = 1};
 
 bool Contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 

@@ -7,7 +7,7 @@
 namespace tw::test {
 namespace {
 
-const InputSpec kOneKey{.max_length = 1, .auto_enter = 1, .row = 17, .col = 51};
+const InputRequest kOneKey{.max_length = 1, .auto_enter = 1, .row = 17, .col = 51};
 
 TEST(Input, OneKeyEndsAtOnceAndEnterAloneIsEmpty) {
   Harness h;

@@ -9,7 +9,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -445,14 +444,12 @@ TEST_F(LinePipe, AWaitForInputWakesWhenTheReaderGoes) {
   ASSERT_EQ(m.line->HangUpFd(), pp.out[1]);
   EXPECT_EQ(ReventsNow(m.line->HangUpFd(), POLLIN), 0);
 
-  std::thread reader_leaves([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    PipePair::Close(pp.out[0]);
-  });
+  // The reader goes before the wait: with nothing to read, only the watched
+  // output pipe can end the wait early.
+  PipePair::Close(pp.out[0]);
   int64_t start = clock.MonotonicMs();
   m.WaitForInput(kDeliverMs * 5);
   int64_t waited = clock.MonotonicMs() - start;
-  reader_leaves.join();
   EXPECT_LT(waited, kDeliverMs);
   EXPECT_TRUE(m.line->CarrierLost());
   EXPECT_EQ(m.line->HangUpFd(), -1);

@@ -5,7 +5,6 @@
 #include "door/dframex/startup.h"
 #include "door/getsys/getsys.h"
 #include "door/text.h"
-#include "platform/files.h"
 
 namespace tw {
 
@@ -14,20 +13,14 @@ namespace {
 // GTUSER.BBS carries neither port nor node: the configuration file's lines 5
 // and 6 give them. A line that is missing counts as 0, and anything below 1
 // becomes 1.
-void ReadGtUserConfigLines(DoorSession& s, const std::string& config_path) {
-  pf::TextReader config(config_path);
-  std::string line;
-  for (int n = 1; n <= 4 && config.ReadLine(line); ++n) {
-  }
-  std::string port, node;
-  if (config.ReadLine(port)) config.ReadLine(node);
-  s.ComPort = static_cast<int16_t>(std::max<int32_t>(1, IntValue(Trim(port))));
-  s.NodeNumber = static_cast<int16_t>(std::max<int32_t>(1, IntValue(Trim(node))));
+void SetGtUserPortAndNode(DoorSession& s, const std::string& port_line, const std::string& node_line) {
+  s.ComPort = static_cast<int16_t>(std::max<int32_t>(1, IntValue(Trim(port_line))));
+  s.NodeNumber = static_cast<int16_t>(std::max<int32_t>(1, IntValue(Trim(node_line))));
 }
 
 }  // namespace
 
-bool ReadDropFileByName(DoorSession& s, const std::string& config_path) {
+bool ReadDropFileByName(DoorSession& s, const std::string& port_line, const std::string& node_line) {
   switch (DropKindForPath(s.DropPath)) {
     case 1:
       ReadPcBoardSys(s);
@@ -56,7 +49,7 @@ bool ReadDropFileByName(DoorSession& s, const std::string& config_path) {
       return true;
     }
     case 9:
-      ReadGtUserConfigLines(s, config_path);
+      SetGtUserPortAndNode(s, port_line, node_line);
       ReadGtUserBbs(s);
       return true;
     case 10:

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kMaxWrappedLines = 20;
 
 struct InputCall {
-  const InputSpec& spec;
+  const InputRequest& request;
   int32_t start_second = 0;
   int start_col = 1;
   std::vector<std::string> wrapped{};
@@ -38,23 +38,21 @@ enum class KeyOutcome { kGoOn, kReturn };
 // twice a minute rather than every second.
 int SecondsToNextCheck(const DoorSession& s, const InputCall& c, int32_t now) {
   int next = 30 - now % 30;
-  const int idle = ((now - s.LastKeySecond) % 86400 + 86400) % 86400;
+  const int idle = SecondsSince(s.LastKeySecond, now);
   auto until = [&](int at) {
     if (idle < at) next = std::min(next, at - idle);
   };
   // A time left below 2 (just recomputed) or an idle line being revived is
   // acted on in the very next pass.
-  if (s.TimeLeft < 2) next = 1;
-  const bool revives = !(s.LocalMode != 0 && s.ConnectSpeed == "LOCAL");  // as DoorCheckTime decides
-  if (revives) {
-    if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115)) next = 1;
+  if (s.TimeLeft < 2 || DoorRevivesLineAt(s, idle)) next = 1;
+  if (DoorRevivesLineAt(s, 50)) {
     until(50);
     until(110);
   }
-  until((s.KeyboardTimeout < 60 ? 300 : s.KeyboardTimeout) + 1);
-  if (c.spec.timeout != 0) {
-    const int elapsed = ((now - c.start_second) % 86400 + 86400) % 86400;
-    const int limit = std::abs(c.spec.timeout);
+  until(s.KeyboardTimeout + 1);  // DoorCheckTime, earlier in the pass, has made it at least 60
+  if (c.request.timeout != 0) {
+    const int elapsed = SecondsSince(c.start_second, now);
+    const int limit = std::abs(c.request.timeout);
     if (elapsed <= limit) next = std::min(next, limit + 1 - elapsed);
   }
   return std::max(next, 1);
@@ -113,14 +111,14 @@ void WordWrap(DoorSession& s, InputCall& c) {
   c.wrapped_length += i;
   s.CursorCol = static_cast<int16_t>(s.CursorCol + static_cast<int>(i) - static_cast<int>(s.InputResult.size()));
   DoorDisplay(s, Spaces(static_cast<int>(tail.size())),
-              {.fg = c.spec.fg, .bg = c.spec.bg, .row = s.CursorRow, .col = s.CursorCol, .lf = 1});
-  DoorDisplay(s, tail, {.fg = c.spec.fg, .bg = c.spec.bg, .row = s.CursorRow, .col = s.CursorCol});
+              {.fg = c.request.fg, .bg = c.request.bg, .row = s.CursorRow, .col = s.CursorCol, .lf = 1});
+  DoorDisplay(s, tail, {.fg = c.request.fg, .bg = c.request.bg, .row = s.CursorRow, .col = s.CursorCol});
   s.InputResult = tail;
 }
 
 void Accept(DoorSession& s, InputCall& c, char ch) {
   s.LastKeySecond = SecondOfDay(s);
-  const InputSpec& p = c.spec;
+  const InputRequest& p = c.request;
   size_t typed = s.InputResult.size() + c.wrapped_length;
   if (p.max_length > 0 && p.auto_enter == 0 && typed == static_cast<size_t>(p.max_length)) {
     DoorDisplay(s, "", {.fg = 15, .bell = 1});
@@ -242,13 +240,15 @@ int DoorKeyCode(std::string_view key) {
 
 int32_t SecondOfDay(DoorSession& s) { return pf::SecondOf(s.m.clock->Time()); }
 
-void DoorInput(DoorSession& s, const InputSpec& spec) {
-  InputCall c{spec};
+int32_t SecondsSince(int32_t since, int32_t now) { return ((now - since) % 86400 + 86400) % 86400; }
+
+void DoorInput(DoorSession& s, const InputRequest& request) {
+  InputCall c{request};
   s.InputResult.clear();
   s.LastKeySecond = SecondOfDay(s);
   c.start_second = s.LastKeySecond;
-  DoorDisplay(s, spec.prompt,
-              {.fg = spec.prompt_fg, .bg = spec.prompt_bg, .row = spec.row, .col = spec.col, .codes = 1});
+  DoorDisplay(s, request.prompt,
+              {.fg = request.prompt_fg, .bg = request.prompt_bg, .row = request.row, .col = request.col, .codes = 1});
   // The column the typing starts in, after the prompt and wherever the call
   // placed it: a backspace that reopens the first wrapped line puts the
   // cursor back behind that line's text there.
@@ -293,10 +293,10 @@ void DoorInput(DoorSession& s, const InputSpec& spec) {
       s.LastKeySecond = now;
       if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) return;
     }
-    if (spec.timeout != 0) {
+    if (request.timeout != 0) {
       // Counted modulo one day, so a wait that spans midnight still ends.
-      int32_t elapsed = ((now - c.start_second) % 86400 + 86400) % 86400;
-      if (elapsed > std::abs(spec.timeout)) {
+      int32_t elapsed = SecondsSince(c.start_second, now);
+      if (elapsed > std::abs(request.timeout)) {
         s.InputResult = "-1";
         return;
       }

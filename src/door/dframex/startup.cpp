@@ -153,12 +153,14 @@ void DoorStartup(DoorSession& s) {
   } else {
     s.ConfigPath = Trim(s.ConfigPath);
     if (s.ConfigPath.empty()) StartupFailure(s, {"No Configuration file has been specified!"}, true);
+    std::string port_line, node_line;  // lines 5 and 6, when present (GTUSER.BBS only)
     {
       pf::TextReader config(s.ConfigPath);
       s.DropPath = config.ReadLineOrFail();
       s.BbsName = config.ReadLineOrFail();
       s.SysopFirstName = config.ReadLineOrFail();
       s.SysopLastName = config.ReadLineOrFail();
+      if (config.ReadLine(port_line)) config.ReadLine(node_line);
     }
     s.DropPath = Upper(Trim(s.DropPath));
     ReplaceFirst(s.DropPath, "%PCBDRIVE%", s.m.getenv("PCBDRIVE"));
@@ -169,7 +171,7 @@ void DoorStartup(DoorSession& s) {
     s.SysopFirstName = Trim(s.SysopFirstName);
     s.SysopLastName = Trim(s.SysopLastName);
     s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
-    if (!ReadDropFileByName(s, s.ConfigPath))
+    if (!ReadDropFileByName(s, port_line, node_line))
       StartupFailure(s,
                      {"Configuration error!  You must specify the path to one of the following:",
                       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",

@@ -19,7 +19,8 @@ bool IsLocalCommandLine(const DoorSession& s);
 // an idle line both use it.
 void DoorOpenLine(DoorSession& s);
 // Fills the session from the drop file DropPath names; false when the name
-// matches no known format.
-bool ReadDropFileByName(DoorSession& s, const std::string& config_path);
+// matches no known format. port_line and node_line are the configuration
+// file's lines 5 and 6 (empty when missing), which only GTUSER.BBS uses.
+bool ReadDropFileByName(DoorSession& s, const std::string& port_line, const std::string& node_line);
 
 }  // namespace tw

@@ -35,7 +35,7 @@ void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
   if (last_key_second < 1) last_key_second = now;
   // Idle seconds are counted modulo one day, so a caller who goes quiet just
   // before midnight still times out.
-  const int32_t idle = ((now - last_key_second) % 86400 + 86400) % 86400;
+  const int32_t idle = SecondsSince(last_key_second, now);
   if (s.KeyboardTimeout < 60) s.KeyboardTimeout = 300;
 
   if (idle > s.KeyboardTimeout) {
@@ -53,8 +53,12 @@ void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
     DoorShutdown(s, "Y");
   }
   s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
-  const bool in_window = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
-  if (in_window && !(s.LocalMode != 0 && s.ConnectSpeed == "LOCAL")) PortRevival(s);
+  if (DoorRevivesLineAt(s, idle)) PortRevival(s);
+}
+
+bool DoorRevivesLineAt(const DoorSession& s, int32_t idle) {
+  if (s.LocalMode != 0 && s.ConnectSpeed == "LOCAL") return false;
+  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
 void DoorCarrierLost(DoorSession& s) {
