@@ -17,6 +17,23 @@ def cell(scr, row, col):
     return scr.buffer[row - 1][col - 1]
 
 
+def minutes_left(row25):
+    """The minutes left, the number before the clock at the end of row 25."""
+    return int(row25.split()[-2])
+
+
+def wait_for_minutes_left(term, wanted, timeout=10.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        try:
+            if minutes_left(term.row(25)) in wanted:
+                return
+        except (ValueError, IndexError):
+            pass  # the row is being redrawn
+        time.sleep(0.05)
+    raise AssertionError("minutes left never in %r: %r" % (wanted, term.row(25)))
+
+
 def ended_with_terminal_restored(work, term=None, timeout=15.0):
     """Waits for the door to end (pressing Enter now and then when a term is
     given, which cuts a wait short), then checks its exit code 0 and that the
@@ -47,8 +64,12 @@ def main():
         assert row24.startswith("1 (LOCAL) SysOp"), row24
         assert row24[28:49] == "Tackwall  Version 2.2", row24
         assert row25.startswith("G ("), row25
-        for piece in ("Sec(0)=", "Times On=", "HOME=Help", "999"):
+        for piece in ("Sec(0)=", "Times On=", "HOME=Help"):
             assert piece in row25, (piece, row25)
+        # 999 minutes less those used, counted by the clock's minute: the door
+        # may have started just before a new minute.
+        left = minutes_left(row25)
+        assert left in (998, 999), row25
         c = cell(scr, 1, 28)
         assert c.fg == "magenta" and c.bold, (c.fg, c.bold)
 
@@ -62,7 +83,7 @@ def main():
         term.keys("C-c")
         term.keys("C-\\")
         term.keys("Up")
-        term.wait_for("1004", row=25)
+        wait_for_minutes_left(term, (left + 5, left + 4))
         term.keys("Home")
         term.wait_for("F3=Print[N]", row=25)
         term.keys("Home")
