@@ -1,7 +1,6 @@
 #include "board/store.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "door/text.h"
@@ -84,12 +83,6 @@ int FindCallerRecord(const std::string& bytes, int count, const std::string& key
   for (int r = 1; r <= count; ++r)
     if (SameName(RecordAt(bytes, kCallerRecordLength, r), key)) return r;
   return 0;
-}
-
-std::string DateText(const pf::Date& d) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", d.month % 100, d.day % 100, d.year % 10000);
-  return text;
 }
 
 void Probe(int& step) {
@@ -200,7 +193,7 @@ void SaveCaller(BoardAppState& a, DoorSession& s) {
     int found = FindCallerRecord(callers, count, key);
     r = found != 0 ? found : count + 1;
   }
-  CallerRecord record{a.CallerBoardName, Trim(a.LastReadText), DateText(s.m.clock->Today()), Num(a.OwnBoardCount)};
+  CallerRecord record{a.CallerBoardName, Trim(a.LastReadText), pf::MmDdYyyy(s.m.clock->Today()), Num(a.OwnBoardCount)};
   pf::RecordFile(a.CallerFilePath, kCallerRecordLength).Write(r, EncodeCallerRecord(record));
   a.CallerRecordNumber = static_cast<int16_t>(r);
 }

@@ -1,9 +1,8 @@
 // DoorErrorTrap: the one end of every unexpected run-time error.
-#include <cstdio>
-
 #include "door/door.h"
 #include "door/end.h"
 #include "door/errorlog.h"
+#include "door/local.h"
 #include "door/text.h"
 #include "platform/files.h"
 
@@ -79,21 +78,14 @@ const char* ErrorText(int number) {
 }
 
 void AppendErrorLog(DoorSession& s, int number, int32_t location, std::string_view joint) {
-  pf::Date d = s.m.clock->Today();
-  pf::TimeOfDay t = s.m.clock->Time();
-  char when[40];
-  std::snprintf(when, sizeof when, " ON %02d-%02d-%04d AT %02d:%02d:%02d", d.month, d.day, d.year, t.hour, t.minute,
-                t.second);
+  const std::string when = " ON " + pf::MmDdYyyy(s.m.clock->Today()) + " AT " + pf::HhMmSs(s.m.clock->Time());
   pf::AppendTextLine("DFRAME.ERR",
                      "RovaRiduv: ERROR # " + NumBlanked(number) + std::string(joint) + NumBlanked(location) + when);
 }
 
 void DoorErrorTrap(DoorSession& s, int error_number, int location) {
   pf::LocalScreen& scr = s.m.screen;
-  scr.SetWindow(1, 25);
-  scr.ClearAll();
-  scr.Bell();
-  scr.BigText("ERROR!", '#', 8, 20, pf::PackAttribute(31, 4));
+  ShowErrorLetters(s);
   scr.SetCursor(20, 20);
   scr.SetColour(28, 0);
   scr.Write(ErrorText(error_number));

@@ -2,8 +2,6 @@
 // that HOME swaps in, and the time recomputation they show.
 #include "door/status.h"
 
-#include <cstdio>
-
 #include "door/door.h"
 #include "door/text.h"
 
@@ -37,12 +35,6 @@ std::string TimesOnText(int v) {
   if (v >= 100) return Picture(v, 3);
   if (v >= 10) return Picture(v, 2);
   return " " + Num(v) + " ";
-}
-
-std::string HhMm(const pf::TimeOfDay& t) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
-  return buf;
 }
 
 // Rows 24 and 25 blanked in black on grey, the node number drawn; returns the
@@ -115,7 +107,7 @@ void DoorStatusLine(DoorSession& s) {
   } else {
     scr.PutText(25, 71, RightAligned(Num(s.TimeLeft), 3), kGrey);
   }
-  scr.PutText(25, 75, HhMm(s.m.clock->Time()), kGrey);
+  scr.PutText(25, 75, pf::HhMm(s.m.clock->Time()), kGrey);
   EndStatusRows(s);
 }
 

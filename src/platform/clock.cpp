@@ -1,6 +1,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/fake_clock.h"
@@ -27,6 +28,24 @@ int DaysIn(int month, int year) {
 }
 
 }  // namespace
+
+std::string HhMm(const TimeOfDay& t) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
+  return buf;
+}
+
+std::string HhMmSs(const TimeOfDay& t) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return buf;
+}
+
+std::string MmDdYyyy(const Date& d) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.month, d.day, d.year);
+  return buf;
+}
 
 TimeOfDay RealClock::Time() {
   struct tm t = LocalNow();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace pf {
 
@@ -37,5 +38,10 @@ class Clock {
 // Seconds of the day: h*3600 + m*60 + s.
 inline int32_t SecondOf(const TimeOfDay& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
 inline int MinuteOf(const TimeOfDay& t) { return t.hour * 60 + t.minute; }
+
+// The clock's readings as the door writes them, with leading zeros.
+std::string HhMm(const TimeOfDay& t);    // "hh:mm"
+std::string HhMmSs(const TimeOfDay& t);  // "hh:mm:ss"
+std::string MmDdYyyy(const Date& d);     // "mm-dd-yyyy"
 
 }  // namespace pf

@@ -19,6 +19,7 @@
 #include "platform/line_fd.h"
 #include "platform/machine.h"
 #include "platform/real_clock.h"
+#include "support/child_check.h"
 
 namespace pf {
 namespace {
@@ -496,16 +497,6 @@ TEST(LineSignals, SigpipeIgnoredAndSighupInterruptsWaits) {
   EXPECT_NE(sa.sa_handler, SIG_IGN);
   EXPECT_EQ(sa.sa_flags & SA_RESTART, 0);
 }
-
-// Checks inside a child process, where the signal's mark and the moved
-// standard I/O cannot reach other tests. A child that passes exits with 0.
-#define CHILD_CHECK(cond)                          \
-  do {                                             \
-    if (!(cond)) {                                 \
-      std::fprintf(stderr, "failed: %s\n", #cond); \
-      std::_Exit(1);                               \
-    }                                              \
-  } while (0)
 
 void SighupChild() {
   InstallLineSignals();

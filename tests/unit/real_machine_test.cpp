@@ -5,21 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "support/child_check.h"
 
 namespace pf {
 namespace {
 
-// Inside a child: the machine installs process-wide signal handling.
-#define CHILD_CHECK(cond)                          \
-  do {                                             \
-    if (!(cond)) {                                 \
-      std::fprintf(stderr, "failed: %s\n", #cond); \
-      std::_Exit(1);                               \
-    }                                              \
-  } while (0)
-
+// Inside a child (CHILD_CHECK): the machine installs process-wide signal handling.
 void RealMachineChild() {
   setenv("TACKWALL_CONSOLE", "none", 1);
   setenv("TACKWALL_TEST_VALUE", "x y", 1);

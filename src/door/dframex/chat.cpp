@@ -1,19 +1,10 @@
 // The sysop's chat (F10) and shell (F5). Both interrupt whatever input is
 // waiting, and put the screens and the interrupted input back afterwards.
-#include <cstdio>
-
 #include "door/door.h"
 
 namespace tw {
 
 namespace {
-
-std::string HhMm(DoorSession& s) {
-  pf::TimeOfDay t = s.m.clock->Time();
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
-  return buf;
-}
 
 void Restore(DoorSession& s, int row, int col, const std::string& result) {
   s.CursorRow = static_cast<int16_t>(row);
@@ -33,7 +24,7 @@ void DoorChat(DoorSession& s) {
   const std::string result = s.InputResult;
 
   DoorClearScreen(s, 0);
-  DoorDisplay(s, "Sysop CHAT active at " + HhMm(s), {.fg = 15, .bg = 0, .lf = 1});
+  DoorDisplay(s, "Sysop CHAT active at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
   const int start = pf::MinuteOf(s.m.clock->Time());
   s.ChatActive = 1;
   s.CursorRow = 3;
@@ -48,7 +39,7 @@ void DoorChat(DoorSession& s) {
   }
   s.InputResult.clear();
   DoorLineFeed(s, 2);
-  DoorDisplay(s, "Sysop CHAT ended at " + HhMm(s), {.fg = 15, .bg = 0, .lf = 1});
+  DoorDisplay(s, "Sysop CHAT ended at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
   int end = pf::MinuteOf(s.m.clock->Time());
   if (end < start) end += 1440;
   s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - (end - start));

@@ -38,12 +38,8 @@ void SayGoodbye(DoorSession& s) {
 }
 
 void ShowWriteFailure(DoorSession& s) {
-  pf::LocalScreen& scr = s.m.screen;
-  scr.Bell();
-  scr.SetWindow(1, 25);
-  scr.ClearAll();
-  scr.BigText("ERROR!", '#', 8, 20, pf::PackAttribute(31, 4));
-  scr.PutText(20, 20, "Error writing System File!!", pf::PackAttribute(15, 0));
+  ShowErrorLetters(s);
+  s.m.screen.PutText(20, 20, "Error writing System File!!", pf::PackAttribute(15, 0));
   s.m.WaitSeconds(4);
 }
 

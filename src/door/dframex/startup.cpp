@@ -24,10 +24,7 @@ std::string TwoDigits(int v) {
 void StartupFailure(DoorSession& s, std::initializer_list<std::string_view> lines, bool big_error) {
   pf::LocalScreen& scr = s.m.screen;
   if (big_error) {
-    scr.SetWindow(1, 25);
-    scr.ClearAll();
-    scr.Bell();
-    scr.BigText("ERROR!", '#', 8, 20, pf::PackAttribute(31, 4));
+    ShowErrorLetters(s);
     scr.SetCursor(20, 20);
     scr.SetColour(7, 0);
     for (std::string_view l : lines) scr.Write(l);
@@ -52,7 +49,7 @@ void LocalSetUp(DoorSession& s) {
   s.NodeNumber = 1;
   s.LocalDisplay = -1;
   pf::TimeOfDay t = s.m.clock->Time();
-  s.LogonTime = TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
+  s.LogonTime = pf::HhMm(t);
   s.LogonMinute = static_cast<int16_t>(pf::MinuteOf(t));
   pf::Date d = s.m.clock->Today();
   s.LastCallDate = TwoDigits(d.month) + TwoDigits(d.day) + TwoDigits(d.year);

@@ -1,7 +1,5 @@
 // What every drop-file reader shares: the existence check with its screen,
 // the choice of reader by file name, line tables and the common rules.
-#include <cstdio>
-
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
 #include "door/text.h"
@@ -77,22 +75,8 @@ void ApplyLogonMinuteRule(DoorSession& s) {
 }
 
 void LogonFromClock(DoorSession& s) {
-  s.LogonTime = Left(TimeText(s), 5);
+  s.LogonTime = pf::HhMm(s.m.clock->Time());
   ApplyLogonMinuteRule(s);
-}
-
-std::string TimeText(DoorSession& s) {
-  pf::TimeOfDay t = s.m.clock->Time();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return buf;
-}
-
-std::string DateText(DoorSession& s) {
-  pf::Date d = s.m.clock->Today();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.month, d.day, d.year);
-  return buf;
 }
 
 std::string Field(const std::string& rec, size_t offset, size_t width) {

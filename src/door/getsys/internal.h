@@ -1,5 +1,5 @@
 // Helpers the drop-file readers share: line tables, the port and logon-minute
-// rules, the clock as DOS gave it, and binary record fields.
+// rules, and binary record fields.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +30,6 @@ void ApplyPortRule(DoorSession& s);
 void ApplyLogonMinuteRule(DoorSession& s);
 // LogonTime = the current "hh:mm", LogonMinute from it.
 void LogonFromClock(DoorSession& s);
-
-std::string TimeText(DoorSession& s);  // "hh:mm:ss"
-std::string DateText(DoorSession& s);  // "mm-dd-yyyy"
 
 // Fixed-width fields of a binary record (the record is already padded to its length).
 std::string Field(const std::string& rec, size_t offset, size_t width);

@@ -25,6 +25,10 @@ namespace {
 constexpr size_t kPcbSysLength = 128, kUserLength = 400, kUsersSysShort = 258, kUsersSysLong = 285;
 
 std::string Text(const std::string& rec, size_t offset, size_t width) { return Trim(Field(rec, offset, width)); }
+// A text field the BBS may have padded with NULs instead of blanks.
+std::string NulPaddedText(const std::string& rec, size_t offset, size_t width) {
+  return Trim(NulsToBlanks(Field(rec, offset, width)));
+}
 int16_t Flag(const std::string& rec, size_t offset, int16_t yes) { return Field(rec, offset, 2) == "-1" ? yes : 0; }
 
 // The PCBOARD.SYS record; `own` adds the rows only the PCBOARD.SYS entry
@@ -66,16 +70,18 @@ void ApplyPcbSysRecord(DoorSession& s, bool own) {
   }
 }
 
-std::string PcbSysBesideUsersSys(const std::string& users_sys) {
-  return getsys::Left(users_sys, users_sys.size() > 9 ? users_sys.size() - 9 : 0) + "PCBOARD.SYS";
+// The file of the given name in USERS.SYS's directory (the path without its
+// last nine characters).
+std::string BesideUsersSys(const std::string& users_sys, const char* name) {
+  return getsys::Left(users_sys, users_sys.size() > 9 ? users_sys.size() - 9 : 0) + name;
 }
 
 void ApplyUsersSysHeader(DoorSession& s) {
   const std::string& h = s.UsersSysHeader;
   s.UsersSysVersion = Int16At(h, 0);
-  s.UserName = Trim(NulsToBlanks(Field(h, 40, 26)));
-  s.City = Trim(NulsToBlanks(Field(h, 66, 25)));
-  s.Password = Trim(NulsToBlanks(Field(h, 91, 13)));
+  s.UserName = NulPaddedText(h, 40, 26);
+  s.City = NulPaddedText(h, 66, 25);
+  s.Password = NulPaddedText(h, 91, 13);
   s.DataPhone = Text(h, 104, 14);
   s.VoicePhone = Text(h, 118, 14);
   s.ExpertMode = ByteAt(h, 140) == 1 ? "Y" : "N";
@@ -86,7 +92,7 @@ void ApplyUsersSysHeader(DoorSession& s) {
   s.Uploads = Int16At(h, 150);
   s.Downloads = Int16At(h, 152);
   s.UsersSysLong154 = Int32At(h, 154);
-  s.Comment = Trim(NulsToBlanks(Field(h, 158, 31)));
+  s.Comment = NulPaddedText(h, 158, 31);
   s.DailyMinutesUsed = Int16At(h, 220);
   s.UserInfoLine10 = Int16At(h, 226);
   s.UsersSysLong228 = Int32At(h, 228);
@@ -94,7 +100,7 @@ void ApplyUsersSysHeader(DoorSession& s) {
   s.UsersSysByte236 = ByteAt(h, 236);
   s.UsersSysLong250 = Int32At(h, 250);
   s.UsersSysLong254 = Int32At(h, 254);
-  if (h.size() == kUsersSysLong) s.Alias = Field(h, 258, 1) == "0" ? "" : Trim(NulsToBlanks(Field(h, 259, 26)));
+  if (h.size() == kUsersSysLong) s.Alias = Field(h, 258, 1) == "0" ? "" : NulPaddedText(h, 259, 26);
 }
 
 }  // namespace
@@ -114,7 +120,7 @@ void ReadPcBoardSys(DoorSession& s) {
 void ReadUsersSys(DoorSession& s) {
   s.DropKind = 2;
   getsys::AtLocation(getsys_loc::kUsersSys, [&] {
-    const std::string pcb_sys = PcbSysBesideUsersSys(s.DropPath);
+    const std::string pcb_sys = BesideUsersSys(s.DropPath, "PCBOARD.SYS");
     if (pf::FileExists(pcb_sys)) s.PcbSysFileBytes = pf::ReadFileBytes(pcb_sys);
     if (s.PcbSysFileBytes.size() < kPcbSysLength) {
       s.m.screen.Bell();
@@ -143,7 +149,7 @@ void ReadPcbDat(DoorSession& s) {
       const std::string p = Trim(s.DropPath);
       s.PcbDatPath = getsys::Left(p, p.size() > 3 ? p.size() - 3 : 0) + "DAT";
     } else {
-      s.PcbDatPath = getsys::Left(s.DropPath, s.DropPath.size() > 9 ? s.DropPath.size() - 9 : 0) + "PCBOARD.DAT";
+      s.PcbDatPath = BesideUsersSys(s.DropPath, "PCBOARD.DAT");
     }
   }
   pf::TextReader in(s.PcbDatPath);

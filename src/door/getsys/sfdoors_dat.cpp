@@ -12,7 +12,7 @@ void ReadSfDoorsDat(DoorSession& s) {
   DropFileExists(s, s.DropPath, getsys_loc::kSfDoorsDat);
   getsys::AtLocation(getsys_loc::kSfDoorsDat, [&] {
     s.LocalDisplay = -1;
-    const std::string today = getsys::DateText(s);  // mm-dd-yyyy
+    const std::string today = pf::MmDdYyyy(s.m.clock->Today());
     s.LastCallDate = getsys::Left(today, 6) + getsys::Right(today, 2);
     getsys::LogonFromClock(s);
     s.TimesOn = 1;

@@ -1,7 +1,6 @@
 // The PCBoard files written back: the caller's record of the user file, the
 // PCBOARD.SYS record and the USERS.SYS header. Each starts from the buffer
 // read at start-up, so bytes the door does not know go back as they came.
-#include <cstdio>
 #include <string>
 
 #include "door/putsys/fields.h"
@@ -108,11 +107,8 @@ void WritePcBoardSys(DoorSession& s) {
 void WriteUsersSysHeader(DoorSession& s) {
   const bool long_form = s.UsersSysVersion >= 1500;
   std::string r = Sized(s.UsersSysHeader, long_form ? 285 : 258);
-  pf::TimeOfDay now = s.m.clock->Time();
-  char hhmm[16];
-  std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", now.hour, now.minute);
   r[39] = 1;
-  PutChars(r, 134, 6, hhmm);
+  PutChars(r, 134, 6, pf::HhMm(s.m.clock->Time()));
   PutChars(r, 141, 1, s.Protocol);
   PutInt16(r, 145, s.SecurityLevel);
   PutByte(r, 149, s.PageLength, "page length");
