@@ -92,9 +92,8 @@ void Backspace(DoorSession& s, InputCall& c) {
     s.CursorCol = static_cast<int16_t>(c.wrapped.size() == 1 ? len + c.start_col : len + 1);
     --s.CursorRow;
     DoorDisplay(s, "", {.row = s.CursorRow, .col = s.CursorCol});
+    c.wrapped_length -= c.wrapped.back().size();
     c.wrapped.pop_back();
-    c.wrapped_length = 0;
-    for (const std::string& w : c.wrapped) c.wrapped_length += w.size();
   }
 }
 
