@@ -50,6 +50,8 @@ int SecondsToNextCheck(const DoorSession& s, const InputCall& c, int32_t now) {
     until(110);
   }
   until(s.KeyboardTimeout + 1);  // DoorCheckTime, earlier in the pass, has made it at least 60
+  if (const int stuck = s.m.OutputStuckSeconds(); stuck > 0 && stuck <= s.KeyboardTimeout)
+    next = std::min(next, s.KeyboardTimeout + 1 - stuck);
   if (c.request.timeout != 0) {
     const int elapsed = SecondsSince(c.start_second, now);
     const int limit = std::abs(c.request.timeout);
@@ -266,7 +268,9 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
     int remote = -1;
     if (s.LocalMode == 0) {
       if (s.m.line->CarrierLost()) DoorCarrierLost(s);
-      if (s.LocalMode == 0) {
+      // Output the caller does not take holds its input back: answering it
+      // would only queue more.
+      if (s.LocalMode == 0 && !s.m.line->OutputHeld()) {
         remote = s.m.line->ReadByte();
         if (s.UseFossil == 1 && remote == '*') remote = -1;
       }

@@ -12,6 +12,10 @@ namespace tw {
 
 namespace {
 
+// The goodbye still goes out to a caller who reads slowly; one who has taken
+// nothing for this long is not waited for.
+constexpr int kDrainStuckMs = 3000;
+
 int Padding(std::string text) {
   if (text.size() > 78) text.resize(78);
   return RoundEven((80 - static_cast<int>(text.size())) / 2.0);
@@ -57,6 +61,7 @@ void DoorShutdown(DoorSession& s, std::string_view mode) {
   if (s.PendingError != 0) AppendErrorLog(s, s.PendingError, s.PendingErrorLocation, " AT LINE ");
   if (s.LocalMode == 0 && s.LineOpened) {
     s.CarrierArmed = false;
+    s.m.DrainOutput(kDrainStuckMs);
     s.m.line->Close();
     s.LineOpened = false;
   }

@@ -38,7 +38,10 @@ void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
   const int32_t idle = SecondsSince(last_key_second, now);
   if (s.KeyboardTimeout < 60) s.KeyboardTimeout = 300;
 
-  if (idle > s.KeyboardTimeout) {
+  // Output that the caller's side has taken nothing of for as long counts
+  // as an idle keyboard: a caller who stops reading (or holds the output
+  // with XOFF) times out like one who stops typing.
+  if (idle > s.KeyboardTimeout || s.m.OutputStuckSeconds() > s.KeyboardTimeout) {
     DoorLineFeed(s, 2);
     std::string msg = "Keyboard timeout after" + NumBlanked(s.KeyboardTimeout / 60);
     msg.pop_back();  // the whole minutes carry a leading blank only
