@@ -237,6 +237,8 @@ class FdLine final : public Line {
   // (a socket is written with MSG_DONTWAIT), else an opening of its own
   // in non-blocking mode, else none (then writes go in small pieces).
   void ChooseWriteDescriptor();
+  // Hands the kernel what it takes of the queue.
+  void Write();
 
   int rfd_, wfd_;
   bool owns_;
@@ -254,6 +256,7 @@ class FdLine final : public Line {
   uint64_t taken_ = 0;
   int nonblocking_fd_ = -1;
   bool own_nonblocking_fd_ = false;
+  bool refused_ = false;  // the kernel took no more at the last try
   bool hung_up_ = false, event_ = false, closed_ = false;
 };
 
@@ -304,7 +307,7 @@ void FdLine::Close() {
   if (closed_) return;
   // What the kernel takes now still goes; the rest is dropped (the door
   // drains the queue first where it can wait for it).
-  FlushOutput();
+  Write();
   out_.clear();
   closed_ = true;
   if (own_nonblocking_fd_) close(nonblocking_fd_);
@@ -437,18 +440,28 @@ void FdLine::FlushInput() {
 void FdLine::Send(std::string_view text) {
   if (closed_ || wfd_ < 0 || Gone()) return;
   out_.append(text);
-  // Output for bytes already received and still unread goes out together
-  // with what they bring: one write for a burst of typing, not one a key.
-  if (Pending() && out_.size() < kGatherLimit) return;
-  FlushOutput();
+  // Once the kernel has refused output, nothing more is tried until a wait
+  // has found room; and output for bytes already received and still unread
+  // goes out together with what they bring: one write for a burst of
+  // typing, not one a key.
+  if (refused_ || (Pending() && out_.size() < kGatherLimit)) return;
+  Write();
 }
 
 void FdLine::FlushOutput() {
+  refused_ = false;
+  Write();
+}
+
+void FdLine::Write() {
   while (!out_.empty() && !closed_ && !hung_up_) {
     size_t chunk = out_.size();
     if (nonblocking_fd_ < 0) {
       pollfd p{wfd_, POLLOUT, 0};
-      if (poll(&p, 1, 0) <= 0) return;
+      if (poll(&p, 1, 0) <= 0) {
+        refused_ = true;
+        return;
+      }
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return HangUp();
       chunk = std::min(chunk, kSafeChunk);
     }
@@ -461,7 +474,8 @@ void FdLine::FlushOutput() {
     } else if (n < 0 && errno == EINTR) {
       if (Gone()) return;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;  // the kernel's buffer is full: the door's waits watch for room
+      refused_ = true;  // the kernel's buffer is full: the door's waits watch for room
+      return;
     } else {
       return HangUp();  // EPIPE, EIO, ECONNRESET, ...
     }

@@ -25,13 +25,15 @@ void Machine::Paint() {
 
 void Machine::WaitForInput(int ms) {
   Paint();
-  if (line) line->FlushOutput();
-  NoteOutputProgress();
   // With the caller's output held, the door answers no more of its input
   // (it would only bring more output): the received bytes wait, and so does
-  // the door, for room to write, a key or its next check.
+  // the door, for room to write, a key or its next check. Otherwise waiting
+  // input is taken at once, and what is queued goes out when the door is
+  // about to wait.
   const bool held = line && line->OutputHeld();
   if ((line && !held && line->Pending()) || (console && console->Pending())) return;
+  if (line) line->FlushOutput();
+  NoteOutputProgress();
   // The hang-up signal's pipe stays readable once signalled; the door ends
   // on that signal, whatever line it has, so the wait watches it always.
   if (EndSignalled()) return;
