@@ -38,7 +38,7 @@ void ListCallersBoards(DoorSession& s, BoardAppState& a) {
     a.EraseList.push_back(Num(number));
     a.EraseListText += Num(number) + "  ";
   }
-  a.EraseCount = static_cast<int16_t>(a.EraseList.size());
+  a.EraseCount = Int16Saturated(static_cast<int64_t>(a.EraseList.size()));
   a.HasBoards = !a.EraseList.empty();
   if (!a.HasBoards) HoldMessage(s, "No boards to erase.", 21, 32, 0, 2);
 }

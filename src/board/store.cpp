@@ -162,7 +162,7 @@ std::string NameKey(std::string_view name) { return Upper(Trim(name.substr(0, kN
 void CountBoards(BoardAppState& a) {
   StoreLock lock(a);
   pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
-  a.BoardCount = static_cast<int16_t>(boards.Count());
+  a.BoardCount = Int16Saturated(boards.Count());
 }
 
 void FindCaller(BoardAppState& a, const DoorSession& s) {
@@ -173,14 +173,14 @@ void FindCaller(BoardAppState& a, const DoorSession& s) {
   if (r == 0) {
     a.LastReadText = "0";
     a.CallerBoardName = s.UserName;
-    a.CallerRecordNumber = static_cast<int16_t>(count + 1);
+    a.CallerRecordNumber = Int16Saturated(int64_t{count} + 1);
     return;
   }
   CallerRecord found = DecodeCallerRecord(RecordAt(callers, kCallerRecordLength, r));
   a.LastReadText = found.LastRead;
   a.CallerBoardName = found.Name;
-  a.OwnBoardCount = static_cast<int16_t>(IntValue(found.OwnBoards));
-  a.CallerRecordNumber = static_cast<int16_t>(r);
+  a.OwnBoardCount = Int16Saturated(IntValue(found.OwnBoards));
+  a.CallerRecordNumber = Int16Saturated(r);
 }
 
 void SaveCaller(BoardAppState& a, DoorSession& s) {
@@ -195,7 +195,7 @@ void SaveCaller(BoardAppState& a, DoorSession& s) {
   }
   CallerRecord record{a.CallerBoardName, Trim(a.LastReadText), pf::MmDdYyyy(s.m.clock->Today()), Num(a.OwnBoardCount)};
   pf::RecordFile(a.CallerFilePath, kCallerRecordLength).Write(r, EncodeCallerRecord(record));
-  a.CallerRecordNumber = static_cast<int16_t>(r);
+  a.CallerRecordNumber = Int16Saturated(r);
 }
 
 AppendResult AppendBoard(BoardAppState& a) {

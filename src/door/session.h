@@ -70,6 +70,10 @@ struct DoorSession {
   int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0;
   std::string BirthDate, MainDirectory, GenDirectory, DropSysopName, EventTime, AnsiNgMode, RecordLockingText;
   int16_t DefaultColor = 0, TimeCredits = 0;
+  // What a drop file's minutes left hold beyond the 16 bits of MinutesLeft,
+  // which keeps them saturated (40000 is 32767 and 7233 beyond), and the
+  // same of TimeLeft: the BBS gets its whole figure back, less the minutes used.
+  int32_t MinutesLeftBeyond = 0, TimeLeftBeyond = 0;
   std::string LastScanDate, LastCallTime;
   int32_t DailyFileLimit = 0, FilesToday = 0, UploadK = 0, DownloadK = 0;
   int16_t DoorsOpened = 0;

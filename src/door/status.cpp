@@ -2,6 +2,8 @@
 // that HOME swaps in, and the time recomputation they show.
 #include "door/status.h"
 
+#include <algorithm>
+
 #include "door/door.h"
 #include "door/text.h"
 
@@ -68,8 +70,10 @@ void DoorRecomputeTime(DoorSession& s) {
   int used = current - s.LogonMinute;
   if (used < 0) used += 1440;
   s.MinutesUsed = static_cast<int16_t>(used);
-  int left = s.MinutesLeft - s.TimeAdjust - s.MinutesInDoor;
-  s.TimeLeft = static_cast<int16_t>(left < 1 ? 0 : left);
+  const int64_t left = int64_t{s.MinutesLeft} + s.MinutesLeftBeyond - s.TimeAdjust - s.MinutesInDoor;
+  const int64_t kept = left < 1 ? 0 : left;
+  s.TimeLeft = Int16Saturated(kept);
+  s.TimeLeftBeyond = static_cast<int32_t>(std::min<int64_t>(kept - s.TimeLeft, INT32_MAX));
 }
 
 void DoorStatusLine(DoorSession& s) {

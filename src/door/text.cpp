@@ -70,6 +70,12 @@ int32_t RoundEven(double v) {
   return static_cast<int32_t>(r);
 }
 
+int16_t Int16Saturated(int64_t v) {
+  if (v > INT16_MAX) return INT16_MAX;
+  if (v < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(v);
+}
+
 int32_t IntValue(std::string_view s) { return RoundEven(NumericValue(s)); }
 
 std::string Num(int64_t v) { return std::to_string(v); }

@@ -23,6 +23,9 @@ double NumericValue(std::string_view s);
 int32_t IntValue(std::string_view s);
 // Rounds ties to even.
 int32_t RoundEven(double v);
+// A number as a 16-bit field holds it: past either end of the field's range,
+// that end (40000 is 32767), never the number's low 16 bits.
+int16_t Int16Saturated(int64_t v);
 
 // A number as the door's files and screens write it: "-" or nothing, then the digits.
 std::string Num(int64_t v);

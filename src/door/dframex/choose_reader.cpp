@@ -14,8 +14,8 @@ namespace {
 // and 6 give them. A line that is missing counts as 0, and anything below 1
 // becomes 1.
 void SetGtUserPortAndNode(DoorSession& s, const std::string& port_line, const std::string& node_line) {
-  s.ComPort = static_cast<int16_t>(std::max<int32_t>(1, IntValue(Trim(port_line))));
-  s.NodeNumber = static_cast<int16_t>(std::max<int32_t>(1, IntValue(Trim(node_line))));
+  s.ComPort = Int16Saturated(std::max<int32_t>(1, IntValue(Trim(port_line))));
+  s.NodeNumber = Int16Saturated(std::max<int32_t>(1, IntValue(Trim(node_line))));
 }
 
 }  // namespace

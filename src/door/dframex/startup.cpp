@@ -82,8 +82,8 @@ int16_t InterruptLine(const DoorSession& s, const std::string& tail) {
   const std::string switches = blank == std::string::npos ? std::string() : tail.substr(blank);
   const size_t slash = switches.find('/');
   if (slash == std::string::npos) return 0;
-  if (tail.find("%IRQ%") != std::string::npos) return static_cast<int16_t>(IntValue(s.m.getenv("IRQ")));
-  return static_cast<int16_t>(IntValue(switches.substr(slash + 1, 2)));
+  if (tail.find("%IRQ%") != std::string::npos) return Int16Saturated(IntValue(s.m.getenv("IRQ")));
+  return Int16Saturated(IntValue(switches.substr(slash + 1, 2)));
 }
 
 }  // namespace

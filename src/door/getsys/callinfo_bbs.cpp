@@ -28,7 +28,7 @@ void ReadCallInfoBbs(DoorSession& s) {
     if (s.ConnectSpeed == "LOCAL") s.LocalMode = 1;
     s.City = l[3];
     s.SecurityLevel = IntValue(l[4]);
-    s.MinutesLeft = Int16Value(l[5]);
+    getsys::SetMinutesLeft(s, IntValue(l[5]));
     s.GraphicsText = l[6];
     s.Graphics = l[6] == "COLOR" ? -1 : 0;
     s.Password = l[7];

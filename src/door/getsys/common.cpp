@@ -48,7 +48,12 @@ std::string Mid(std::string_view s, size_t pos1, size_t n) {
   return std::string(s.substr(pos1 - 1, n));
 }
 
-int16_t Int16Value(std::string_view s) { return static_cast<int16_t>(IntValue(s)); }
+int16_t Int16Value(std::string_view s) { return Int16Saturated(IntValue(s)); }
+
+void SetMinutesLeft(DoorSession& s, int64_t minutes) {
+  s.MinutesLeft = Int16Saturated(minutes);
+  s.MinutesLeftBeyond = static_cast<int32_t>(minutes - s.MinutesLeft);
+}
 
 std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim) {
   std::vector<std::string> lines(static_cast<size_t>(count) + 1);  // slot 0 unused: lines count from 1

@@ -44,7 +44,7 @@ void ReadDoorSys(DoorSession& s) {
     // 12/31/95 and 12-31-1995 both become 12-31-95.
     s.LastCallDate = getsys::Mid(l[17], 1, 2) + "-" + getsys::Mid(l[17], 4, 2) + "-" + getsys::Right(l[17], 2);
     s.SecondsLeftText = l[18];
-    s.MinutesLeft = Int16Value(l[19]);
+    getsys::SetMinutesLeft(s, IntValue(l[19]));
     s.GraphicsText = Upper(l[20]);
     s.Graphics = (s.GraphicsText == "GR" || s.GraphicsText == "RIP") ? -1 : 0;
     s.PageLength = Int16Value(l[21]);
@@ -98,7 +98,7 @@ void ReadUserInfoDat(DoorSession& s) {
     s.LogonTime = Trim(getsys::Left(l[6], 5));
     getsys::ApplyLogonMinuteRule(s);
     s.CallInfoLine10 = l[7];
-    s.MinutesLeft = Int16Value(l[8]);
+    getsys::SetMinutesLeft(s, IntValue(l[8]));
     s.UserInfoLine9 = l[9];
     s.UserInfoLine10 = Int16Value(l[10]);
     s.UserInfoLine11 = Int16Value(l[11]);

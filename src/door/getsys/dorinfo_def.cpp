@@ -24,7 +24,7 @@ void ReadDorInfoDef(DoorSession& s) {
     s.GraphicsText = l[10];
     s.Graphics = l[10] == "0" ? 0 : -1;
     s.SecurityLevel = IntValue(l[11]);
-    s.MinutesLeft = getsys::Int16Value(l[12]);
+    getsys::SetMinutesLeft(s, IntValue(l[12]));
     s.DorInfoLine13 = l[13];
   });
 

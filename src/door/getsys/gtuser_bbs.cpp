@@ -66,7 +66,7 @@ void ReadGtUserBbs(DoorSession& s) {
     // caller is not given extra time.
     int elapsed = pf::MinuteOf(s.m.clock->Time()) - s.LogonMinute;
     if (elapsed < 0) elapsed += 1440;
-    s.MinutesLeft = static_cast<int16_t>(RoundEven(std::min(a, limit_b) - elapsed));
+    getsys::SetMinutesLeft(s, RoundEven(std::min(a, limit_b) - elapsed));
     s.LocalDisplay = -1;
   });
 }

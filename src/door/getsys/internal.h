@@ -17,7 +17,10 @@ std::string Left(std::string_view s, size_t n);
 std::string Right(std::string_view s, size_t n);
 std::string Mid(std::string_view s, size_t pos1, size_t n);  // pos1 counts from 1
 
-int16_t Int16Value(std::string_view s);  // numeric value stored in a 16-bit field
+int16_t Int16Value(std::string_view s);  // numeric value stored in a 16-bit field, saturated
+// MinutesLeft from the drop file's figure, and what lies beyond its 16 bits
+// in MinutesLeftBeyond, so the write-back can return the whole figure.
+void SetMinutesLeft(DoorSession& s, int64_t minutes);
 
 // Lines 1..count of a text file (an ending of CR LF, CR or LF), trimmed when
 // asked; lines past the end of the file are empty.

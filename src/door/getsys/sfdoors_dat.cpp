@@ -24,7 +24,7 @@ void ReadSfDoorsDat(DoorSession& s) {
     s.FirstName = l[4];
     s.ConnectSpeed = NumericValue(l[5]) == 0 ? "LOCAL" : l[5];
     s.ComPort = Int16Value(l[6]);
-    s.MinutesLeft = Int16Value(l[7]);
+    getsys::SetMinutesLeft(s, IntValue(l[7]));
     s.SfDoorsLine8 = IntValue(l[8]);
     s.SfDoorsLine9 = l[9];
     s.SfDoorsLine10 = l[10];

@@ -26,7 +26,7 @@ void ReadTriBbsSys(DoorSession& s) {
     s.SecurityLevel = IntValue(l[4]);
     s.ExpertMode = Trim(l[5]);
     s.AnsiDetected = Trim(l[6]) == "Y" ? -1 : 0;
-    s.MinutesLeft = Int16Value(l[7]);
+    getsys::SetMinutesLeft(s, IntValue(l[7]));
     s.VoicePhone = l[8];
     s.City = l[9];
     s.BirthDate = l[10];

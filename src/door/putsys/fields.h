@@ -5,7 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "door/session.h"
+
 namespace tw::putsys {
+
+// The time left the text formats write back: TimeLeft with what lies beyond
+// its 16 bits, so a BBS that gave 40000 minutes gets 40000 less the minutes used.
+int64_t WholeTimeLeft(const DoorSession& s);
 
 // "Y" for a set flag (any nonzero value), else "N".
 std::string YesNo(int32_t flag);
