@@ -325,5 +325,26 @@ TEST_F(RoundTrip, MinutesLeftBeyondSixteenBitsComeBackWhole) {
   }
 }
 
+// A DOOR.SYS without a last-call date (line 17 blank) gets none back,
+// however many sessions read and write it: no dashes that grow each round.
+TEST_F(RoundTrip, ABlankLastCallDateStaysBlankRoundAfterRound) {
+  TempDir dir;
+  std::string bytes = Fixture("DOOR.SYS");
+  Apply(bytes, {"DOOR.SYS", 17, 0, "", "no last call"});
+  dir.Write("DOOR.SYS", bytes);
+  dir.Write("DOOR.CFG", "DOOR.SYS\r\nTack BBS\r\nPat\r\nSysop\r\n");
+  std::string expected = bytes;
+  Apply(expected, {"DOOR.SYS", 19, 0, "45", "time left, none used"});
+  Apply(expected, {"DOOR.SYS", 52, 0, "0", "read but not kept"});
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    Harness h({5, 17, 1996}, {14, 5, 9});
+    DoorSession& s = h.Start("DOOR.CFG");
+    EXPECT_EQ(s.LastCallDate, "");
+    ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
+    EXPECT_EQ(dir.Read("DOOR.SYS"), expected);
+  }
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -41,8 +41,10 @@ void ReadDoorSys(DoorSession& s) {
     s.Password = l[14];
     s.SecurityLevel = IntValue(l[15]);
     s.TimesOn = Int16Value(l[16]);
-    // 12/31/95 and 12-31-1995 both become 12-31-95.
-    s.LastCallDate = getsys::Mid(l[17], 1, 2) + "-" + getsys::Mid(l[17], 4, 2) + "-" + getsys::Right(l[17], 2);
+    // 12/31/95 and 12-31-1995 both become 12-31-95. A blank line stays
+    // blank: dashes made of nothing would be written back and grow each round.
+    if (!l[17].empty())
+      s.LastCallDate = getsys::Mid(l[17], 1, 2) + "-" + getsys::Mid(l[17], 4, 2) + "-" + getsys::Right(l[17], 2);
     s.SecondsLeftText = l[18];
     getsys::SetMinutesLeft(s, IntValue(l[19]));
     s.GraphicsText = Upper(l[20]);
