@@ -20,11 +20,6 @@ static_assert(kOwnBoardsAt + kNumberWidth == kCallerRecordLength);
 
 CompactionProbe g_probe = nullptr;
 
-// A field of a record, blank-padded when the bytes end early.
-std::string Field(std::string_view bytes, size_t at, size_t width) {
-  return PadRight(at < bytes.size() ? bytes.substr(at, width) : std::string_view(), width);
-}
-
 // The store's lock: TACKWALL.LCK in DataPath, held exclusively for the life
 // of the object.
 class StoreLock {
@@ -141,9 +136,9 @@ std::string EncodeBoardRecord(const BoardRecord& r) {
 
 BoardRecord DecodeBoardRecord(std::string_view bytes) {
   BoardRecord r;
-  r.Number = Field(bytes, 0, kNumberWidth);
-  r.Owner = Field(bytes, kOwnerAt, kNameWidth);
-  for (size_t i = 0; i < r.Lines.size(); ++i) r.Lines[i] = Field(bytes, kLinesAt + i * kLineWidth, kLineWidth);
+  r.Number = Field(bytes, 0, kNumberWidth, ' ');
+  r.Owner = Field(bytes, kOwnerAt, kNameWidth, ' ');
+  for (size_t i = 0; i < r.Lines.size(); ++i) r.Lines[i] = Field(bytes, kLinesAt + i * kLineWidth, kLineWidth, ' ');
   return r;
 }
 
@@ -153,8 +148,8 @@ std::string EncodeCallerRecord(const CallerRecord& r) {
 }
 
 CallerRecord DecodeCallerRecord(std::string_view bytes) {
-  return CallerRecord{Field(bytes, 0, kNameWidth), Field(bytes, kLastReadAt, kNumberWidth),
-                      Field(bytes, kDateAt, kDateWidth), Field(bytes, kOwnBoardsAt, kNumberWidth)};
+  return CallerRecord{Field(bytes, 0, kNameWidth, ' '), Field(bytes, kLastReadAt, kNumberWidth, ' '),
+                      Field(bytes, kDateAt, kDateWidth, ' '), Field(bytes, kOwnBoardsAt, kNumberWidth, ' ')};
 }
 
 std::string NameKey(std::string_view name) { return Upper(Trim(name.substr(0, kNameWidth))); }

@@ -40,6 +40,21 @@ std::string PadRight(std::string_view s, size_t width) {
 
 std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
 
+std::string Left(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+std::string Right(std::string_view s, size_t n) { return std::string(n >= s.size() ? s : s.substr(s.size() - n)); }
+
+std::string Mid(std::string_view s, size_t pos1, size_t n) {
+  if (pos1 < 1 || pos1 > s.size()) return {};
+  return std::string(s.substr(pos1 - 1, n));
+}
+
+std::string Field(std::string_view bytes, size_t offset, size_t width, char pad) {
+  std::string f(offset < bytes.size() ? bytes.substr(offset, width) : std::string_view());
+  f.resize(width, pad);
+  return f;
+}
+
 double NumericValue(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;

@@ -232,10 +232,7 @@ bool Printable(int c) { return c >= 32 && c <= 127; }
 
 }  // namespace
 
-int DoorKeyCode(std::string_view key) {
-  if (key.empty()) return 0;
-  return static_cast<unsigned char>(key[0]) + 256 * (key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0);
-}
+int DoorKeyCode(std::string_view key) { return pf::KeyCode(key); }
 
 int32_t SecondOfDay(DoorSession& s) { return pf::SecondOf(s.m.clock->Time()); }
 

@@ -37,7 +37,7 @@ void ReadCallInfoBbs(DoorSession& s) {
     s.MinutesUsed = Int16Value(l[9]);
     s.CallInfoLine10 = l[10];
     s.LogonTimeText = l[11];
-    s.LogonTime = Trim(getsys::Left(l[11], 5));
+    s.LogonTime = Trim(Left(l[11], 5));
     getsys::ApplyLogonMinuteRule(s);
     s.Conferences = l[12];
     s.FilesToday = IntValue(l[13]);
@@ -46,7 +46,7 @@ void ReadCallInfoBbs(DoorSession& s) {
     s.CallInfoLine16 = IntValue(l[16]);
     s.VoicePhone = l[17];
     s.LastCallDateText = l[18];
-    s.LastCallDate = getsys::Left(l[18], 8);
+    s.LastCallDate = Left(l[18], 8);
     for (char& c : s.LastCallDate)
       if (c == '/') c = '-';
     s.ExpertMode = l[19];

@@ -20,7 +20,6 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
 }
 
 int DropKindForPath(std::string_view p) {
-  using getsys::Right;
   if (Right(p, 11) == "PCBOARD.SYS") return 1;
   if (Right(p, 9) == "USERS.SYS") return 2;
   if (Right(p, 8) == "DOOR.SYS") return 3;
@@ -34,19 +33,10 @@ int DropKindForPath(std::string_view p) {
 }
 
 std::string DoorSysBeside(std::string_view userinfo_path) {
-  return getsys::Left(userinfo_path, userinfo_path.size() > 12 ? userinfo_path.size() - 12 : 0) + "DOOR.SYS";
+  return Left(userinfo_path, userinfo_path.size() > 12 ? userinfo_path.size() - 12 : 0) + "DOOR.SYS";
 }
 
 namespace getsys {
-
-std::string Left(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
-
-std::string Right(std::string_view s, size_t n) { return std::string(n >= s.size() ? s : s.substr(s.size() - n)); }
-
-std::string Mid(std::string_view s, size_t pos1, size_t n) {
-  if (pos1 < 1 || pos1 > s.size()) return {};
-  return std::string(s.substr(pos1 - 1, n));
-}
 
 int16_t Int16Value(std::string_view s) { return Int16Saturated(IntValue(s)); }
 
@@ -82,13 +72,6 @@ void ApplyLogonMinuteRule(DoorSession& s) {
 void LogonFromClock(DoorSession& s) {
   s.LogonTime = pf::HhMm(s.m.clock->Time());
   ApplyLogonMinuteRule(s);
-}
-
-std::string Field(const std::string& rec, size_t offset, size_t width) {
-  if (offset >= rec.size()) return std::string(width, '\0');
-  std::string f = rec.substr(offset, width);
-  f.resize(width, '\0');
-  return f;
 }
 
 std::string NulsToBlanks(std::string s) {

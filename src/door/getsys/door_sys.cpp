@@ -43,8 +43,7 @@ void ReadDoorSys(DoorSession& s) {
     s.TimesOn = Int16Value(l[16]);
     // 12/31/95 and 12-31-1995 both become 12-31-95. A blank line stays
     // blank: dashes made of nothing would be written back and grow each round.
-    if (!l[17].empty())
-      s.LastCallDate = getsys::Mid(l[17], 1, 2) + "-" + getsys::Mid(l[17], 4, 2) + "-" + getsys::Right(l[17], 2);
+    if (!l[17].empty()) s.LastCallDate = Mid(l[17], 1, 2) + "-" + Mid(l[17], 4, 2) + "-" + Right(l[17], 2);
     s.SecondsLeftText = l[18];
     getsys::SetMinutesLeft(s, IntValue(l[19]));
     s.GraphicsText = Upper(l[20]);
@@ -97,7 +96,7 @@ void ReadUserInfoDat(DoorSession& s) {
     s.AnsiNgMode = l[4];
     s.ErrorCorrected = FlagY(l[5], 1);
     s.LogonTimeText = l[6];
-    s.LogonTime = Trim(getsys::Left(l[6], 5));
+    s.LogonTime = Trim(Left(l[6], 5));
     getsys::ApplyLogonMinuteRule(s);
     s.CallInfoLine10 = l[7];
     getsys::SetMinutesLeft(s, IntValue(l[8]));

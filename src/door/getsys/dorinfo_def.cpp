@@ -34,7 +34,7 @@ void ReadDorInfoDef(DoorSession& s) {
   else
     s.LocalMode = 0;
   // The 8th of the last 12 characters: DORINFO3.DEF is node 3, DORINFO.DEF node 1.
-  s.NodeNumber = getsys::Int16Value(getsys::Mid(getsys::Right(s.DropPath, 12), 8, 1));
+  s.NodeNumber = getsys::Int16Value(Mid(Right(s.DropPath, 12), 8, 1));
   if (s.NodeNumber < 1) s.NodeNumber = 1;
   s.LocalDisplay = -1;
   s.PortSpeed = s.ConnectSpeed;

@@ -60,7 +60,7 @@ void ReadGtUserBbs(DoorSession& s) {
     s.LastCallDate = field(6);
     const double a = NumericValue(field(7)), limit_b = NumericValue(field(8));
 
-    s.LogonTime = getsys::Right(line, 5);
+    s.LogonTime = Right(line, 5);
     getsys::ApplyLogonMinuteRule(s);
     // A call that began before midnight: count the minutes across it, so the
     // caller is not given extra time.

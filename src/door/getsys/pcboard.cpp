@@ -73,7 +73,7 @@ void ApplyPcbSysRecord(DoorSession& s, bool own) {
 // The file of the given name in USERS.SYS's directory (the path without its
 // last nine characters).
 std::string BesideUsersSys(const std::string& users_sys, const char* name) {
-  return getsys::Left(users_sys, users_sys.size() > 9 ? users_sys.size() - 9 : 0) + name;
+  return Left(users_sys, users_sys.size() > 9 ? users_sys.size() - 9 : 0) + name;
 }
 
 void ApplyUsersSysHeader(DoorSession& s) {
@@ -147,7 +147,7 @@ void ReadPcbDat(DoorSession& s) {
   if (s.PcbDatPath.empty()) {
     if (s.DropKind == 1) {
       const std::string p = Trim(s.DropPath);
-      s.PcbDatPath = getsys::Left(p, p.size() > 3 ? p.size() - 3 : 0) + "DAT";
+      s.PcbDatPath = Left(p, p.size() > 3 ? p.size() - 3 : 0) + "DAT";
     } else {
       s.PcbDatPath = BesideUsersSys(s.DropPath, "PCBOARD.DAT");
     }
@@ -179,7 +179,7 @@ void ReadPcbUserRecord(DoorSession& s) {
   }
   const std::string& u = s.PcbUserRecord;
   const std::string yymmdd = Text(u, 87, 6);
-  s.LastCallDate = getsys::Mid(yymmdd, 3, 2) + "-" + getsys::Mid(yymmdd, 5, 2) + "-" + getsys::Mid(yymmdd, 1, 2);
+  s.LastCallDate = Mid(yymmdd, 3, 2) + "-" + Mid(yymmdd, 5, 2) + "-" + Mid(yymmdd, 1, 2);
   s.LastScanDate = Field(u, 101, 6);
   s.ExpirationDate = Field(u, 185, 6);
   if (s.DropKind != 1) return;

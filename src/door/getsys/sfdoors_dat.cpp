@@ -13,7 +13,7 @@ void ReadSfDoorsDat(DoorSession& s) {
   getsys::AtLocation(getsys_loc::kSfDoorsDat, [&] {
     s.LocalDisplay = -1;
     const std::string today = pf::MmDdYyyy(s.m.clock->Today());
-    s.LastCallDate = getsys::Left(today, 6) + getsys::Right(today, 2);
+    s.LastCallDate = Left(today, 6) + Right(today, 2);
     getsys::LogonFromClock(s);
     s.TimesOn = 1;
 

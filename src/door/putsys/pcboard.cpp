@@ -10,7 +10,6 @@
 
 namespace tw {
 
-using putsys::Mid;
 using putsys::PutByte;
 using putsys::PutChars;
 using putsys::PutInt16;
@@ -38,7 +37,7 @@ std::string PcBoardSysBesideUsersSys(std::string_view users_sys_path) {
   return std::string(users_sys_path.substr(0, keep)) + "PCBOARD.SYS";
 }
 
-std::string YymmddFromDate(std::string_view d) { return putsys::Right(d, 2) + putsys::Left(d, 2) + Mid(d, 4, 2); }
+std::string YymmddFromDate(std::string_view d) { return Right(d, 2) + Left(d, 2) + Mid(d, 4, 2); }
 
 int32_t DayNumberOfYymmdd(std::string_view d) {
   static const int kDaysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
