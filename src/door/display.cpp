@@ -104,7 +104,7 @@ void DoorColourSequence(const DoorSession& s, int colour, int background, std::s
                                       "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
   static const char* const kBg[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
   std::string esc = s.Esc.empty() ? std::string("\x1b") : s.Esc;
-  if (s.Graphics == 0) {
+  if (!IsOn(s.Graphics)) {
     fg_piece = esc + "[1;37;";
     bg_piece = "40m";
     return;
@@ -133,18 +133,18 @@ void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
     s.CursorCol = static_cast<int16_t>(std::max<int>(1, (80 - static_cast<int>(plain.size())) / 2));
 
   std::string out;
-  if (s.AnsiDetected == -1) {
-    out = s.Esc + "[" + Num(s.CursorRow) + ";" + Num(s.CursorCol) + "f" + (s.Graphics == -1 ? coloured : plain) +
+  if (IsOn(s.AnsiDetected)) {
+    out = s.Esc + "[" + Num(s.CursorRow) + ";" + Num(s.CursorCol) + "f" + (IsOn(s.Graphics) ? coloured : plain) +
           s.Esc + "[0m";
   } else {
     out = plain;
   }
 
-  if (s.LocalDisplay == -1) {
+  if (IsOn(s.LocalDisplay)) {
     s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
     s.m.screen.Write(out);
   }
-  if (s.LocalMode == 0) {
+  if (!IsOn(s.LocalMode)) {
     if (look.bell != 0) out += '\a';
     s.m.line->Send(out);
   }
@@ -157,11 +157,11 @@ void DoorLineFeed(DoorSession& s, int count) {
   if (count <= 0) return;
   DoorCheckEvents(s);
   for (int i = 0; i < count; ++i) {
-    if (s.LocalMode == 0) s.m.line->Send(s.CrLf);
-    if (s.LocalDisplay == -1) LocalPrintLine(s, "");
+    if (!IsOn(s.LocalMode)) s.m.line->Send(s.CrLf);
+    if (IsOn(s.LocalDisplay)) LocalPrintLine(s, "");
     if (++s.CursorRow > 23) {
       s.CursorRow = 23;
-      if (s.LocalMode == 0) s.m.line->Send(s.CrLf);
+      if (!IsOn(s.LocalMode)) s.m.line->Send(s.CrLf);
     }
   }
   s.CursorCol = 1;
@@ -182,10 +182,10 @@ void DoorClearScreen(DoorSession& s, int& background) {
   std::string f, b;
   DoorColourSequence(s, 15, background, f, b);
   std::string seq = f + b + s.Esc + "[2J";
-  if (s.LocalMode == 0) s.m.line->Send(s.AnsiDetected == -1 ? seq : std::string("\f"));
-  if (s.LocalDisplay == -1) {
+  if (!IsOn(s.LocalMode)) s.m.line->Send(IsOn(s.AnsiDetected) ? seq : std::string("\f"));
+  if (IsOn(s.LocalDisplay)) {
     s.m.screen.SetCursor(1, 1);
-    if (s.AnsiDetected == -1) {
+    if (IsOn(s.AnsiDetected)) {
       ConsoleWriteLine(s, seq);
     } else {
       s.m.screen.ClearWindow();
@@ -199,11 +199,11 @@ void DoorClearEol(DoorSession& s, int row, int col, int background) {
   std::string f, b;
   DoorColourSequence(s, 15, background, f, b);
   std::string seq = f + b + s.Esc + "[0K";
-  if (s.LocalDisplay == -1) {
+  if (IsOn(s.LocalDisplay)) {
     s.m.screen.SetCursor(row, col);
     ConsoleWriteLine(s, seq);
   }
-  if (s.LocalMode == 0) {
+  if (!IsOn(s.LocalMode)) {
     DoorDisplay(s, "", {.fg = 0, .bg = 0, .row = row, .col = col});
     s.m.line->Send(seq);
   }

@@ -1,7 +1,8 @@
 // DoorSession: the one record of the running session, shared by every part
 // of the door kit and by the application. Texts are CP437 byte strings.
 // Flags are -1/0 except IsSysop, LocalMode, UseFossil, CarrierWatch and
-// CarrierLost, which are 1/0; every test of a flag tests for nonzero.
+// CarrierLost, which are 1/0; every test of a flag is IsOn: any nonzero
+// value is set, so a flag given 1 where -1 is stored still reads as on.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include "platform/machine.h"
 
 namespace tw {
+
+// Whether a flag of the session record is set.
+constexpr bool IsOn(int32_t flag) { return flag != 0; }
 
 struct DoorSession {
   explicit DoorSession(pf::Machine& machine) : m(machine) {}

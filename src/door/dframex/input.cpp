@@ -59,7 +59,7 @@ int SecondsToNextCheck(const DoorSession& s, const InputCall& c, int32_t now) {
 }
 
 void Finish(DoorSession& s, InputCall& c) {
-  if (s.NoInputLineFeed == 1) {
+  if (IsOn(s.NoInputLineFeed)) {
     s.NoInputLineFeed = 0;
   } else {
     DoorLineFeed(s, 1);
@@ -72,11 +72,11 @@ void Finish(DoorSession& s, InputCall& c) {
 
 void Backspace(DoorSession& s, InputCall& c) {
   if (!s.InputResult.empty()) {
-    if (s.LocalDisplay == -1) {
+    if (IsOn(s.LocalDisplay)) {
       int row = s.CursorRow, col = s.CursorCol;
       s.m.screen.Backspace(row, col);
     }
-    if (s.LocalMode == 0) s.m.line->Send("\b \b");
+    if (!IsOn(s.LocalMode)) s.m.line->Send("\b \b");
     if (s.CursorCol > 1) {
       --s.CursorCol;
     } else if (s.CursorRow > 1) {
@@ -131,12 +131,12 @@ void Accept(DoorSession& s, InputCall& c, char ch) {
   if (p.max_length > 0 && p.auto_enter == 1 && typed >= static_cast<size_t>(p.max_length)) Finish(s, c);
 }
 
-void Toggle(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
+void Toggle(int16_t& flag) { flag = IsOn(flag) ? 0 : -1; }
 
 void ToggleSysopNext(DoorSession& s, const char* letter) {
   if (s.DropKind != 1 && s.DropKind != 2) return;
   s.SysopNext = s.SysopNext == letter ? " " : letter;
-  if (s.LocalDisplay == -1) DoorStatusLine(s);
+  if (IsOn(s.LocalDisplay)) DoorStatusLine(s);
 }
 
 // The sysop's keys, read from the local keyboard only.
@@ -170,7 +170,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kEsc,
      [](DoorSession& s) {
-       if (s.ChatActive != 1) return GoOn();
+       if (!IsOn(s.ChatActive)) return GoOn();
        s.InputResult = s.Esc;
        return KeyOutcome::kReturn;
      }},
@@ -207,7 +207,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kF10,
      [](DoorSession& s) {
-       if (s.ChatActive != 1) DoorChat(s);
+       if (!IsOn(s.ChatActive)) DoorChat(s);
        return GoOn();
      }},
     {pf::key::kAltX,
@@ -260,14 +260,14 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
       c.refreshed_at = now;
     }
     int remote = -1;
-    if (s.LocalMode == 0) {
+    if (!IsOn(s.LocalMode)) {
       if (s.m.line->CarrierLost()) DoorCarrierLost(s);
-      if (s.LocalMode == 0) {
+      if (!IsOn(s.LocalMode)) {
         remote = s.m.line->ReadByte();
-        if (s.UseFossil == 1 && remote == '*') remote = -1;
+        if (IsOn(s.UseFossil) && remote == '*') remote = -1;
       }
     }
-    if (s.CarrierWatch == 0 && s.CarrierLost == 1) return;
+    if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) return;
     s.m.Paint();
     std::string local = s.m.console ? s.m.console->ReadKey() : std::string();
     int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : -1;

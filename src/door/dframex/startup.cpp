@@ -101,11 +101,11 @@ void DoorOpenLine(DoorSession& s) {
   pf::LineRequest req;
   req.port = s.ComPort;
   req.irq = s.IrqNumber;
-  req.fossil = s.UseFossil == 1;
+  req.fossil = IsOn(s.UseFossil);
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
   s.LineOpened = true;
-  if (s.UseFossil == 1) {
+  if (IsOn(s.UseFossil)) {
     s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
     if (s.FossilStatus != kFossilSignature) {
       DoorClearScreen(s, 0);
@@ -184,7 +184,7 @@ void DoorStartup(DoorSession& s) {
   DoorStatusLine(s);
   s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
   s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
-  if (s.LocalMode == 1) return;
+  if (IsOn(s.LocalMode)) return;
   DoorOpenLine(s);
   s.m.line->ClearCarrierEvent();
   s.CarrierArmed = true;

@@ -57,12 +57,12 @@ void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
 }
 
 bool DoorRevivesLineAt(const DoorSession& s, int32_t idle) {
-  if (s.LocalMode != 0 && s.ConnectSpeed == "LOCAL") return false;
+  if (IsOn(s.LocalMode) && s.ConnectSpeed == "LOCAL") return false;
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
 void DoorCarrierLost(DoorSession& s) {
-  if (s.CarrierWatch == 0) {
+  if (!IsOn(s.CarrierWatch)) {
     s.CarrierLost = 1;
     s.LocalMode = 1;
     if (s.LineOpened) s.m.line->Close();
@@ -71,7 +71,7 @@ void DoorCarrierLost(DoorSession& s) {
     return;
   }
   s.CarrierArmed = false;  // nothing more can reach the caller
-  if (s.LocalDisplay == -1) {
+  if (IsOn(s.LocalDisplay)) {
     DoorClearScreen(s, 0);
     pf::LocalScreen& scr = s.m.screen;
     scr.SetCursor(10, 20);
@@ -85,7 +85,7 @@ void DoorCarrierLost(DoorSession& s) {
 }
 
 void DoorCheckEvents(DoorSession& s) {
-  if (!s.CarrierArmed || s.LocalMode != 0 || !s.m.line->CarrierEvent()) return;
+  if (!s.CarrierArmed || IsOn(s.LocalMode) || !s.m.line->CarrierEvent()) return;
   s.m.line->ClearCarrierEvent();
   DoorCarrierLost(s);
 }

@@ -8,7 +8,7 @@ namespace tw::putsys {
 
 int64_t WholeTimeLeft(const DoorSession& s) { return int64_t{s.TimeLeft} + s.TimeLeftBeyond; }
 
-std::string YesNo(int32_t flag) { return flag != 0 ? "Y" : "N"; }
+std::string YesNo(int32_t flag) { return IsOn(flag) ? "Y" : "N"; }
 
 std::string SignBlank(int64_t v) { return (v >= 0 ? " " : "") + std::to_string(v); }
 

@@ -28,7 +28,7 @@ std::string Sized(const std::string& buffer, size_t length) {
 }
 
 // A -1/0 flag in the PCBOARD.SYS form: the two characters "-1", or " 0".
-std::string PcbFlag(int32_t flag) { return putsys::SignBlank(flag != 0 ? -1 : 0); }
+std::string PcbFlag(int32_t flag) { return putsys::SignBlank(IsOn(flag) ? -1 : 0); }
 
 }  // namespace
 

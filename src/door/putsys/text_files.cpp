@@ -166,7 +166,7 @@ void WriteDorInfoDef(DoorSession& s) {
       Trim(s.DorInfoLine1),
       s.DorInfoLine2,
       s.DorInfoLine3,
-      s.LocalMode != 0 ? "COM0" : s.ComPortText,
+      IsOn(s.LocalMode) ? "COM0" : s.ComPortText,
       s.DorInfoLine5,
       s.RecordLockingText,
       s.FirstName,
@@ -202,7 +202,7 @@ void WriteSfDoorsDat(DoorSession& s) {
       s.SfDoorsLine18,
       s.SfDoorsLine19,
       s.SfDoorsLine20,  // 20
-      s.ErrorCorrected != 0 ? "TRUE" : "FALSE",
+      IsOn(s.ErrorCorrected) ? "TRUE" : "FALSE",
       s.SfDoorsLine22,
       s.SfDoorsLine23,
       Num(s.NodeNumber),
