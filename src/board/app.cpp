@@ -106,7 +106,7 @@ void RunSession(DoorSession& s, BoardAppState& a) {
       DoorClearScreen(s, 0);
       DoorDisplay(s, "This door program requires ANSI.SYS compatibility.", {.fg = 7, .row = 1, .col = 1, .lf = 1});
       DoorDisplay(s, "Returning you back to the BBS...", {.fg = 7, .row = 2, .col = 1, .lf = 1});
-      s.m.WaitSeconds(3);
+      DoorWait(s, 3);
       DoorShutdown(s, "Y");
     }
     a.SavedGraphics = s.Graphics;

@@ -82,7 +82,7 @@ void EraseBoard(DoorSession& s, BoardAppState& a) {
   if (a.QuitErase || !a.DeleteConfirmed) return;
   a.DeleteConfirmed = false;
   DoorDisplay(s, "Deleting board...", {.fg = 13, .row = 21, .col = 33, .lf = 1});
-  s.m.WaitSeconds(2);
+  DoorWait(s, 2);
   // The store checks, under its lock, that the board at that position is
   // still the caller's: another node may have erased or renumbered boards
   // since the list was read. If it is not, nothing is changed and the

@@ -72,7 +72,7 @@ void WriteBoard(DoorSession& s, BoardAppState& a) {
   }
   ++a.BoardCount;
   DoorDisplay(s, "Saving board...", {.fg = 13, .row = 21, .col = 34, .lf = 1});
-  s.m.WaitSeconds(2);
+  DoorWait(s, 2);
   // The board is appended before the caller's record is written, so that a
   // wall that is full (999 boards, the width of the number field) leaves
   // both files as they were and the caller's count unchanged.

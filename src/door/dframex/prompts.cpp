@@ -1,10 +1,12 @@
-// The pause prompts on row 23 and the display of a text file.
+// The waits and pause prompts on row 23, and the display of a text file.
 #include "door/door.h"
 #include "door/local.h"
 #include "door/text.h"
 #include "platform/files.h"
 
 namespace tw {
+
+void DoorWait(DoorSession& s, int seconds) { s.m.WaitSeconds(seconds); }
 
 void DoorPause(DoorSession& s) {
   if (s.CursorRow == 23) DoorLineFeed(s, 1);
