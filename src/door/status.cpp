@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "door/door.h"
+#include "door/drop_formats.h"
 #include "door/text.h"
 
 namespace tw {
@@ -97,7 +98,7 @@ void DoorStatusLine(DoorSession& s) {
   } else {
     scr.PutText(24, 71, RightAligned(Num(s.MinutesUsed), 3), kGrey);
   }
-  if (s.DropKind == 1 || s.DropKind == 2)
+  if (HasSysopNext(s))
     scr.PutText(24, 74, s.SysopNext.empty() ? std::string(" ") : s.SysopNext.substr(0, 1), pf::PackAttribute(16, 7));
   scr.PutText(24, 75, s.LogonTime, kGrey);
 
@@ -120,7 +121,7 @@ void DrawSysopHelpRows(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
   int col = BeginStatusRows(s);
   std::string row24;
-  if (s.DropKind == 1 || s.DropKind == 2) {
+  if (HasSysopNext(s)) {
     row24 = std::string("ALT-N = NEXT   ALT-X = DOS    ") + "\x18" + " = Time+   " + "\x19" + " = Time-   " + "\x1a" +
             " = Level+   " + "\x1b" + " = Level-";
   } else {

@@ -338,7 +338,7 @@ TEST(DropKindForPath, ChosenByTheEndOfThePath) {
       {"C:\\BBS\\GTUSER.BBS", 9},   {"C:\\BBS\\TRIBBS.SYS", 10},  {"", 0},
       {"C:\\BBS\\door.sys", 0},     {"C:\\BBS\\DOOR.SYS ", 0},    {"C:\\BBS\\EXITINFO.BBS", 0},
   };
-  for (const auto& [path, kind] : rows) EXPECT_EQ(tw::DropKindForPath(path), kind) << path;
+  for (const auto& [path, kind] : rows) EXPECT_EQ(static_cast<int>(tw::DropKindForPath(path)), kind) << path;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/drop_formats.h"
 #include "door/status.h"
 #include "door/text.h"
 
@@ -134,7 +135,7 @@ void Accept(DoorSession& s, InputCall& c, char ch) {
 void Toggle(int16_t& flag) { flag = IsOn(flag) ? 0 : -1; }
 
 void ToggleSysopNext(DoorSession& s, const char* letter) {
-  if (s.DropKind != 1 && s.DropKind != 2) return;
+  if (!HasSysopNext(s)) return;
   s.SysopNext = s.SysopNext == letter ? " " : letter;
   if (IsOn(s.LocalDisplay)) DoorStatusLine(s);
 }

@@ -19,9 +19,9 @@ std::string SpeedFromCode(const std::string& code) {
 }  // namespace
 
 void ReadCallInfoBbs(DoorSession& s) {
-  s.DropKind = 4;
-  DropFileExists(s, s.DropPath, getsys_loc::kCallInfoBbs);
-  getsys::AtLocation(getsys_loc::kCallInfoBbs, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kCallInfoBbs);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 36, true);
     s.UserName = l[1];
     s.ConnectSpeed = SpeedFromCode(l[2]);

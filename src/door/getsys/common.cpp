@@ -1,5 +1,5 @@
 // What every drop-file reader shares: the existence check with its screen,
-// the choice of reader by file name, line tables and the common rules.
+// line tables and the common rules.
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
 #include "door/text.h"
@@ -19,24 +19,16 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
   throw pf::DosError(pf::dos::kFileNotFound, path, location);
 }
 
-int DropKindForPath(std::string_view p) {
-  if (Right(p, 11) == "PCBOARD.SYS") return 1;
-  if (Right(p, 9) == "USERS.SYS") return 2;
-  if (Right(p, 8) == "DOOR.SYS") return 3;
-  if (Right(p, 12) == "CALLINFO.BBS") return 4;
-  if (Right(p, 12).find("DORINFO") != std::string::npos) return 6;
-  if (Right(p, 11) == "SFDOORS.DAT") return 7;
-  if (Right(p, 12) == "USERINFO.DAT") return 8;
-  if (Right(p, 10) == "GTUSER.BBS") return 9;
-  if (Right(p, 10) == "TRIBBS.SYS") return 10;
-  return 0;
-}
-
 std::string DoorSysBeside(std::string_view userinfo_path) {
   return Left(userinfo_path, userinfo_path.size() > 12 ? userinfo_path.size() - 12 : 0) + "DOOR.SYS";
 }
 
 namespace getsys {
+
+int BeginReading(DoorSession& s, DropFormat format) {
+  SetFormat(s, format);
+  return FindFormat(format)->location;
+}
 
 int16_t Int16Value(std::string_view s) { return Int16Saturated(IntValue(s)); }
 

@@ -20,9 +20,9 @@ int16_t FlagY(const std::string& line, int16_t yes) { return line == "Y" ? yes :
 }  // namespace
 
 void ReadDoorSys(DoorSession& s) {
-  s.DropKind = 3;
-  DropFileExists(s, s.DropPath, getsys_loc::kDoorSys);
-  getsys::AtLocation(getsys_loc::kDoorSys, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kDoorSys);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 52, true);
     s.ComPortText = Upper(l[1]) == "LOCAL" ? "COM0:" : l[1];
     s.DropSpeedText = s.ConnectSpeed = l[2];
@@ -86,9 +86,9 @@ void ReadDoorSys(DoorSession& s) {
 }
 
 void ReadUserInfoDat(DoorSession& s) {
-  s.DropKind = 8;
-  DropFileExists(s, s.DropPath, getsys_loc::kUserInfoDat);
-  getsys::AtLocation(getsys_loc::kUserInfoDat, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kUserInfoDat);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 19, true);
     s.UserName = l[1];
     s.ConnectSpeed = l[2];
@@ -112,6 +112,14 @@ void ReadUserInfoDat(DoorSession& s) {
     s.UserInfoLine18 = IntValue(l[18]);
     s.LastScanDate = l[19];
   });
+}
+
+void ReadUserInfoDatWithDoorSys(DoorSession& s) {
+  const std::string userinfo = s.DropPath;
+  s.DropPath = DoorSysBeside(userinfo);
+  ReadDoorSys(s);
+  s.DropPath = userinfo;
+  ReadUserInfoDat(s);
 }
 
 }  // namespace tw

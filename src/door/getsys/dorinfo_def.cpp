@@ -6,9 +6,9 @@
 namespace tw {
 
 void ReadDorInfoDef(DoorSession& s) {
-  s.DropKind = 6;
-  DropFileExists(s, s.DropPath, getsys_loc::kDorInfoDef);
-  getsys::AtLocation(getsys_loc::kDorInfoDef, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kDorInfoDef);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 13, true);
     s.DorInfoLine1 = l[1];
     s.DorInfoLine2 = l[2];

@@ -22,9 +22,9 @@ int32_t SecurityFromCode(unsigned char c) {
 }  // namespace
 
 void ReadGtUserBbs(DoorSession& s) {
-  s.DropKind = 9;
-  DropFileExists(s, s.DropPath, getsys_loc::kGtUserBbs);
-  getsys::AtLocation(getsys_loc::kGtUserBbs, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kGtUserBbs);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const std::string line = Trim(pf::TextReader(s.DropPath).ReadLineOrFail());
     if (line.empty()) throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": empty line");
     s.SecurityLevel = SecurityFromCode(static_cast<unsigned char>(line[0]));

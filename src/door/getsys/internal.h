@@ -7,11 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "door/drop_formats.h"
 #include "door/session.h"
 #include "door/text.h"
 #include "platform/files.h"
 
 namespace tw::getsys {
+
+// Sets the session's format and returns the location number its reader
+// reports errors with.
+int BeginReading(DoorSession& s, DropFormat format);
 
 int16_t Int16Value(std::string_view s);  // numeric value stored in a 16-bit field, saturated
 // MinutesLeft from the drop file's figure, and what lies beyond its 16 bits

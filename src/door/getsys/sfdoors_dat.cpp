@@ -8,9 +8,9 @@ namespace tw {
 using getsys::Int16Value;
 
 void ReadSfDoorsDat(DoorSession& s) {
-  s.DropKind = 7;
-  DropFileExists(s, s.DropPath, getsys_loc::kSfDoorsDat);
-  getsys::AtLocation(getsys_loc::kSfDoorsDat, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kSfDoorsDat);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     s.LocalDisplay = -1;
     const std::string today = pf::MmDdYyyy(s.m.clock->Today());
     s.LastCallDate = Left(today, 6) + Right(today, 2);

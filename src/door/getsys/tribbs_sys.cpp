@@ -14,9 +14,9 @@ namespace tw {
 using getsys::Int16Value;
 
 void ReadTriBbsSys(DoorSession& s) {
-  s.DropKind = 10;
-  DropFileExists(s, s.DropPath, getsys_loc::kTriBbsSys);
-  getsys::AtLocation(getsys_loc::kTriBbsSys, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kTriBbsSys);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 18, false);
     s.UserRecord = Int16Value(l[1]);
     s.IsSysop = s.UserRecord == 1 ? 1 : 0;
