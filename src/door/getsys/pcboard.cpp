@@ -23,10 +23,6 @@ using getsys::Field;
 using getsys::Int16At;
 using getsys::Int32At;
 using getsys::NulsToBlanks;
-using pcboard::kPcbSysLength;
-using pcboard::kUserRecordLength;
-using pcboard::kUsersSysLong;
-using pcboard::kUsersSysShort;
 using pcboard::RecordField;
 using pcboard::Type;
 
@@ -115,7 +111,8 @@ void ApplyUsersSysHeader(DoorSession& s) {
   const std::string& h = s.UsersSysHeader;
   ReadFields(s, h, pcboard::UsersSysFields());
   s.ExpertMode = ByteAt(h, 140) == 1 ? "Y" : "N";
-  if (h.size() == kUsersSysLong) s.Alias = Field(h, 258, 1) == "0" ? "" : Trim(NulsToBlanks(Field(h, 259, 26)));
+  if (h.size() == pcboard::kUsersSysLong)
+    s.Alias = Field(h, 258, 1) == "0" ? "" : Trim(NulsToBlanks(Field(h, 259, 26)));
 }
 
 }  // namespace
@@ -125,7 +122,7 @@ void ReadPcBoardSys(DoorSession& s) {
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
     s.PcbSysFileBytes = pf::ReadFileBytes(s.DropPath);
-    s.PcbSysRecord = Field(s.PcbSysFileBytes, 0, kPcbSysLength);
+    s.PcbSysRecord = Field(s.PcbSysFileBytes, 0, pcboard::kPcbSysLength);
     ApplyPcbSysRecord(s);
     ReadPcbDat(s);
     ReadPcbUserRecord(s);
@@ -137,13 +134,13 @@ void ReadUsersSys(DoorSession& s) {
   getsys::AtLocation(location, [&] {
     const std::string pcb_sys = BesideUsersSys(s.DropPath, "PCBOARD.SYS");
     if (pf::FileExists(pcb_sys)) s.PcbSysFileBytes = pf::ReadFileBytes(pcb_sys);
-    if (s.PcbSysFileBytes.size() < kPcbSysLength) {
+    if (s.PcbSysFileBytes.size() < pcboard::kPcbSysLength) {
       s.m.screen.Bell();
       s.m.screen.Write("Error reading PCBOARD.SYS\r\n");
       s.m.WaitSeconds(4, true);
       throw SessionEnd{0};
     }
-    s.PcbSysRecord = s.PcbSysFileBytes.substr(0, kPcbSysLength);
+    s.PcbSysRecord = s.PcbSysFileBytes.substr(0, pcboard::kPcbSysLength);
     ApplyPcbSysRecord(s);
     ReadPcbDat(s);
     ReadPcbUserRecord(s);
@@ -152,7 +149,7 @@ void ReadUsersSys(DoorSession& s) {
     if (!pf::FileExists(s.DropPath)) throw pf::DosError(pf::dos::kFileNotFound, s.DropPath);
     s.UsersSysFileBytes = pf::ReadFileBytes(s.DropPath);
     const bool long_layout = Int16At(s.UsersSysFileBytes, 0) >= 1500;
-    s.UsersSysHeader = Field(s.UsersSysFileBytes, 0, long_layout ? kUsersSysLong : kUsersSysShort);
+    s.UsersSysHeader = Field(s.UsersSysFileBytes, 0, long_layout ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
     ApplyUsersSysHeader(s);
   });
 }
@@ -187,7 +184,7 @@ void ReadPcbUserRecord(DoorSession& s) {
   if (!pf::FileExists(s.PcbUsersPath)) throw pf::DosError(pf::dos::kFileNotFound, s.PcbUsersPath);
   if (s.UserRecord < 1) throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record below 1");
   {
-    pf::RecordFile users(s.PcbUsersPath, static_cast<int>(kUserRecordLength));
+    pf::RecordFile users(s.PcbUsersPath, static_cast<int>(pcboard::kUserRecordLength));
     if (s.UserRecord > users.Count())
       throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record past the end");
     s.PcbUserRecord = users.Read(s.UserRecord);

@@ -19,10 +19,6 @@ using putsys::PutChars;
 using putsys::PutInt16;
 using putsys::PutInt32;
 
-using pcboard::kPcbSysLength;
-using pcboard::kUserRecordLength;
-using pcboard::kUsersSysLong;
-using pcboard::kUsersSysShort;
 using pcboard::RecordField;
 using pcboard::Type;
 
@@ -105,7 +101,7 @@ int32_t DayNumberOfYymmdd(std::string_view d) {
 }
 
 void WritePcbUserRecord(DoorSession& s) {
-  std::string r = Sized(s.PcbUserRecord, kUserRecordLength);
+  std::string r = Sized(s.PcbUserRecord, pcboard::kUserRecordLength);
   WriteFields(s, r, pcboard::UserRecordFields());
   if (s.UserRecord < 1) {
     throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
@@ -118,7 +114,7 @@ void WritePcbUserRecord(DoorSession& s) {
   // The user file is the BBS's user database, shared by every node: only
   // this caller's record is written, in place, while the file is locked, so
   // a record another node writes meanwhile is kept.
-  pf::RecordFile users(s.PcbUsersPath, kUserRecordLength);
+  pf::RecordFile users(s.PcbUsersPath, pcboard::kUserRecordLength);
   users.Lock();
   if (s.UserRecord > users.Count()) {
     throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
@@ -130,7 +126,7 @@ void WritePcbUserRecord(DoorSession& s) {
 }
 
 void WritePcBoardSys(DoorSession& s) {
-  std::string r = Sized(s.PcbSysRecord, kPcbSysLength);
+  std::string r = Sized(s.PcbSysRecord, pcboard::kPcbSysLength);
   WriteFields(s, r, pcboard::PcbSysFields());
   const bool beside_users_sys = FormatOf(s) == DropFormat::kUsersSys;
   putsys::ReplaceFirstRecord(beside_users_sys ? PcBoardSysBesideUsersSys(s.DropPath) : s.DropPath, r,
@@ -140,7 +136,7 @@ void WritePcBoardSys(DoorSession& s) {
 
 void WriteUsersSysHeader(DoorSession& s) {
   const bool long_form = s.UsersSysVersion >= 1500;
-  std::string r = Sized(s.UsersSysHeader, long_form ? kUsersSysLong : kUsersSysShort);
+  std::string r = Sized(s.UsersSysHeader, long_form ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
   WriteFields(s, r, pcboard::UsersSysFields());
   r[39] = 1;
   PutChars(r, 134, 6, pf::HhMm(s.m.clock->Time()));
