@@ -52,7 +52,7 @@ struct DoorSession {
 
   // Door-wide switches and state.
   int16_t LocalMode = 0, LocalDisplay = 0, CarrierWatch = 0, CarrierLost = 0;
-  int16_t DropKind = 0;
+  int16_t DropKind = 0;  // the drop-file format read, by its number (door/drop_formats.h)
   std::string DropPath, ConfigPath, BbsName, SysopFirstName, SysopLastName, SysopName;
   std::string CrLf, Esc, Blank;
   int16_t CursorRow = 1, CursorCol = 1;
