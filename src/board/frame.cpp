@@ -90,7 +90,7 @@ void RestoreMenuBorder(DoorSession& s) {
 
 void HoldMessage(DoorSession& s, std::string_view text, int row, int col, int bell, int seconds) {
   DoorDisplay(s, text, {.fg = 13, .bell = bell, .row = row, .col = col, .lf = 1});
-  s.m.WaitSeconds(seconds);
+  DoorWait(s, seconds);
   DoorDisplay(s, Spaces(static_cast<int>(text.size())), {.fg = 13, .row = row, .col = col, .lf = 1});
 }
 

@@ -21,11 +21,6 @@ static_assert(kOwnBoardsAt + kNumberWidth == kCallerRecordLength);
 
 CompactionProbe g_probe = nullptr;
 
-// A field of a record, blank-padded when the bytes end early.
-std::string Field(std::string_view bytes, size_t at, size_t width) {
-  return PadRight(at < bytes.size() ? bytes.substr(at, width) : std::string_view(), width);
-}
-
 // The store's lock: TACKWALL.LCK in DataPath, held exclusively for the life
 // of the object.
 class StoreLock {
@@ -171,7 +166,7 @@ void SaveCallerLocked(BoardAppState& a, DoorSession& s) {
   }
   CallerRecord record{a.CallerBoardName, Trim(a.LastReadText), pf::MmDdYyyy(s.m.clock->Today()), Num(a.OwnBoardCount)};
   pf::RecordFile(a.CallerFilePath, kCallerRecordLength).Write(r, EncodeCallerRecord(record));
-  a.CallerRecordNumber = static_cast<int16_t>(r);
+  a.CallerRecordNumber = Int16Saturated(r);
 }
 
 AppendResult AppendLocked(BoardAppState& a) {
@@ -180,7 +175,7 @@ AppendResult AppendLocked(BoardAppState& a) {
   if (number > kMaxBoards) return AppendResult::kWallFull;
   BoardRecord record{Num(number), a.CallerBoardName, a.BoardLines};
   boards.Write(number, EncodeBoardRecord(record));
-  a.BoardCount = static_cast<int16_t>(number);
+  a.BoardCount = Int16Saturated(number);
   return AppendResult::kSaved;
 }
 
@@ -192,8 +187,6 @@ bool StillListed(const std::string& boards, int count, int position, std::string
          RecordAt(boards, kBoardRecordLength, position) == listed && Trim(NumberOf(listed)) == Num(position);
 }
 
-int16_t ClampCount(int n) { return static_cast<int16_t>(std::min(n, 32767)); }
-
 }  // namespace
 
 std::string EncodeBoardRecord(const BoardRecord& r) {
@@ -204,9 +197,9 @@ std::string EncodeBoardRecord(const BoardRecord& r) {
 
 BoardRecord DecodeBoardRecord(std::string_view bytes) {
   BoardRecord r;
-  r.Number = Field(bytes, 0, kNumberWidth);
-  r.Owner = Field(bytes, kOwnerAt, kNameWidth);
-  for (size_t i = 0; i < r.Lines.size(); ++i) r.Lines[i] = Field(bytes, kLinesAt + i * kLineWidth, kLineWidth);
+  r.Number = Field(bytes, 0, kNumberWidth, ' ');
+  r.Owner = Field(bytes, kOwnerAt, kNameWidth, ' ');
+  for (size_t i = 0; i < r.Lines.size(); ++i) r.Lines[i] = Field(bytes, kLinesAt + i * kLineWidth, kLineWidth, ' ');
   return r;
 }
 
@@ -216,8 +209,8 @@ std::string EncodeCallerRecord(const CallerRecord& r) {
 }
 
 CallerRecord DecodeCallerRecord(std::string_view bytes) {
-  return CallerRecord{Field(bytes, 0, kNameWidth), Field(bytes, kLastReadAt, kNumberWidth),
-                      Field(bytes, kDateAt, kDateWidth), Field(bytes, kOwnBoardsAt, kNumberWidth)};
+  return CallerRecord{Field(bytes, 0, kNameWidth, ' '), Field(bytes, kLastReadAt, kNumberWidth, ' '),
+                      Field(bytes, kDateAt, kDateWidth, ' '), Field(bytes, kOwnBoardsAt, kNumberWidth, ' ')};
 }
 
 std::string NameKey(std::string_view name) { return Upper(Trim(name.substr(0, kNameWidth))); }
@@ -225,7 +218,7 @@ std::string NameKey(std::string_view name) { return Upper(Trim(name.substr(0, kN
 void CountBoards(BoardAppState& a) {
   StoreLock lock(a);
   pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
-  a.BoardCount = static_cast<int16_t>(boards.Count());
+  a.BoardCount = Int16Saturated(boards.Count());
 }
 
 void FindCaller(BoardAppState& a, const DoorSession& s) {
@@ -236,14 +229,14 @@ void FindCaller(BoardAppState& a, const DoorSession& s) {
   if (r == 0) {
     a.LastReadText = "0";
     a.CallerBoardName = s.UserName;
-    a.CallerRecordNumber = static_cast<int16_t>(count + 1);
+    a.CallerRecordNumber = Int16Saturated(int64_t{count} + 1);
     return;
   }
   CallerRecord found = DecodeCallerRecord(RecordAt(callers, kCallerRecordLength, r));
   a.LastReadText = found.LastRead;
   a.CallerBoardName = found.Name;
-  a.OwnBoardCount = static_cast<int16_t>(IntValue(found.OwnBoards));
-  a.CallerRecordNumber = static_cast<int16_t>(r);
+  a.OwnBoardCount = Int16Saturated(IntValue(found.OwnBoards));
+  a.CallerRecordNumber = Int16Saturated(r);
 }
 
 void SaveCaller(BoardAppState& a, DoorSession& s) {
@@ -264,7 +257,7 @@ AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own) {
   if (own >= most_own) return AppendResult::kTooMany;
   const AppendResult saved = AppendLocked(a);
   if (saved != AppendResult::kSaved) return saved;
-  a.OwnBoardCount = ClampCount(own + 1);
+  a.OwnBoardCount = Int16Saturated(own + 1);
   SaveCallerLocked(a, s);
   return saved;
 }
@@ -295,7 +288,7 @@ bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_v
   const std::string key = NameKey(a.CallerBoardName);
   if (!StillListed(boards, count, position, listed) || !Owns(key, listed)) return false;
   ReplaceBoards(a, LiveRecords(boards, count, position));
-  a.OwnBoardCount = ClampCount(CountOwned(boards, count, key) - 1);
+  a.OwnBoardCount = Int16Saturated(CountOwned(boards, count, key) - 1);
   SaveCallerLocked(a, s);
   return true;
 }

@@ -24,7 +24,7 @@ int Padding(std::string text) {
 void SayGoodbye(DoorSession& s) {
   DoorLineFeed(s, 1);
   const std::string thanks = "Thank you for using ^" + s.ProgramTitle + "^";
-  if (s.AnsiDetected == -1) {
+  if (IsOn(s.AnsiDetected)) {
     DoorDisplay(s, thanks, {.fg = 14, .bg = 0, .lf = 1, .centre = 1, .codes = 1});
   } else {
     DoorDisplay(s, Spaces(Padding("Thank you for using " + s.ProgramTitle)) + thanks,
@@ -33,7 +33,7 @@ void SayGoodbye(DoorSession& s) {
   DoorLineFeed(s, 1);
   const std::string bbs = Trim(s.BbsName);
   const std::string wait = "Please wait while |" + bbs + "| reloads.";
-  if (s.AnsiDetected == -1) {
+  if (IsOn(s.AnsiDetected)) {
     DoorDisplay(s, wait, {.fg = 11, .bg = 0, .centre = 1, .codes = 1});
   } else {
     DoorDisplay(s, Spaces(Padding("Please wait while " + bbs + " RELOADS.")) + wait, {.fg = 11, .bg = 0, .codes = 1});
@@ -59,7 +59,7 @@ void DoorShutdown(DoorSession& s, std::string_view mode) {
     if (!WriteDropFileBack(s)) ShowWriteFailure(s);
   }
   if (s.PendingError != 0) AppendErrorLog(s, s.PendingError, s.PendingErrorLocation, " AT LINE ");
-  if (s.LocalMode == 0 && s.LineOpened) {
+  if (!IsOn(s.LocalMode) && s.LineOpened) {
     s.CarrierArmed = false;
     s.m.DrainOutput(kDrainStuckMs);
     s.m.line->Close();
