@@ -55,7 +55,7 @@ void RecountOwners(BoardAppState& a, const std::string& live, const std::set<std
 
 WallErase EraseLocked(BoardAppState& a, const std::string& boards, int count, std::vector<int> positions) {
   WallErase result;
-  result.count = count;
+  result.count = result.left = count;
   std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
   for (int p : positions)
@@ -71,6 +71,7 @@ WallErase EraseLocked(BoardAppState& a, const std::string& boards, int count, st
   }
   const std::string live = LiveRecords(boards, count, positions);
   ReplaceBoards(a, live);
+  result.left = WholeRecords(live, kBoardRecordLength);
   RecountOwners(a, live, owners);
   return result;
 }

@@ -30,6 +30,7 @@ std::map<std::string, int> BoardsPerOwner(std::string_view boards);
 struct WallErase {
   bool done = false;                // false: nothing was changed
   int count = 0;                    // boards on the wall when the erase began
+  int left = 0;                     // and after it
   std::vector<int> missing;         // positions asked for that the wall did not have
   std::vector<ListedBoard> erased;  // the boards erased, in wall order, as they were
 };
