@@ -55,7 +55,8 @@ void DrawBoardFrame(DoorSession& s) {
 void ShowBoardOnFrame(DoorSession& s, const std::array<std::string, 7>& lines, int number, int count,
                       std::string_view owner, bool show_owner) {
   for (int i = 0; i < 7; ++i)
-    DoorDisplay(s, PadRight(lines[static_cast<size_t>(i)], 50), {.fg = kWhite, .row = 8 + i, .col = 16});
+    DoorDisplay(s, PadRight(lines[static_cast<size_t>(i)], 50),
+                {.fg = kWhite, .row = kBoardTextRow + i, .col = kBoardTextCol});
   DoorDisplay(s, Num(number) + " of " + Num(count) + "  ", {.fg = kWhite, .row = 16, .col = 54, .lf = 1});
   if (show_owner) {
     DoorDisplay(s, Spaces(30), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});

@@ -12,6 +12,9 @@
 
 namespace tw {
 
+// The frame's text area: seven rows of 50 columns from here.
+constexpr int kBoardTextRow = 8, kBoardTextCol = 16;
+
 // Rows 4-20 on a cleared screen: the text area rows 8-14 columns 16-65,
 // the command cell at row 16 column 38, the board number from row 16
 // column 54, the owner's name bar on row 18 (columns 28-49).

@@ -25,6 +25,15 @@ std::string ReadIfPresent(const std::string& name) {
 
 int WholeRecords(const std::string& bytes, int length) { return static_cast<int>(bytes.size() / length); }
 
+// The whole records of the board file (none, and no file made, when it is
+// missing); count := how many.
+std::string WholeBoards(const BoardAppState& a, int& count) {
+  std::string boards = ReadIfPresent(a.BoardFilePath);
+  count = WholeRecords(boards, kBoardRecordLength);
+  boards.resize(static_cast<size_t>(count) * kBoardRecordLength);
+  return boards;
+}
+
 std::string OwnerKey(std::string_view board) { return NameKey(board.substr(kOwnerAt, kNameWidth)); }
 
 // The caller record with its own-boards field set to n; every other byte
@@ -114,14 +123,14 @@ std::map<std::string, int> BoardsPerOwner(std::string_view boards) {
 WallErase EraseBoardsAt(BoardAppState& a, std::vector<int> positions) {
   StoreLock lock(a);
   int count = 0;
-  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const std::string boards = WholeBoards(a, count);
   return EraseLocked(a, boards, count, std::move(positions));
 }
 
 WallErase EraseBoardsOf(BoardAppState& a, std::string_view owner) {
   StoreLock lock(a);
   int count = 0;
-  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const std::string boards = WholeBoards(a, count);
   const std::string key = NameKey(owner);
   std::vector<int> positions;
   for (int r = 1; r <= count; ++r)

@@ -115,6 +115,8 @@ Args ParseArgs(const std::vector<std::string>& words) {
       args.command = CommandNamed(word);
       have_command = true;
     } else if (have_command && !word.starts_with("-")) {
+      Refuse(args.command != Command::kShow && args.command != Command::kErase,
+             "unexpected word '" + std::string(word) + "'");
       args.numbers.push_back(BoardNumber(word));
     } else {
       throw InputError("unknown option '" + std::string(word) + "'");
@@ -127,8 +129,7 @@ Args ParseArgs(const std::vector<std::string>& words) {
   Refuse(have_format != (c == Command::kExport), have_format ? "--format belongs to export" : "export needs --format");
   Refuse(args.repair && c != Command::kCheck, "--repair belongs to check");
   const bool takes_numbers = c == Command::kShow || (c == Command::kErase && !args.owner);
-  Refuse(!args.numbers.empty() && !takes_numbers,
-         c == Command::kErase ? "erase takes board numbers or --owner NAME, not both" : "too many words");
+  Refuse(!args.numbers.empty() && !takes_numbers, "erase takes board numbers or --owner NAME, not both");
   Refuse(takes_numbers && args.numbers.empty(),
          c == Command::kShow ? "show needs board numbers" : "erase needs board numbers or --owner NAME");
   Refuse(args.cp437 && c == Command::kExport && args.format != Format::kAnsi,

@@ -49,6 +49,13 @@ void Painter::Draw(const Board& b, int count, bool show_owner) {
   std::array<std::string, 7> lines;
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = Drawable(b.record.Lines[i]);
   ShowBoardOnFrame(s, lines, b.number, count, Drawable(b.record.Owner), show_owner);
+  // The text area then holds each line's bytes as stored, every one of
+  // them a character of the picture.
+  for (int i = 0; i < 7; ++i) {
+    const int row = kBoardTextRow + i;
+    s.m.screen.PutText(row, kBoardTextCol, b.record.Lines[static_cast<size_t>(i)],
+                       s.m.screen.At(row, kBoardTextCol).attr);
+  }
 }
 
 pf::Cell Painter::At(int row, int col) const { return screen_->machine.screen.At(row, col); }

@@ -24,7 +24,9 @@ class Painter {
 
   // Draws the board numbered b.number of `count` on a cleared screen. The
   // bytes a screen acts on instead of drawing them (CR, LF, BS, BEL, TAB,
-  // ESC) are drawn as '?': a board line can never move the picture.
+  // ESC) never reach it: a board can never move the picture. The text area
+  // gets every byte of the lines as its character; in the owner's name such
+  // a byte is drawn as '?'.
   void Draw(const Board& b, int count, bool show_owner);
   pf::Cell At(int row, int col) const;
   // The SGR sequence of an attribute, as the door sends its colours.
