@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "door/text.h"
+#include "wall/wall_out.h"
 
 namespace tw::wall {
 
@@ -105,7 +106,8 @@ Args ParseArgs(const std::vector<std::string>& words) {
     } else if (word == "--cp437") {
       args.cp437 = true;
     } else if (IsOption(word, "--owner")) {
-      args.owner = r.Value("--owner", word);
+      args.owner_typed = r.Value("--owner", word);
+      args.owner = TypedToCp437(args.owner_typed);
     } else if (IsOption(word, "--format")) {
       args.format = FormatNamed(r.Value("--format", word));
       have_format = true;

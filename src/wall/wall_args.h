@@ -22,7 +22,8 @@ struct Args {
   Command command = Command::kHelp;
   std::string setup;  // --setup PATH; empty: SETUP.DAT in the current directory
   bool cp437 = false;
-  std::optional<std::string> owner;  // list and erase
+  std::optional<std::string> owner;  // list and erase: the name as code page 437
+  std::string owner_typed;           // and as typed, for messages
   Format format = Format::kJson;     // export
   bool repair = false;               // check
   std::vector<int> numbers;          // show and erase, in the order typed

@@ -14,11 +14,15 @@ int Erase(Context& c) {
   const WallErase done = c.args.owner ? EraseBoardsOf(c.a, *c.args.owner) : EraseBoardsAt(c.a, c.args.numbers);
   if (!done.done) throw InputError(NoSuchBoards(done.missing, done.count) + "; nothing was erased");
   if (done.erased.empty()) {
-    c.out.Raw("No boards by ").Text(Trim(*c.args.owner)).Raw(".\n");
+    c.out.Raw("No boards by " + Trim(c.args.owner_typed) + ".\n");
     return 0;
   }
   for (const ListedBoard& b : done.erased) {
     const BoardRecord r = DecodeBoardRecord(b.record);
+    if (Trim(r.Owner).empty()) {
+      c.out.Raw("Erased board " + Num(b.position) + " (a deleted record)\n");
+      continue;
+    }
     c.out.Raw("Erased board " + Num(b.position) + " by ").Text(Trim(r.Owner)).Raw(": ").Text(FirstLine(r)).Raw("\n");
   }
   c.out.Raw("The wall now has " + Count(done.left, "board") + ".\n");

@@ -35,7 +35,7 @@ int List(Context& c) {
     if (key.empty()) {
       c.out.Raw("The wall is empty.\n");
     } else {
-      c.out.Raw("No boards by ").Text(Trim(*c.args.owner)).Raw(".\n");
+      c.out.Raw("No boards by " + Trim(c.args.owner_typed) + ".\n");
     }
     return 0;
   }

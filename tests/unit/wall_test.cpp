@@ -199,6 +199,15 @@ TEST_F(WallTest, AnEmptyWallAndNoCallers) {
   EXPECT_FALSE(dir_.Exists("data/PLAYERS.DAT"));
 }
 
+// The sysop types UTF-8; the names on the wall are code page 437.
+TEST_F(WallTest, AnOwnerTypedInUtf8MatchesItsCodePage437Name) {
+  dir_.Write("data/TACKWALL.DAT", Board(1, "Ren\x82 Dupont", {"bonjour"}) + Board(2, "Rene Dupont", {"hello"}));
+  EXPECT_EQ(Run({"list", "--owner", "  rené DUPONT"}).out, "1  René Dupont  bonjour\n");
+  EXPECT_EQ(Run({"list", "--owner", "Ren\x82 Dupont"}).out, "1  René Dupont  bonjour\n");  // already the bytes
+  EXPECT_EQ(Run({"list", "--owner", "Renè Dupont"}).out, "No boards by Renè Dupont.\n");
+  EXPECT_EQ(Run({"list", "--owner", "Ren€ Dupont"}).out, "No boards by Ren€ Dupont.\n");
+}
+
 // ---- bad input ----
 
 struct BadCase {
@@ -268,6 +277,16 @@ TEST_F(WallTest, AMissingOrShortSetUpFileOrDataDirectory) {
     EXPECT_EQ(r.err, "tackwall: " + c.message + "\n");
     EXPECT_EQ(Files(), before) << c.message;
   }
+  // A board file that cannot be read.
+  dir_.Write("SETUP.DAT", "data\\\r\n\r\n\r\nY\r\n");
+  fs::remove(fs::path(dir_.path()) / "data/TACKWALL.DAT");
+  fs::create_directory(fs::path(dir_.path()) / "data/TACKWALL.DAT");
+  Result unreadable = Run({"list"});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_EQ(unreadable.err.substr(0, 29), "tackwall: DOS error 75: read ") << unreadable.err;
+  EXPECT_NE(unreadable.err.find("(Path/File access error)\n"), std::string::npos) << unreadable.err;
+
   fs::create_directory(fs::path(dir_.path()) / "SETUP.DAT2");
   Result r = Run({"list", "--setup", "SETUP.DAT2/"});
   EXPECT_EQ(r.err, "tackwall: cannot read the set-up file SETUP.DAT2/SETUP.DAT: File not found\n");
@@ -317,6 +336,15 @@ TEST_F(WallTest, EraseByOwnerTakesEveryBoardTheNameMatches) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "No boards by bob smith.\n");
   EXPECT_EQ(Files(), before);
+}
+
+TEST_F(WallTest, ErasingADeletedRecordSaysSo) {
+  dir_.Write("data/TACKWALL.DAT", Board1(1) + Blanks(383) + Board4(3));
+  Result r = Run({"erase", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Erased board 2 (a deleted record)\nThe wall now has 2 boards.\n");
+  EXPECT_EQ(Read("data/TACKWALL.DAT"), Board1(1) + Board4(2));
+  EXPECT_EQ(Read("data/PLAYERS.DAT"), kJane + kBob + kGhost);
 }
 
 // ---- check and repair ----
