@@ -32,7 +32,7 @@ struct Word {
 constexpr Word kCommands[] = {
     {"help", Command::kHelp},   {"list", Command::kList},       {"show", Command::kShow},
     {"erase", Command::kErase}, {"callers", Command::kCallers}, {"export", Command::kExport},
-    {"check", Command::kCheck}, {"--help", Command::kHelp},     {"-h", Command::kHelp},
+    {"check", Command::kCheck},
 };
 
 Command CommandNamed(std::string_view word) {
@@ -113,7 +113,11 @@ Args ParseArgs(const std::vector<std::string>& words) {
       have_format = true;
     } else if (word == "--repair") {
       args.repair = true;
-    } else if (!have_command && (word == "--help" || word == "-h" || !word.starts_with("-"))) {
+    } else if (word == "--help" || word == "-h") {
+      // Asked for anywhere, help is all that is done.
+      Args help;
+      return help;
+    } else if (!have_command && !word.starts_with("-")) {
       args.command = CommandNamed(word);
       have_command = true;
     } else if (have_command && !word.starts_with("-")) {

@@ -131,13 +131,14 @@ TEST_F(WallTest, ReadingCommandsPrintTheWall) {
        "\"\", \"\", \"\"]}\n"
        "]}\n"},
       {{"help"}, 0, ""},
+      {{"list", "--help"}, 0, ""},
   };
   const auto before = Files();
   for (const Case& c : cases) {
     Result r = Run(c.words);
     const std::string what = c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : "");
     EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
-    if (c.words[0] == "help") {
+    if (c.words.back().ends_with("help")) {
       EXPECT_NE(r.out.find("Usage: tackwall --wall COMMAND"), std::string::npos);
     } else {
       EXPECT_EQ(r.out, c.out) << what;
