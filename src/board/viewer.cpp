@@ -29,13 +29,7 @@ void MoveMarkAndLoad(BoardAppState& a) {
 void ShowBoard(DoorSession& s, BoardAppState& a) {
   a.MovedBack = false;
   a.QuitViewing = false;
-  for (int i = 0; i < 7; ++i)
-    DoorDisplay(s, PadRight(a.BoardLines[static_cast<size_t>(i)], 50), {.fg = 15, .row = 8 + i, .col = 16});
-  DoorDisplay(s, Num(a.CurrentBoard) + " of " + Num(a.BoardCount) + "  ", {.fg = 15, .row = 16, .col = 54, .lf = 1});
-  if (Trim(a.ShowOwnerName) == "Y") {
-    DoorDisplay(s, Spaces(30), {.fg = 14, .bg = 6, .row = 18, .lf = 1, .centre = 1});
-    DoorDisplay(s, Trim(a.BoardOwner), {.fg = 14, .bg = 6, .row = 18, .lf = 1, .centre = 1});
-  }
+  ShowBoardOnFrame(s, a.BoardLines, a.CurrentBoard, a.BoardCount, a.BoardOwner, ShowsOwnerName(a));
   for (;;) {
     DoorDisplay(s, " ", {.fg = 15, .row = 16, .col = 38, .lf = 1});
     std::string key;
