@@ -67,6 +67,11 @@ struct LineRequest {
   long speed = 0;       // 0: keep the speed the BBS set
   int handshake = 3;    // 3: XON/XOFF and RTS/CTS
   bool fossil = false;  // the BBS's connection is standard input and output
+  // What the drop file chose for the port, when TACKWALL_COM<port> does not
+  // name its line: standard input and output, or a descriptor the BBS left
+  // open (-1 for none). The fossil switch wins over both.
+  bool stdio = false;
+  int fd = -1;
 };
 
 struct LineOpenResult {
@@ -84,7 +89,9 @@ class LineOpener {
 // No line: sends nothing, never loses the carrier.
 std::unique_ptr<Line> MakeNullLine();
 
-// The real lines: TACKWALL_COM<n> (a device path or fd:<k>), else /dev/ttyS<n-1>;
+// The real lines: TACKWALL_COM<n> (a device path, fd:<k>, telnet:<k> for a
+// descriptor whose peer speaks telnet, or tcp:<host>:<port> for a connection
+// the door makes), else the drop file's choice, else /dev/ttyS<n-1>;
 // /FD takes standard input and output, and reports the driver present when
 // both are open and neither is the sysop's own terminal (the tty
 // TACKWALL_CONSOLE names). Making the opener installs the line's signal

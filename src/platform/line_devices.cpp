@@ -55,10 +55,14 @@ std::optional<DeviceId> Resolved(const struct stat& st) {
   return id;
 }
 
-// "fd:<k>" as the line opener reads it: decimal digits and nothing else.
+// "fd:<k>" or "telnet:<k>" as the line opener reads them: decimal digits
+// and nothing else after the prefix.
 std::optional<int> FdValue(const std::string& value) {
-  if (value.rfind("fd:", 0) != 0) return std::nullopt;
-  const char* first = value.data() + 3;
+  size_t prefix = 0;
+  for (std::string_view p : {"fd:", "telnet:"})
+    if (value.rfind(p, 0) == 0) prefix = p.size();
+  if (prefix == 0) return std::nullopt;
+  const char* first = value.data() + prefix;
   const char* last = value.data() + value.size();
   int fd = -1;
   auto [end, ec] = std::from_chars(first, last, fd);

@@ -33,7 +33,8 @@ class LineDevices {
  public:
   // Every device the line may be, from what chooses it: standard input and
   // output when /FD asks for them, each TACKWALL_COM<n> of the environment
-  // (fd:<k> or a device path), and the serial devices /dev/ttyS<k> that a
+  // (fd:<k>, telnet:<k> or a device path; a tcp: connection is made only
+  // when the line opens, and counts as one of its descriptors), and the serial devices /dev/ttyS<k> that a
   // port without its own variable opens. `environ` lists the environment as
   // NAME=value texts.
   static LineDevices ForThisRun(bool stdio_is_line, const std::vector<std::string>& environ);

@@ -38,6 +38,22 @@ struct DescriptorLineSetup {
 
 std::unique_ptr<Line> MakeDescriptorLine(DescriptorLineSetup setup);
 
+class TelnetParser;
+
+// A line whose peer speaks telnet, on top of a descriptor line
+// (line_telnet.cpp): negotiation answered and taken out of the input, 0xFF
+// doubled in the output. The parser holds what was agreed; whoever opens the
+// line keeps it, so that the line closed and opened again (the
+// re-initialisation of an idle line) goes on where it was. With `offer`, the
+// door's opening offers (character mode) are sent at once.
+std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::shared_ptr<TelnetParser> parser, bool offer);
+
+// Connects to "<host>:<port>" (a name or an address; "[::1]:7000" for an
+// IPv6 one) and returns the connected socket, close-on-exec. A value that
+// names no such place, a refused connection or one not made within a few
+// seconds is DosError 68 (device unavailable).
+int ConnectTcp(const std::string& host_port);
+
 // True once SIGHUP or SIGTERM has been caught (InstallLineSignals): every line then
 // reports the carrier gone.
 bool HangUpSignalled();

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/line_fd.h"
+#include "platform/telnet.h"
 
 namespace pf {
 
@@ -30,9 +32,10 @@ std::string Env(const std::string& name) {
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-// "fd:<k>": a descriptor number in decimal, nothing before or after it.
-int ParseFdValue(const std::string& value) {
-  std::string_view digits = std::string_view(value).substr(3);
+// "fd:<k>" or "telnet:<k>": a descriptor number in decimal after the
+// prefix, nothing before or after it.
+int ParseFdValue(const std::string& value, std::string_view prefix) {
+  std::string_view digits = std::string_view(value).substr(prefix.size());
   int fd = -1;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
   if (digits.empty() || digits[0] < '0' || digits[0] > '9' || ec != std::errc() ||
@@ -64,6 +67,7 @@ class RealLineOpener final : public LineOpener {
   RealLineOpener() = default;
   ~RealLineOpener() override {
     for (auto& [path, fd] : held_) close(fd);
+    for (auto& [value, fd] : connections_) close(fd);
   }
   RealLineOpener(const RealLineOpener&) = delete;
   RealLineOpener& operator=(const RealLineOpener&) = delete;
@@ -106,16 +110,45 @@ class RealLineOpener final : public LineOpener {
     return result;
   }
 
+  // The port's own variable names the line; without one, what the drop file
+  // chose (standard I/O or a descriptor), else the serial device.
   std::unique_ptr<Line> OpenPort(const LineRequest& request) {
     std::string value = Env("TACKWALL_COM" + std::to_string(request.port));
-    if (value.empty()) value = "/dev/ttyS" + std::to_string(request.port - 1);
+    if (value.empty()) {
+      if (request.stdio) {
+        if (!IsOpen(0) || !IsOpen(1)) Unavailable("standard input or output is not open");
+        return OpenStandardIo(request).line;
+      }
+      value = request.fd >= 0 ? "fd:" + std::to_string(request.fd) : "/dev/ttyS" + std::to_string(request.port - 1);
+    }
     DescriptorLineSetup setup;
     setup.take_tty = true;
     setup.speed = request.speed;
     setup.handshake = request.handshake;
     if (value.starts_with("fd:")) {
       // The BBS's descriptor: kept open across every close and re-open.
-      setup.read_fd = setup.write_fd = ParseFdValue(value);
+      setup.read_fd = setup.write_fd = ParseFdValue(value, "fd:");
+    } else if (value.starts_with("telnet:")) {
+      setup.read_fd = setup.write_fd = ParseFdValue(value, "telnet:");
+      // What was agreed with the client outlives a re-opening of the line;
+      // the offers go out once, when the descriptor is first opened.
+      std::shared_ptr<TelnetParser>& parser = telnet_[setup.read_fd];
+      const bool first = parser == nullptr;
+      if (first) parser = std::make_shared<TelnetParser>();
+      return MakeTelnetLine(MakeDescriptorLine(std::move(setup)), parser, first);
+    } else if (value.starts_with("tcp:")) {
+      // The door's own connection, made once and held until the door ends,
+      // so that a re-opening of the line never hangs up the caller.
+      auto [at, made] = connections_.try_emplace(value, -1);
+      if (made) {
+        try {
+          at->second = ConnectTcp(value.substr(4));
+        } catch (...) {
+          connections_.erase(at);
+          throw;
+        }
+      }
+      setup.read_fd = setup.write_fd = at->second;
     } else {
       int fd = open(value.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) Unavailable(value + ": " + std::strerror(errno));
@@ -133,7 +166,9 @@ class RealLineOpener final : public LineOpener {
     return MakeDescriptorLine(std::move(setup));
   }
 
-  std::map<std::string, int> held_;  // device path -> the descriptor held
+  std::map<std::string, int> held_;                      // device path -> the descriptor held
+  std::map<std::string, int> connections_;               // "tcp:..." -> the door's connection
+  std::map<int, std::shared_ptr<TelnetParser>> telnet_;  // telnet descriptor -> its protocol state
 };
 
 }  // namespace

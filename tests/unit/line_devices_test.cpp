@@ -41,6 +41,7 @@ TEST(LineDevices, EveryNameOfTheLineIsTheLine) {
     bool pipe_found;
   } cases[] = {
       {{"TACKWALL_COM1=fd:" + k}, false, true, false},
+      {{"TACKWALL_COM1=telnet:" + k}, false, true, false},
       {{"TACKWALL_COM2=" + line.path}, false, true, false},
       {{"TACKWALL_COM1=/dev/fd/" + k}, false, true, false},
       {{"TACKWALL_COM1=/proc/self/fd/" + k}, false, true, false},
@@ -51,6 +52,10 @@ TEST(LineDevices, EveryNameOfTheLineIsTheLine) {
        false,
        false},
       {{"TACKWALL_COM1=fd:" + k + "x", "TACKWALL_COM1=", "XTACKWALL_COM1=" + line.path}, false, false, false},
+      {{"TACKWALL_COM1=telnet:", "TACKWALL_COM2=telnet:x" + k, "TACKWALL_COM3=tcp:127.0.0.1:" + k},
+       false,
+       false,
+       false},
       {{}, false, false, false},
   };
   for (const auto& c : cases) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "line_fixture.h"
 #include "platform/files.h"
 #include "platform/line_fd.h"
 #include "platform/machine.h"
@@ -25,8 +26,7 @@ namespace pf {
 namespace {
 
 using namespace std::string_literals;
-
-constexpr int kDeliverMs = 2000;
+using namespace line_test;
 
 // Every byte value that a cooked tty would eat or change: NUL, 0xFF, CR
 // alone and before LF, LF, the signal, editing and literal-next characters,
@@ -34,43 +34,6 @@ constexpr int kDeliverMs = 2000;
 const std::string kAwkward{'\0',   '\xff', '\r',   'A',    '\r',   '\n',   '\n',   '\x03', '\x1a',
                            '\x1c', '\x04', '\x08', '\x16', '\x0f', '\x12', '\x15', '\x17', '\x1b',
                            '[',    '2',    'J',    '\x7f', '\x80', '\xe9', 'z'};
-
-bool WaitReadable(int fd) {
-  if (fd < 0) return false;
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, kDeliverMs) > 0;
-}
-
-short ReventsNow(int fd, short events) {
-  pollfd p{fd, events, 0};
-  return poll(&p, 1, 0) > 0 ? p.revents : 0;
-}
-
-// Reads n bytes the line sent to the peer.
-std::string PeerReads(int fd, size_t n) {
-  std::string got;
-  char buf[4096];
-  while (got.size() < n && WaitReadable(fd)) {
-    ssize_t k = read(fd, buf, std::min(sizeof buf, n - got.size()));
-    if (k <= 0) break;
-    got.append(buf, static_cast<size_t>(k));
-  }
-  return got;
-}
-
-void PeerWrites(int fd, const std::string& bytes) {
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-}
-
-// Reads n bytes the peer sent, through ReadByte.
-std::string LineReads(Line& line, size_t n) {
-  std::string got;
-  while (got.size() < n) {
-    if (!line.Pending() && !WaitReadable(line.PollFd())) break;
-    for (int b; got.size() < n && (b = line.ReadByte()) >= 0;) got += static_cast<char>(b);
-  }
-  return got;
-}
 
 // A pty pair; the slave is the caller's end as the door sees it.
 struct Pty {
@@ -88,42 +51,6 @@ struct Pty {
   }
   int master = -1;
   std::string slave;
-};
-
-struct SocketPair {
-  SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0); }
-  ~SocketPair() {
-    CloseDoorEnd();
-    ClosePeer();
-  }
-  void ClosePeer() {
-    if (fd[1] >= 0) close(fd[1]);
-    fd[1] = -1;
-  }
-  void CloseDoorEnd() {
-    if (fd[0] >= 0) close(fd[0]);
-    fd[0] = -1;
-  }
-  int door() const { return fd[0]; }
-  int peer() const { return fd[1]; }
-  int fd[2] = {-1, -1};
-};
-
-// Sets TACKWALL_COM<port> for one test.
-class LineOpen : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (int port : ports_) unsetenv(("TACKWALL_COM" + std::to_string(port)).c_str());
-  }
-  LineOpenResult OpenPort(int port, const std::string& value, int handshake = 3) {
-    ports_.push_back(port);
-    setenv(("TACKWALL_COM" + std::to_string(port)).c_str(), value.c_str(), 1);
-    return opener->Open({.port = port, .handshake = handshake});
-  }
-  std::unique_ptr<LineOpener> opener = MakeRealLineOpener();
-
- private:
-  std::vector<int> ports_;
 };
 
 TEST(LineNull, SendsNothingAndNeverLosesTheCarrier) {
@@ -667,6 +594,64 @@ void FossilPipesChild() {
 
 TEST(LineFossilDeathTest, PipesArePresentAndKeptOpen) {
   EXPECT_EXIT(FossilPipesChild(), ::testing::ExitedWithCode(0), "");
+}
+
+// What a drop file chose for the port when its own variable names no line:
+// standard I/O, or a descriptor the BBS left open. The variable wins.
+void DropFileStdioChild() {
+  unsetenv("TACKWALL_CONSOLE");
+  unsetenv("TACKWALL_COM1");
+  PipePair pp;
+  UseAsStdio(pp.in[0], pp.out[1]);
+  auto opener = MakeRealLineOpener();
+  LineOpenResult r = opener->Open({.port = 1, .stdio = true});
+  CHILD_CHECK(r.line->Descriptors() == std::vector<int>({0, 1}));
+  r.line->Send("hi");
+  CHILD_CHECK(PeerReads(pp.out[0], 2) == "hi");
+  CHILD_CHECK(write(pp.in[1], "k", 1) == 1);
+  CHILD_CHECK(LineReads(*r.line, 1) == "k");
+  r.line->Close();
+  CHILD_CHECK(fcntl(0, F_GETFD) != -1 && fcntl(1, F_GETFD) != -1);
+
+  SocketPair sp;
+  setenv("TACKWALL_COM1", ("fd:" + std::to_string(sp.door())).c_str(), 1);
+  r = opener->Open({.port = 1, .stdio = true});
+  CHILD_CHECK(r.line->Descriptors() == std::vector<int>({sp.door(), sp.door()}));
+
+  unsetenv("TACKWALL_COM1");
+  close(0);
+  try {
+    opener->Open({.port = 1, .stdio = true});
+    CHILD_CHECK(!"opened without standard input");
+  } catch (const DosError& e) {
+    CHILD_CHECK(e.number() == dos::kDeviceUnavailable);
+  }
+  std::_Exit(0);
+}
+
+TEST(LineFromDropFileDeathTest, StandardIoUnlessThePortsVariableNamesTheLine) {
+  EXPECT_EXIT(DropFileStdioChild(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LineFromDropFile, ADescriptorUnlessThePortsVariableNamesTheLine) {
+  unsetenv("TACKWALL_COM2");
+  SocketPair handed, named;
+  auto opener = MakeRealLineOpener();
+  auto line = opener->Open({.port = 2, .fd = handed.door()}).line;
+  EXPECT_EQ(line->Descriptors(), (std::vector<int>{handed.door(), handed.door()}));
+  line->Send("handle");
+  EXPECT_EQ(PeerReads(handed.peer(), 6), "handle");
+  line->Close();
+  EXPECT_NE(fcntl(handed.door(), F_GETFD), -1);  // the BBS's descriptor stays open
+
+  setenv("TACKWALL_COM2", ("fd:" + std::to_string(named.door())).c_str(), 1);
+  line = opener->Open({.port = 2, .fd = handed.door()}).line;
+  EXPECT_EQ(line->Descriptors(), (std::vector<int>{named.door(), named.door()}));
+  unsetenv("TACKWALL_COM2");
+
+  const int closed = dup(handed.door());
+  close(closed);
+  EXPECT_THROW(opener->Open({.port = 2, .fd = closed}), DosError);
 }
 
 struct FossilPtyCase {
