@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {"DORINFO1.DEF", tw::ReadDoorSys},     {"DORINFO1.DEF", tw::ReadCallInfoBbs},
       {"DORINFO1.DEF", tw::ReadUserInfoDat}, {"DORINFO1.DEF", tw::ReadDorInfoDef},
       {"DORINFO1.DEF", tw::ReadSfDoorsDat},  {"DORINFO1.DEF", tw::ReadGtUserBbs},
-      {"DORINFO1.DEF", tw::ReadTriBbsSys},   {"PCBOARD.SYS", tw::ReadPcBoardSys},
-      {"USERS.SYS", tw::ReadUsersSys}};
+      {"DORINFO1.DEF", tw::ReadTriBbsSys},   {"DORINFO1.DEF", tw::ReadDoor32Sys},
+      {"PCBOARD.SYS", tw::ReadPcBoardSys},   {"USERS.SYS", tw::ReadUsersSys}};
   for (const auto& [name, reader] : runs) {
     pf::FakeClock clock;
     pf::Machine m;

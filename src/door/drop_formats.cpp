@@ -60,6 +60,8 @@ constexpr DropFormatRow kFormats[] = {
      .location = loc::kTriBbsSys,
      .read = ReadTriBbsSys,
      .write = {WriteTriBbsSys}},
+    // The BBS reads nothing back from it.
+    {.kind = F::kDoor32Sys, .name = "DOOR32.SYS", .location = loc::kDoor32Sys, .read = ReadDoor32Sys},
 };
 
 bool Chooses(const DropFormatRow& f, std::string_view drop_path) {

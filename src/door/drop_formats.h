@@ -26,6 +26,7 @@ enum class DropFormat : int16_t {
   kUserInfoDat = 8,
   kGtUserBbs = 9,
   kTriBbsSys = 10,
+  kDoor32Sys = 11,
 };
 
 // The record keeps the format as its number: these two are the only places

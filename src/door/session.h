@@ -45,6 +45,12 @@ struct DoorSession {
   std::string ComPortText, ConnectSpeed, PortSpeed;
   int16_t IrqNumber = 0, UseFossil = 0, FossilStatus = 0;
   int16_t ErrorCorrected = 0;
+  // The line a drop file names itself (DOOR32.SYS), used for ComPort when
+  // TACKWALL_COM<ComPort> names none: a descriptor the BBS left open (-1 for
+  // none), or standard input and output (DropLineStdio 1). /FD wins.
+  int32_t DropLineHandle = -1;
+  int16_t DropLineStdio = 0;
+  std::string BbsSoftware;  // the BBS program and version, as DOOR32.SYS gives them
 
   // Terminal.
   std::string GraphicsText;

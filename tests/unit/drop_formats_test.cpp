@@ -21,7 +21,7 @@ TEST(DropFormats, OneRowPerFormatAndOnlyThose) {
       {DropFormat::kDoorSys, {"DOOR.SYS", 30}},         {DropFormat::kCallInfoBbs, {"CALLINFO.BBS", 20}},
       {DropFormat::kDorInfoDef, {"DORINFO", 40}},       {DropFormat::kSfDoorsDat, {"SFDOORS.DAT", 120}},
       {DropFormat::kUserInfoDat, {"USERINFO.DAT", 75}}, {DropFormat::kGtUserBbs, {"GTUSER.BBS", 45}},
-      {DropFormat::kTriBbsSys, {"TRIBBS.SYS", 73}},
+      {DropFormat::kTriBbsSys, {"TRIBBS.SYS", 73}},     {DropFormat::kDoor32Sys, {"DOOR32.SYS", 32}},
   };
   std::set<DropFormat> seen;
   for (const DropFormatRow& f : DropFormats()) {
@@ -33,15 +33,15 @@ TEST(DropFormats, OneRowPerFormatAndOnlyThose) {
     EXPECT_NE(f.read, nullptr);
     EXPECT_EQ(FindFormat(f.kind), &f);
     // Only the PCBoard formats take the sysop-next flag back; only GTUSER.BBS
-    // is read but never written, and has its port and node from the
-    // configuration file.
+    // and DOOR32.SYS are read but never written, and only GTUSER.BBS has its
+    // port and node from the configuration file.
     const bool pcboard = f.kind == DropFormat::kPcBoardSys || f.kind == DropFormat::kUsersSys;
     EXPECT_EQ(f.sysop_next, pcboard);
-    EXPECT_EQ(f.write[0] == nullptr, f.kind == DropFormat::kGtUserBbs);
+    EXPECT_EQ(f.write[0] == nullptr, f.kind == DropFormat::kGtUserBbs || f.kind == DropFormat::kDoor32Sys);
     EXPECT_EQ(f.port_from_config, f.kind == DropFormat::kGtUserBbs);
   }
   EXPECT_EQ(seen.size(), expected.size());
-  for (int16_t n : {0, 5, 11, -1}) EXPECT_EQ(FindFormat(static_cast<DropFormat>(n)), nullptr) << n;
+  for (int16_t n : {0, 5, 12, -1}) EXPECT_EQ(FindFormat(static_cast<DropFormat>(n)), nullptr) << n;
 }
 
 // The session record keeps the format as the number of its kind.
@@ -49,10 +49,11 @@ TEST(DropFormats, TheSessionKeepsTheKindsNumber) {
   pf::Machine m;
   DoorSession s(m);
   EXPECT_EQ(FormatOf(s), DropFormat::kNone);
-  const std::pair<DropFormat, int16_t> rows[] = {
-      {DropFormat::kPcBoardSys, 1},  {DropFormat::kUsersSys, 2},   {DropFormat::kDoorSys, 3},
-      {DropFormat::kCallInfoBbs, 4}, {DropFormat::kDorInfoDef, 6}, {DropFormat::kSfDoorsDat, 7},
-      {DropFormat::kUserInfoDat, 8}, {DropFormat::kGtUserBbs, 9},  {DropFormat::kTriBbsSys, 10}};
+  const std::pair<DropFormat, int16_t> rows[] = {{DropFormat::kPcBoardSys, 1},  {DropFormat::kUsersSys, 2},
+                                                 {DropFormat::kDoorSys, 3},     {DropFormat::kCallInfoBbs, 4},
+                                                 {DropFormat::kDorInfoDef, 6},  {DropFormat::kSfDoorsDat, 7},
+                                                 {DropFormat::kUserInfoDat, 8}, {DropFormat::kGtUserBbs, 9},
+                                                 {DropFormat::kTriBbsSys, 10},  {DropFormat::kDoor32Sys, 11}};
   for (const auto& [format, number] : rows) {
     SetFormat(s, format);
     EXPECT_EQ(s.DropKind, number);

@@ -151,6 +151,10 @@ inline std::string FieldByName(const tw::DoorSession& s, const std::string& name
       TW_FIELD(UsersSysLong250),
       TW_FIELD(UsersSysLong254),
       TW_FIELD(UsersSysByte236),
+      TW_FIELD(DropLineHandle),
+      TW_FIELD(DropLineStdio),
+      TW_FIELD(BbsSoftware),
+      TW_FIELD(MinutesLeftBeyond),
   };
 #undef TW_FIELD
   auto it = kFields.find(name);

@@ -24,6 +24,7 @@ const ReaderRow kReaders[] = {
     {"USERINFO.DAT", tw::ReadUserInfoDat, 8, 75}, {"DORINFO1.DEF", tw::ReadDorInfoDef, 6, 40},
     {"SFDOORS.DAT", tw::ReadSfDoorsDat, 7, 120},  {"GTUSER.BBS", tw::ReadGtUserBbs, 9, 45},
     {"TRIBBS.SYS", tw::ReadTriBbsSys, 10, 73},    {"PCBOARD.SYS", tw::ReadPcBoardSys, 1, 50},
+    {"DOOR32.SYS", tw::ReadDoor32Sys, 11, 32},
 };
 
 class MissingDropTest : public getsys_test::ReaderTest {};

@@ -331,12 +331,14 @@ TEST_F(TextDropTest, UserInfoAfterDoorSys) {
 
 TEST(DropKindForPath, ChosenByTheEndOfThePath) {
   const std::pair<const char*, int> rows[] = {
-      {"C:\\PCB\\PCBOARD.SYS", 1},  {"C:\\PCB\\USERS.SYS", 2},    {"C:\\BBS\\XUSERS.SYS", 2},
-      {"C:\\BBS\\DOOR.SYS", 3},     {"C:\\BBS\\MYDOOR.SYS", 3},   {"DOOR.SYS", 3},
-      {"C:\\BBS\\CALLINFO.BBS", 4}, {"C:\\BBS\\DORINFO1.DEF", 6}, {"C:\\BBS\\DORINFO.DEF", 6},
-      {"D:\\DORINFO2.DEF", 6},      {"C:\\BBS\\SFDOORS.DAT", 7},  {"C:\\BBS\\USERINFO.DAT", 8},
-      {"C:\\BBS\\GTUSER.BBS", 9},   {"C:\\BBS\\TRIBBS.SYS", 10},  {"", 0},
-      {"C:\\BBS\\door.sys", 0},     {"C:\\BBS\\DOOR.SYS ", 0},    {"C:\\BBS\\EXITINFO.BBS", 0},
+      {"C:\\PCB\\PCBOARD.SYS", 1},    {"C:\\PCB\\USERS.SYS", 2},    {"C:\\BBS\\XUSERS.SYS", 2},
+      {"C:\\BBS\\DOOR.SYS", 3},       {"C:\\BBS\\MYDOOR.SYS", 3},   {"DOOR.SYS", 3},
+      {"C:\\BBS\\CALLINFO.BBS", 4},   {"C:\\BBS\\DORINFO1.DEF", 6}, {"C:\\BBS\\DORINFO.DEF", 6},
+      {"D:\\DORINFO2.DEF", 6},        {"C:\\BBS\\SFDOORS.DAT", 7},  {"C:\\BBS\\USERINFO.DAT", 8},
+      {"C:\\BBS\\GTUSER.BBS", 9},     {"C:\\BBS\\TRIBBS.SYS", 10},  {"", 0},
+      {"C:\\BBS\\door.sys", 0},       {"C:\\BBS\\DOOR.SYS ", 0},    {"C:\\BBS\\EXITINFO.BBS", 0},
+      {"/SBBS/NODE1/DOOR32.SYS", 11}, {"C:\\BBS\\XDOOR32.SYS", 11}, {"DOOR32.SYS", 11},
+      {"/sbbs/node1/door32.sys", 0},  {"DOOR32.SYS.BAK", 0},
   };
   for (const auto& [path, kind] : rows) EXPECT_EQ(static_cast<int>(tw::DropKindForPath(path)), kind) << path;
 }

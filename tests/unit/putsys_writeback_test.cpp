@@ -105,15 +105,21 @@ TEST_F(PutSysWriteBack, EachKindWritesExactlyItsFiles) {
   }
 }
 
-TEST_F(PutSysWriteBack, GtUserAndUnknownKindsWriteNothing) {
+TEST_F(PutSysWriteBack, GtUserDoor32AndUnknownKindsWriteNothing) {
   for (const auto& k : Kinds()) Start(k);
   Put("GTUSER.BBS", "0 ALICE MORROW X 2400 ANSI 05-17-96 60 60 14:05\r\n");
-  s.DropPath = Path("GTUSER.BBS");
-  for (int kind : {9, 0, 5, 11, -1}) {
+  Put("DOOR32.SYS", "2\r\n5\r\n38400\r\nBBS\r\n7\r\nALICE MORROW\r\n\r\n50\r\n60\r\n1\r\n1\r\n");
+  for (const auto& [kind, file] : std::vector<std::pair<int, const char*>>{{9, "GTUSER.BBS"},
+                                                                           {11, "DOOR32.SYS"},
+                                                                           {0, "GTUSER.BBS"},
+                                                                           {5, "GTUSER.BBS"},
+                                                                           {12, "DOOR32.SYS"},
+                                                                           {-1, "GTUSER.BBS"}}) {
     SCOPED_TRACE(kind);
+    s.DropPath = Path(file);
     s.DropKind = static_cast<int16_t>(kind);
     auto before = Snapshot();
-    EXPECT_EQ(WriteDropFileBack(s), kind == 9);
+    EXPECT_EQ(WriteDropFileBack(s), kind == 9 || kind == 11);
     EXPECT_EQ(ChangedSince(before), std::set<std::string>{});
   }
 }

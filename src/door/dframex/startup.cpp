@@ -102,6 +102,8 @@ void DoorOpenLine(DoorSession& s) {
   req.port = s.ComPort;
   req.irq = s.IrqNumber;
   req.fossil = IsOn(s.UseFossil);
+  req.stdio = IsOn(s.DropLineStdio);
+  req.fd = s.DropLineHandle;
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
   s.LineOpened = true;

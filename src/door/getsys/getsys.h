@@ -22,7 +22,7 @@ namespace tw {
 // Location numbers of the readers, as the error log shows them.
 namespace getsys_loc {
 constexpr int kCallInfoBbs = 20, kDoorSys = 30, kDorInfoDef = 40, kGtUserBbs = 45, kPcBoardSys = 50;
-constexpr int kUsersSys = 55, kTriBbsSys = 73, kUserInfoDat = 75, kSfDoorsDat = 120;
+constexpr int kUsersSys = 55, kTriBbsSys = 73, kUserInfoDat = 75, kSfDoorsDat = 120, kDoor32Sys = 32;
 }  // namespace getsys_loc
 
 // Returns when a directory search finds `path`. Otherwise shows "Error reading
@@ -46,6 +46,10 @@ void ReadSfDoorsDat(DoorSession& s);
 // DoorStartup has already stored.
 void ReadGtUserBbs(DoorSession& s);
 void ReadTriBbsSys(DoorSession& s);
+// Also chooses the line (DropLineHandle, DropLineStdio) from the comm type
+// and handle, and makes a comm type 0 a local session unless UseFossil is
+// set (a BBS that writes 0 for a caller it runs on standard I/O).
+void ReadDoor32Sys(DoorSession& s);
 
 // The PCBoard formats. PcbSysRecord (128 bytes), PcbUserRecord (400) and
 // UsersSysHeader (258 or 285) keep the records as read, NUL-padded where the

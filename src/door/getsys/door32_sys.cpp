@@ -1,0 +1,61 @@
+// DOOR32.SYS: 11 lines, each trimmed; lines past the eleventh are not read.
+//
+// Line 1 is the comm type (0 local, 1 serial, 2 telnet), line 2 the handle
+// of the caller's connection, a descriptor the BBS left open for the door
+// (-1 or 0 when it gave none, or when the caller is on standard I/O). The
+// rest: speed, BBS software, user record, real name, alias, security level,
+// minutes left, emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all) and node.
+// The facts the format lacks are set as the DORINFOx.DEF and TRIBBS.SYS
+// readers set them.
+#include <algorithm>
+
+#include "door/getsys/getsys.h"
+#include "door/getsys/internal.h"
+#include "door/text.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int32_t kLocal = 0, kSerial = 1, kTelnet = 2;
+
+}  // namespace
+
+void ReadDoor32Sys(DoorSession& s) {
+  const int location = getsys::BeginReading(s, DropFormat::kDoor32Sys);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
+    const auto l = getsys::ReadLineTable(s.DropPath, 11, true);
+    const int32_t comm_type = IntValue(l[1]);
+    const int32_t handle = IntValue(l[2]);
+    s.BbsSoftware = l[4];
+    s.UserRecord = getsys::Int16Value(l[5]);
+    s.UserName = l[6];
+    if (size_t b = l[6].find(' '); b != std::string::npos) s.FirstName = l[6].substr(0, b);
+    s.Alias = l[7];
+    s.SecurityLevel = IntValue(l[8]);
+    getsys::SetMinutesLeft(s, IntValue(l[9]));
+    s.Graphics = IntValue(l[10]) >= 1 ? -1 : 0;
+    s.NodeNumber = std::max<int16_t>(1, getsys::Int16Value(l[11]));
+    if (comm_type == kLocal && !IsOn(s.UseFossil)) {
+      s.ComPort = 0;
+      s.LocalMode = 1;
+      s.ConnectSpeed = s.PortSpeed = "LOCAL";
+      s.IsSysop = 1;
+    } else {
+      s.ComPort = 1;
+      s.LocalMode = 0;
+      s.ConnectSpeed = s.PortSpeed = l[3];
+      s.IsSysop = s.UserRecord == 1 ? 1 : 0;
+      const bool connection = comm_type == kSerial || comm_type == kTelnet;
+      s.DropLineHandle = connection && handle >= 0 ? handle : -1;
+      s.DropLineStdio = comm_type == kTelnet && handle < 0 ? 1 : 0;
+    }
+  });
+  s.LocalDisplay = -1;
+  getsys::LogonFromClock(s);
+  s.TimesOn = 1;
+  s.LastCallDate = "01-01-80";
+}
+
+}  // namespace tw

@@ -1,0 +1,136 @@
+// DOOR32.SYS as tables of lines: what the BBSes write (line ends, a last line
+// without its CR, extra lines, the handle, the comm type) in, session fields
+// out, with the line it chooses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/getsys/getsys.h"
+#include "getsys_fixture.h"
+
+namespace {
+
+using getsys_test::Expect;
+using getsys_test::ExpectFields;
+
+// A socket door's DOOR32.SYS: telnet on descriptor 7, node 3.
+const std::vector<std::string> kSocketDoor = {
+    "2", "7", "115200", "Mystic BBS 1.12 A48", "42", "Jane Caller", "Janey", "50", "60", "1", "3",
+};
+
+std::vector<std::string> With(std::vector<std::pair<int, std::string>> changes,
+                              std::vector<std::string> lines = kSocketDoor) {
+  for (const auto& [n, text] : changes) lines[static_cast<size_t>(n - 1)] = text;
+  return lines;
+}
+
+// Every field the format gives or sets, for the socket door above.
+const std::vector<Expect> kSocketDoorFields = {
+    {"DropKind", "11"},         {"ComPort", "1"},        {"LocalMode", "0"},
+    {"ConnectSpeed", "115200"}, {"PortSpeed", "115200"}, {"BbsSoftware", "Mystic BBS 1.12 A48"},
+    {"UserRecord", "42"},       {"IsSysop", "0"},        {"UserName", "Jane Caller"},
+    {"FirstName", "Jane"},      {"LastName", ""},        {"Alias", "Janey"},
+    {"SecurityLevel", "50"},    {"MinutesLeft", "60"},   {"Graphics", "-1"},
+    {"AnsiDetected", "0"},      {"NodeNumber", "3"},     {"DropLineHandle", "7"},
+    {"DropLineStdio", "0"},     {"LocalDisplay", "-1"},  {"LogonTime", "14:05"},
+    {"LogonMinute", "845"},     {"TimesOn", "1"},        {"LastCallDate", "01-01-80"},
+};
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<Expect> want;
+  bool fossil = false;  // /FD on the command line
+};
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string out;
+  for (const std::string& l : lines) out += l + end;
+  return out;
+}
+
+class Door32Test : public getsys_test::ReaderTest {
+ protected:
+  void RunTable(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      tw::DoorSession x(m);
+      x.UseFossil = c.fossil ? 1 : 0;
+      x.DropPath = Write("door32.sys", c.bytes);
+      tw::ReadDoor32Sys(x);
+      ExpectFields(x, c.want, c.name);
+    }
+  }
+};
+
+TEST_F(Door32Test, EveryLineEndingAndExtraLines) {
+  std::string cr_lf_but_last = Joined(kSocketDoor, "\r\n");
+  cr_lf_but_last.replace(cr_lf_but_last.size() - 2, 2, "\n");
+  std::string no_last_end = Joined(kSocketDoor, "\n");
+  no_last_end.pop_back();
+  RunTable({
+      {"CR LF", Joined(kSocketDoor, "\r\n"), kSocketDoorFields},
+      {"LF only", Joined(kSocketDoor, "\n"), kSocketDoorFields},
+      {"CR LF, the last line LF alone", cr_lf_but_last, kSocketDoorFields},
+      {"no ending on the last line", no_last_end, kSocketDoorFields},
+      {"lines after the eleventh", Joined(kSocketDoor, "\r\n") + "0\r\nextra line\r\n\r\n", kSocketDoorFields},
+      {"blanks around the values",
+       Joined({" 2 ", "  7", "115200 ", "Mystic BBS 1.12 A48  ", " 42", " Jane Caller ", "Janey ", "50", " 60", "1 ",
+               " 3"},
+              "\r\n"),
+       kSocketDoorFields},
+  });
+}
+
+TEST_F(Door32Test, TheLineFromTheCommTypeAndTheHandle) {
+  auto line = [](const char* local, const char* port, const char* speed, const char* handle, const char* stdio) {
+    return std::vector<Expect>{{"LocalMode", local}, {"ComPort", port},          {"ConnectSpeed", speed},
+                               {"PortSpeed", speed}, {"DropLineHandle", handle}, {"DropLineStdio", stdio}};
+  };
+  auto file = [](std::vector<std::pair<int, std::string>> changes) { return Joined(With(changes), "\n"); };
+  RunTable({
+      {"telnet on a descriptor", file({}), line("0", "1", "115200", "7", "0")},
+      {"telnet on descriptor 0", file({{2, "0"}}), line("0", "1", "115200", "0", "0")},
+      {"telnet without a handle: standard I/O", file({{2, "-1"}}), line("0", "1", "115200", "-1", "1")},
+      {"serial on a descriptor", file({{1, "1"}, {2, "5"}, {3, "38400"}}), line("0", "1", "38400", "5", "0")},
+      {"serial without a handle: the port's device", file({{1, "1"}, {2, "-1"}}), line("0", "1", "115200", "-1", "0")},
+      {"local", file({{1, "0"}, {2, "0"}}), line("1", "0", "LOCAL", "-1", "0")},
+      {"local with a handle is still local", file({{1, "0"}, {2, "5"}}), line("1", "0", "LOCAL", "-1", "0")},
+      // A BBS that runs its stdio doors on a pty and writes comm type 0 for
+      // them: /FD says the caller is there.
+      {"comm type 0 with /FD is the caller on standard I/O", file({{1, "0"}, {2, "0"}}),
+       line("0", "1", "115200", "-1", "0"), true},
+      {"a comm type no BBS writes: no descriptor", file({{1, "3"}, {2, "9"}}), line("0", "1", "115200", "-1", "0")},
+  });
+}
+
+TEST_F(Door32Test, TheCallersFacts) {
+  auto file = [](std::vector<std::pair<int, std::string>> changes) { return Joined(With(changes), "\r\n"); };
+  RunTable({
+      {"user record 1 is the sysop", file({{5, "1"}}), {{"UserRecord", "1"}, {"IsSysop", "1"}}},
+      {"a local session is the sysop's", file({{1, "0"}}), {{"IsSysop", "1"}}},
+      {"a one-word name in lower case", file({{6, "sysop"}}), {{"UserName", "sysop"}, {"FirstName", ""}}},
+      {"no alias", file({{7, ""}}), {{"Alias", ""}, {"UserName", "Jane Caller"}}},
+      {"emulation 0 is plain text", file({{10, "0"}}), {{"Graphics", "0"}}},
+      {"emulation 2 (Avatar)", file({{10, "2"}}), {{"Graphics", "-1"}}},
+      {"emulation 4 (all)", file({{10, "4"}}), {{"Graphics", "-1"}}},
+      {"node 0 is node 1", file({{11, "0"}}), {{"NodeNumber", "1"}}},
+      {"no node line",
+       Joined({"2", "7", "115200", "x", "42", "Jane Caller", "Janey", "50", "60", "1"}, "\r\n"),
+       {{"NodeNumber", "1"}, {"Graphics", "-1"}}},
+      {"numbers past 16 bits saturate",
+       file({{5, "70000"}, {9, "40000"}, {11, "99999"}}),
+       {{"UserRecord", "32767"}, {"MinutesLeft", "32767"}, {"MinutesLeftBeyond", "7233"}, {"NodeNumber", "32767"}}},
+      {"a security level past 16 bits is kept", file({{8, "70000"}}), {{"SecurityLevel", "70000"}}},
+  });
+}
+
+TEST_F(Door32Test, LogonIsNow) {
+  clock.SetTime({0, 7, 59});
+  tw::DoorSession x(m);
+  x.DropPath = Write("DOOR32.SYS", Joined(kSocketDoor, "\r\n"));
+  tw::ReadDoor32Sys(x);
+  ExpectFields(x, {{"LogonTime", "00:07"}, {"LogonMinute", "7"}}, "after midnight");
+}
+
+}  // namespace
