@@ -1,12 +1,15 @@
 // The door's start-up on fakes: the command line, the configuration file, the
 // drop file chosen by its name, the status line, the caller's line and the
 // ANSI probe, with what the sysop and the caller see when any of it fails.
+#include "door/dframex/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -210,6 +213,10 @@ TEST_F(Startup, CommandTail) {
       {"local", {}, "", true, 0, 0},
       {"  LOCAL", {}, "", true, 0, 0},
       {"C:\\BBS\\NODE1.CFG Local /FD /3", {}, "", true, 1, 0},
+      // --drop and its path are neither the configuration path nor switches.
+      {"door.cfg --drop /srv/10/door32.sys /7", {}, "DOOR.CFG", false, 0, 7},
+      {"--drop /srv/node1/door32.sys door.cfg /FD", {}, "DOOR.CFG", false, 1, 0},
+      {"door.cfg --drop local", {}, "DOOR.CFG", false, 0, 0},
       {"LOCAL /3", {}, "", true, 0, 3},
   };
   for (const TailCase& c : cases) {
@@ -359,7 +366,18 @@ TEST_F(Startup, DropPathTokens) {
       {"%PCBDRIVE%%PCBDIR%\\%PCBNODE%-%WCNODEID%\\DOOR.SYS",
        {{"PCBDRIVE", "E:"}, {"PCBDIR", "\\W"}, {"PCBNODE", "1"}, {"WCNODEID", "2"}},
        "E:\\W\\1-2\\DOOR.SYS"},
-      {"C:\\%PCBNODE\\%IRQ%\\DOOR.SYS", {{"PCBNODE", "3"}, {"IRQ", "5"}}, "C:\\%PCBNODE\\%IRQ%\\DOOR.SYS"},
+      // Any other variable by its name, at every place: one file for all nodes.
+      {"C:\\%PCBNODE\\%IRQ%\\DOOR.SYS", {{"PCBNODE", "3"}, {"IRQ", "5"}}, "C:\\%PCBNODE\\5\\DOOR.SYS"},
+      {"/sbbs/node%sbbsnnum%/door.sys", {{"SBBSNNUM", "2"}}, "/SBBS/NODE2/DOOR.SYS"},
+      {"/bbs/%BBS_NODE%/n%BBS_NODE%/door.sys", {{"BBS_NODE", "7"}}, "/BBS/7/N7/DOOR.SYS"},
+      {"/bbs/n%NOT_SET%/door.sys", {}, "/BBS/N/DOOR.SYS"},
+      {"%HOME%/door.sys", {{"HOME", "/home/Bbs"}}, "/home/Bbs/DOOR.SYS"},
+      {"\\N%PCBNODE%\\%PCBNODE%\\%NODE%DOOR.SYS", {{"PCBNODE", "3"}, {"NODE", "9"}}, "\\N3\\%PCBNODE%\\9DOOR.SYS"},
+      {"%A%\\DOOR.SYS", {{"A", "%B%"}, {"B", "no"}}, "%B%\\DOOR.SYS"},  // a value is not looked into
+      // A % that begins no name stays.
+      {"C:\\100%\\DOOR.SYS", {}, "C:\\100%\\DOOR.SYS"},
+      {"%%NODE%\\DOOR.SYS", {{"NODE", "4"}}, "%4\\DOOR.SYS"},
+      {"%1X%\\%\\DOOR.SYS", {{"1X", "no"}}, "%1X%\\%\\DOOR.SYS"},
   };
   for (const DropPathCase& c : cases) {
     SCOPED_TRACE(c.line1);
@@ -377,6 +395,72 @@ TEST_F(Startup, DropPathTokens) {
       EXPECT_EQ(e.location(), 30);
     }
     EXPECT_EQ(ses.DropPath, c.drop_path);
+  }
+}
+
+// --drop on the command line stands in for line 1, in every form and place;
+// the switches around it keep their meaning.
+TEST_F(Startup, DropPathFromTheCommandLine) {
+  struct {
+    std::string tail;
+    std::map<std::string, std::string> env;
+    std::string drop_path;
+    int fossil, irq;
+  } const cases[] = {
+      {"door.cfg --drop node1/door32.sys", {}, "NODE1/DOOR32.SYS", 0, 0},
+      {"door.cfg --DROP=node1/door32.sys /FD", {}, "NODE1/DOOR32.SYS", 1, 0},
+      {"--drop node1/door32.sys door.cfg /7", {}, "NODE1/DOOR32.SYS", 0, 7},
+      {"door.cfg --drop srv/10/door32.sys /5", {}, "SRV/10/DOOR32.SYS", 0, 5},  // not IRQ 10
+      {"door.cfg --drop %N%/door32.sys", {{"N", "node1"}}, "node1/DOOR32.SYS", 0, 0},
+      {"door.cfg --drop first/door32.sys --drop node1/door32.sys", {}, "NODE1/DOOR32.SYS", 0, 0},
+  };
+  for (const char* d : {"node1", "srv/10"}) {
+    fs::create_directories(dir.path() + "/" + d);
+    dir.Write(std::string(d) + "/door32.sys", "2\n-1\n38400\nBBS\n7\nAnn Other\n\n50\n60\n1\n1\n");
+  }
+  Config("door.cfg", {"no-such/door.sys", "Test BBS", "Jane", "Sysop"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    Harness run;
+    run.env = c.env;
+    DoorSession& ses = run.Start(c.tail);
+    EXPECT_EQ(ses.DropPath, c.drop_path);
+    EXPECT_EQ(ses.DropKind, 11);
+    EXPECT_EQ(ses.UserName, "Ann Other");
+    EXPECT_EQ(ses.ConfigPath, "DOOR.CFG");
+    EXPECT_EQ(ses.UseFossil, c.fossil);
+    EXPECT_EQ(ses.IrqNumber, c.irq);
+    EXPECT_EQ(ses.BbsName, "Test BBS");  // the rest of the configuration file still counts
+  }
+  // Without its path, --drop is dropped and line 1 counts.
+  Harness run;
+  try {
+    run.Start("door.cfg --drop");
+    ADD_FAILURE() << "started";
+  } catch (const pf::DosError& e) {
+    EXPECT_EQ(e.location(), 30);
+  }
+  EXPECT_EQ(run.session().DropPath, "NO-SUCH/DOOR.SYS");
+}
+
+TEST(DropSwitch, SplitFromTheTail) {
+  struct {
+    std::string tail, rest;
+    std::optional<std::string> path;
+  } const cases[] = {
+      {"door.cfg /FD", "door.cfg /FD", std::nullopt},
+      {"door.cfg  /7", "door.cfg  /7", std::nullopt},  // untouched without --drop
+      {"door.cfg --drop /a/Door32.Sys /FD", "door.cfg /FD", "/a/Door32.Sys"},
+      {"--drop=x door.cfg", "door.cfg", "x"},
+      {"door.cfg --drop", "door.cfg", std::nullopt},
+      {"door.cfg --dropx /FD", "door.cfg --dropx /FD", std::nullopt},
+      {"--drop a --drop b LOCAL", "LOCAL", "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const DropSwitch d = SplitDropSwitch(c.tail);
+    EXPECT_EQ(d.tail, c.rest);
+    EXPECT_EQ(d.path, c.path);
   }
 }
 

@@ -58,11 +58,6 @@ void LocalSetUp(DoorSession& s) {
   s.Graphics = -1;
 }
 
-void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
-  size_t at = text.find(token);
-  if (at != std::string::npos) text = text.substr(0, at) + value + text.substr(at + token.size());
-}
-
 // A keyword or switch counts only as a word of its own: the slashes and
 // letters of a Linux path (/usr/local/..., /srv/fdoor/...) are not switches.
 bool HasWord(const std::string& tail, std::string_view word) {
@@ -88,12 +83,21 @@ int16_t InterruptLine(const DoorSession& s, const std::string& tail) {
 
 }  // namespace
 
-std::string DoorCommandTail(const DoorSession& s) {
+namespace {
+
+// The tail up to its first CR or NUL, leading blanks removed, in the case it was given.
+std::string TailAsGiven(const DoorSession& s) {
   std::string tail = s.m.command_tail;
   size_t end = tail.find_first_of(std::string_view("\r\0", 2));
   if (end != std::string::npos) tail.resize(end);
-  return Upper(TrimLeft(tail));
+  return TrimLeft(tail);
 }
+
+}  // namespace
+
+std::string DoorCommandTail(const DoorSession& s) { return Upper(SplitDropSwitch(TailAsGiven(s)).tail); }
+
+std::optional<std::string> DropPathArgument(const DoorSession& s) { return SplitDropSwitch(TailAsGiven(s)).path; }
 
 bool IsLocalCommandLine(const DoorSession& s) { return HasWord(DoorCommandTail(s), "LOCAL"); }
 
@@ -163,11 +167,7 @@ void DoorStartup(DoorSession& s) {
       s.SysopLastName = config.ReadLineOrFail();
       if (config.ReadLine(port_line)) config.ReadLine(node_line);
     }
-    s.DropPath = Upper(Trim(s.DropPath));
-    ReplaceFirst(s.DropPath, "%PCBDRIVE%", s.m.getenv("PCBDRIVE"));
-    ReplaceFirst(s.DropPath, "%PCBDIR%", s.m.getenv("PCBDIR"));
-    ReplaceFirst(s.DropPath, "%PCBNODE%", s.m.getenv("PCBNODE"));
-    ReplaceFirst(s.DropPath, "%WCNODEID%", s.m.getenv("WCNODEID"));
+    s.DropPath = PrepareDropPath(s, DropPathArgument(s).value_or(s.DropPath));
     s.BbsName = Trim(s.BbsName);
     s.SysopFirstName = Trim(s.SysopFirstName);
     s.SysopLastName = Trim(s.SysopLastName);

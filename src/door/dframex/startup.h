@@ -1,15 +1,34 @@
 // Start-up pieces shared with the session end.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "door/session.h"
 
 namespace tw {
 
 // The command tail as the door reads it: leading blanks removed, a-z upper
-// case, ended at the first CR or NUL.
+// case, ended at the first CR or NUL, and without --drop and its path.
 std::string DoorCommandTail(const DoorSession& s);
+// The drop file's path from the command line (--drop PATH or --drop=PATH),
+// which line 1 of the configuration file then stands aside for.
+std::optional<std::string> DropPathArgument(const DoorSession& s);
+
+// A command tail split into --drop's path (the last one given, when any)
+// and the rest, whose words are joined by one blank when --drop was there
+// and left as they were otherwise.
+struct DropSwitch {
+  std::string tail;
+  std::optional<std::string> path;
+};
+DropSwitch SplitDropSwitch(const std::string& tail);
+// The drop path from line 1 (or --drop): trimmed, upper case, the tokens
+// %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% each replaced at its first
+// place by its variable, then every other %NAME% by the variable NAME
+// (empty when unset). Values go in as they are.
+std::string PrepareDropPath(const DoorSession& s, std::string_view line);
 // LOCAL stands as a word of the command line (not merely inside a path such
 // as /usr/local/...).
 bool IsLocalCommandLine(const DoorSession& s);

@@ -1,0 +1,94 @@
+// Where the drop file is: line 1 of the configuration file, or --drop on
+// the command line, with environment variables put in.
+#include <array>
+#include <sstream>
+
+#include "door/dframex/startup.h"
+#include "door/text.h"
+
+namespace tw {
+
+namespace {
+
+// The tokens the BBSes of old put into line 1: each replaced at its first
+// place only, in this order.
+constexpr std::array<std::string_view, 4> kTokens = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
+
+void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
+  size_t at = text.find(token);
+  if (at != std::string::npos) text = text.substr(0, at) + value + text.substr(at + token.size());
+}
+
+// A name an environment variable can have (upper case, as line 1 is by now).
+bool IsVariableName(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+bool IsToken(std::string_view name) {
+  for (std::string_view t : kTokens)
+    if (name == t) return true;
+  return false;
+}
+
+// Every other %NAME% by the variable's value (empty when unset), left to
+// right; values put in are not looked at again. A % that begins no name
+// stays as it is.
+std::string PutInVariables(const DoorSession& s, const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t open = text.find('%', i);
+    if (open == std::string::npos) break;
+    out.append(text, i, open - i);
+    const size_t close = text.find('%', open + 1);
+    const std::string_view name =
+        close == std::string::npos ? std::string_view() : std::string_view(text).substr(open + 1, close - open - 1);
+    if (IsVariableName(name) && !IsToken(name)) {
+      out += s.m.getenv(std::string(name));
+      i = close + 1;
+    } else {
+      out += '%';
+      i = open + 1;
+    }
+  }
+  out.append(text, std::min(i, text.size()));
+  return out;
+}
+
+}  // namespace
+
+std::string PrepareDropPath(const DoorSession& s, std::string_view line) {
+  std::string path = Upper(Trim(line));
+  for (std::string_view t : kTokens) ReplaceFirst(path, "%" + std::string(t) + "%", s.m.getenv(std::string(t)));
+  return PutInVariables(s, path);
+}
+
+DropSwitch SplitDropSwitch(const std::string& tail) {
+  DropSwitch d;
+  d.tail = tail;
+  std::istringstream in(tail);
+  std::vector<std::string> words, kept;
+  for (std::string w; in >> w;) words.push_back(w);
+  bool found = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string w = Upper(words[i]);
+    if (w == "--DROP") {
+      found = true;
+      if (i + 1 < words.size()) d.path = words[++i];
+    } else if (w.starts_with("--DROP=")) {
+      found = true;
+      d.path = words[i].substr(7);
+    } else {
+      kept.push_back(words[i]);
+    }
+  }
+  if (!found) return d;
+  d.tail.clear();
+  for (const std::string& w : kept) d.tail += (d.tail.empty() ? "" : " ") + w;
+  return d;
+}
+
+}  // namespace tw
