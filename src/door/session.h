@@ -6,8 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/machine.h"
 
 namespace tw {
@@ -119,6 +123,9 @@ struct DoorSession {
   bool CarrierArmed = false;  // carrier-loss events are acted on
   int16_t PendingError = 0;   // the error being handled, for DoorShutdown's log line
   int32_t PendingErrorLocation = 0;
+  // Each file the write-back replaces, as it was when the door started (none:
+  // it was not there). The write-back goes only over those same files.
+  std::vector<std::pair<std::string, std::optional<pf::FileVersion>>> DropFileVersions;
 };
 
 }  // namespace tw

@@ -2,7 +2,9 @@
 // files of lines, record files, and failures as DOS error numbers.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,6 +87,27 @@ std::vector<std::string> ReadTextLines(std::string_view dos_name);
 // through a symbolic link, the file it points to), so the file is always
 // either the old or the new one. On failure the new file is removed.
 void WriteTextFile(std::string_view dos_name, const std::vector<std::string>& lines);
+
+// One version of a file: which file it is (device and inode), its size and
+// its modification time. A file rewritten in place, or replaced by another,
+// is another version.
+struct FileVersion {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modified_ns = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file the name finds now (through a symbolic link, the
+// file it points to); none when there is no such file.
+std::optional<FileVersion> VersionOf(std::string_view dos_name);
+
+// As WriteTextFile and WriteFileBytes, but only over the version of the file
+// that `expected` says (none: there must be no file): when, just before the
+// new file is renamed over it, the name finds another version, the new file
+// is removed, nothing is replaced, and the answer is false.
+bool ReplaceTextFileIf(std::string_view dos_name, const std::vector<std::string>& lines,
+                       const std::optional<FileVersion>& expected);
+bool ReplaceFileBytesIf(std::string_view dos_name, std::string_view bytes, const std::optional<FileVersion>& expected);
 
 // Appends one line ended by CR LF, creating the file (mode 0644) when missing.
 void AppendTextLine(std::string_view dos_name, std::string_view line);

@@ -55,10 +55,21 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
+std::optional<FileVersion> VersionOfPath(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileVersion{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<int64_t>(st.st_size),
+                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 // Replaces the file by one holding bytes: a new file beside it, flushed to
 // disk, renamed over the old one. The old file keeps existing until the
 // rename, so a failure anywhere leaves it as it was and removes the new one.
-void ReplaceFile(std::string_view dos_name, std::string_view bytes) {
+// With `expected`, the file is replaced only while it is still that version
+// (false, with nothing replaced, when it is not).
+bool ReplaceFile(std::string_view dos_name, std::string_view bytes,
+                 const std::optional<FileVersion>* expected = nullptr) {
   Resolved name = ResolveForUse(dos_name);
   std::string target = name.path;
   struct stat old;
@@ -103,6 +114,10 @@ void ReplaceFile(std::string_view dos_name, std::string_view bytes) {
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) give_up(errno, "close");
+  if (expected != nullptr && VersionOfPath(target) != *expected) {
+    ::unlink(temp.c_str());
+    return false;
+  }
   if (::rename(temp.c_str(), target.c_str()) != 0) give_up(errno, "replace");
 
   // The rename itself on disk; a failure here loses nothing already written.
@@ -111,6 +126,7 @@ void ReplaceFile(std::string_view dos_name, std::string_view bytes) {
     ::fsync(dfd);
     ::close(dfd);
   }
+  return true;
 }
 
 }  // namespace
@@ -193,6 +209,20 @@ std::vector<std::string> ReadTextLines(std::string_view dos_name) {
 
 void WriteTextFile(std::string_view dos_name, const std::vector<std::string>& lines) {
   ReplaceFile(dos_name, Lines(lines));
+}
+
+std::optional<FileVersion> VersionOf(std::string_view dos_name) {
+  if (dos_name.empty()) return std::nullopt;
+  return VersionOfPath(files_detail::Resolve(dos_name).path);
+}
+
+bool ReplaceTextFileIf(std::string_view dos_name, const std::vector<std::string>& lines,
+                       const std::optional<FileVersion>& expected) {
+  return ReplaceFile(dos_name, Lines(lines), &expected);
+}
+
+bool ReplaceFileBytesIf(std::string_view dos_name, std::string_view bytes, const std::optional<FileVersion>& expected) {
+  return ReplaceFile(dos_name, bytes, &expected);
 }
 
 void AppendTextLine(std::string_view dos_name, std::string_view line) {

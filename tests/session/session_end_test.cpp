@@ -144,6 +144,26 @@ TEST_F(EndOfSession, LostCarrierIsShownLocallyOnly) {
   EXPECT_EQ(Lines(Drop("DOOR.SYS"))[18], "45");
 }
 
+// The orphaned door: its caller gone, the BBS failed to end it, and the next
+// caller of the node was given a DOOR.SYS of his own meanwhile. When the
+// orphan ends (five idle minutes later) it leaves that file alone and says
+// so in DFRAME.ERR.
+TEST_F(EndOfSession, AnOrphanNeverOverwritesTheNextCallersDropFile) {
+  Lay("DOOR.SYS", Fixture("DOOR.SYS"));
+  DoorSession& s = h.Start("DOOR.CFG");
+  h.clock.Advance(60 * 1000);
+  const std::string next_caller = WithLine(WithLine(Fixture("DOOR.SYS"), 10, "NEXT CALLER"), 19, "90");
+  dir.Write("DOOR.SYS.new", next_caller);
+  fs::rename(dir.path() + "/DOOR.SYS.new", dir.path() + "/DOOR.SYS");
+  EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), 0);
+  EXPECT_TRUE(Contains(h.line->Sent(), "Keyboard timeout"));
+  EXPECT_EQ(Drop("DOOR.SYS"), next_caller);
+  EXPECT_EQ(dir.Read("DFRAME.ERR"), "RovaRiduv: ERROR #  58  AT LINE  30  ON 05-17-1996 AT 14:11:12\r\n");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"DOOR.CFG", "DOOR.SYS", "DFRAME.ERR"}));
+}
+
 // Before start-up has finished, a lost carrier only turns the session local:
 // nothing on either screen, the drop file not yet touched. At the end the
 // session goes back as the local one it became.

@@ -282,6 +282,57 @@ TEST_F(FilesText, FailedReplaceLeavesOldFileAndNoTemporary) {
   EXPECT_EQ(Names("."), (std::vector<std::string>{"Target"}));
 }
 
+// The version of a file: which file, its size and its modification time.
+TEST_F(FilesText, AFileRewrittenOrReplacedIsAnotherVersion) {
+  EXPECT_EQ(pf::VersionOf("DOOR.SYS"), std::nullopt);
+  EXPECT_EQ(pf::VersionOf(""), std::nullopt);
+  Put("door.sys", "first caller");
+  const std::optional<pf::FileVersion> first = pf::VersionOf("DOOR.SYS");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size, 12);
+  EXPECT_EQ(pf::VersionOf("door.sys"), first);
+  fs::create_symlink("door.sys", "LINK.SYS");
+  EXPECT_EQ(pf::VersionOf("LINK.SYS"), first);  // the file the link points to
+
+  // The same bytes in another file renamed over it; the same file with other
+  // bytes; the same bytes with another modification time.
+  Put("next", "first caller");
+  fs::rename("next", "door.sys");
+  EXPECT_NE(pf::VersionOf("DOOR.SYS"), first);
+  const std::optional<pf::FileVersion> renamed = pf::VersionOf("DOOR.SYS");
+  { std::ofstream("door.sys", std::ios::binary | std::ios::app) << "!"; }
+  EXPECT_NE(pf::VersionOf("DOOR.SYS"), renamed);
+  const std::optional<pf::FileVersion> grown = pf::VersionOf("DOOR.SYS");
+  const timespec later[2] = {{0, UTIME_OMIT}, {grown->modified_ns / 1000000000 + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "door.sys", later, 0), 0);
+  EXPECT_NE(pf::VersionOf("DOOR.SYS"), grown);
+}
+
+TEST_F(FilesText, ReplaceOnlyOverTheVersionExpected) {
+  Put("door.sys", "as read");
+  const std::optional<pf::FileVersion> read = pf::VersionOf("DOOR.SYS");
+  EXPECT_TRUE(pf::ReplaceTextFileIf("DOOR.SYS", {"written back"}, read));
+  EXPECT_EQ(Get("door.sys"), "written back\r\n");
+
+  // Another session's file now: nothing replaced, nothing left beside it.
+  Put("door.sys", "the next caller's");
+  EXPECT_FALSE(pf::ReplaceTextFileIf("DOOR.SYS", {"stale"}, read));
+  EXPECT_FALSE(pf::ReplaceFileBytesIf("DOOR.SYS", "stale", read));
+  EXPECT_EQ(Get("door.sys"), "the next caller's");
+  EXPECT_EQ(Names("."), (std::vector<std::string>{"door.sys"}));
+
+  // Expected missing: created while missing, refused once there.
+  EXPECT_TRUE(pf::ReplaceFileBytesIf("PCBOARD.SYS", "new", std::nullopt));
+  EXPECT_EQ(Get("PCBOARD.SYS"), "new");
+  EXPECT_FALSE(pf::ReplaceFileBytesIf("PCBOARD.SYS", "newer", std::nullopt));
+  EXPECT_EQ(Get("PCBOARD.SYS"), "new");
+  // Gone since: refused too.
+  const std::optional<pf::FileVersion> there = pf::VersionOf("PCBOARD.SYS");
+  fs::remove("PCBOARD.SYS");
+  EXPECT_FALSE(pf::ReplaceFileBytesIf("PCBOARD.SYS", "x", there));
+  EXPECT_EQ(Names("."), (std::vector<std::string>{"door.sys"}));
+}
+
 TEST_F(FilesText, DeleteAndRename) {
   Put("tackwall.dat", "old boards");
   Put("REORG.DBF", "compacted");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "door/text.h"
 #include "platform/files.h"
 #include "putsys_common_test.h"
+#include "support/tempdir.h"
 
 namespace tw::putsys_test {
 namespace {
@@ -102,6 +104,62 @@ TEST_F(PutSysWriteBack, EachKindWritesExactlyItsFiles) {
     auto before = Snapshot();
     EXPECT_TRUE(WriteDropFileBack(s));
     EXPECT_EQ(ChangedSince(before), expected.at(k.kind));
+  }
+}
+
+// A later session of the node has been given its own drop file while this
+// door still ran (an orphaned door that ends long after its caller): the
+// file renamed over with the same bytes, rewritten in place, or only touched.
+// Nothing of the write-back is written, not even the files of the format
+// that did not change, and DFRAME.ERR says so with the reader's location.
+TEST_F(PutSysWriteBack, AnotherSessionsDropFileIsNeverOverwritten) {
+  const std::map<int, int> location = {{1, 50}, {2, 55}, {3, 30}, {4, 20}, {6, 40}, {7, 120}, {8, 75}, {10, 73}};
+  enum Change { kRenamedOver, kRewritten, kTouched };
+  for (const auto& k : Kinds()) {
+    for (Change change : {kRenamedOver, kRewritten, kTouched}) {
+      SCOPED_TRACE(testing::Message() << "kind " << k.kind << ", change " << change);
+      test::TempDir cwd;  // for DFRAME.ERR
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      Start(k);
+      NoteDropFileVersions(s, FormatOf(s));
+      ASSERT_EQ(s.DropFileVersions.size(), k.kind == 2 ? 2u : 1u);
+      s.SecurityLevel = 111;
+      // The one file of the format that the next session changes: the drop
+      // file, or for USERS.SYS the PCBOARD.SYS beside it.
+      const std::string changed = s.DropFileVersions.front().first;
+      const std::string bytes = ReadBytes(changed);
+      if (change == kRenamedOver) {
+        WriteBytes(changed + ".next", bytes);
+        fs::rename(changed + ".next", changed);
+      } else if (change == kRewritten) {
+        WriteBytes(changed, "the next caller's\r\n");
+      } else {
+        fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(3));
+      }
+      const auto before = Snapshot();
+      EXPECT_TRUE(WriteDropFileBack(s));
+      EXPECT_EQ(ChangedSince(before), std::set<std::string>{});
+      EXPECT_EQ(cwd.Read("DFRAME.ERR"),
+                "RovaRiduv: ERROR #  58  AT LINE  " + Num(location.at(k.kind)) + "  ON 05-17-1996 AT 14:27:40\r\n");
+    }
+  }
+}
+
+// The files as the door started with them are written back as ever.
+TEST_F(PutSysWriteBack, TheFilesAsReadAreWrittenBack) {
+  for (const auto& k : Kinds()) {
+    SCOPED_TRACE(k.kind);
+    test::TempDir cwd;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Start(k);
+    NoteDropFileVersions(s, FormatOf(s));
+    s.SecurityLevel = 111;
+    const auto before = Snapshot();
+    EXPECT_TRUE(WriteDropFileBack(s));
+    EXPECT_FALSE(ChangedSince(before).empty());
+    EXPECT_FALSE(cwd.Exists("DFRAME.ERR"));
   }
 }
 

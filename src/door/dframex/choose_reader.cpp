@@ -4,6 +4,7 @@
 
 #include "door/dframex/startup.h"
 #include "door/drop_formats.h"
+#include "door/putsys/putsys.h"
 #include "door/text.h"
 
 namespace tw {
@@ -24,6 +25,9 @@ bool ReadDropFileByName(DoorSession& s, const std::string& port_line, const std:
   const DropFormatRow* format = FindFormat(DropKindForPath(s.DropPath));
   if (format == nullptr) return false;
   if (format->port_from_config) SetPortAndNodeFromConfig(s, port_line, node_line);
+  // The files the session end will replace, as they are before anything is
+  // read: the write-back goes over these and no others.
+  NoteDropFileVersions(s, format->kind);
   format->read(s);
   return true;
 }

@@ -37,7 +37,30 @@ void PutByte(std::string& rec, size_t offset, int64_t v, std::string_view what) 
   rec[offset] = static_cast<char>(v);
 }
 
-void ReplaceFirstRecord(std::string_view dos_name, std::string_view record, const std::string& as_read) {
+namespace {
+
+const std::optional<pf::FileVersion>* KeptVersion(const DoorSession& s, const std::string& dos_name) {
+  for (const auto& [path, version] : s.DropFileVersions)
+    if (path == dos_name) return &version;
+  return nullptr;
+}
+
+}  // namespace
+
+void ReplaceDropFile(const DoorSession& s, const std::string& dos_name, std::string_view bytes) {
+  const std::optional<pf::FileVersion>* kept = KeptVersion(s, dos_name);
+  if (kept == nullptr) return pf::WriteFileBytes(dos_name, bytes);
+  if (!pf::ReplaceFileBytesIf(dos_name, bytes, *kept)) throw NotTheFileRead{dos_name};
+}
+
+void ReplaceDropFile(const DoorSession& s, const std::string& dos_name, const std::vector<std::string>& lines) {
+  const std::optional<pf::FileVersion>* kept = KeptVersion(s, dos_name);
+  if (kept == nullptr) return pf::WriteTextFile(dos_name, lines);
+  if (!pf::ReplaceTextFileIf(dos_name, lines, *kept)) throw NotTheFileRead{dos_name};
+}
+
+void ReplaceFirstRecord(const DoorSession& s, const std::string& dos_name, std::string_view record,
+                        const std::string& as_read) {
   std::string bytes = as_read;
   if (bytes.empty() && pf::FileExists(dos_name)) bytes = pf::ReadFileBytes(dos_name);
   if (bytes.empty()) {
@@ -46,7 +69,7 @@ void ReplaceFirstRecord(std::string_view dos_name, std::string_view record, cons
     const size_t held = std::min(bytes.size(), record.size());
     bytes.replace(0, held, record.substr(0, held));
   }
-  pf::WriteFileBytes(dos_name, bytes);
+  ReplaceDropFile(s, dos_name, bytes);
 }
 
 }  // namespace tw::putsys

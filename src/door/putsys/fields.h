@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/session.h"
 
@@ -25,12 +26,26 @@ void PutInt32(std::string& rec, size_t offset, int64_t v);                      
 // One byte; DosError 5 (illegal function call) when v is outside 0..255.
 void PutByte(std::string& rec, size_t offset, int64_t v, std::string_view what);
 
+// A drop file found to be another than the one the door started with, just
+// before the write-back was renamed over it: nothing was replaced.
+struct NotTheFileRead {
+  std::string path;
+};
+
+// Replaces a drop file by the write-back (written beside, renamed over), but
+// only over the version DropFileVersions keeps for that name; throws
+// NotTheFileRead when the name finds another. A name without a kept version
+// is replaced whatever it holds.
+void ReplaceDropFile(const DoorSession& s, const std::string& dos_name, std::string_view bytes);
+void ReplaceDropFile(const DoorSession& s, const std::string& dos_name, const std::vector<std::string>& lines);
+
 // Writes record 1 of a binary file over the file's bytes as the reader took
 // them at start-up (`as_read`; the bytes on the disk now when the session kept
 // none): bytes past the record go back as they were, and a file that ended
 // inside its record keeps its length, so the BBS gets back no more bytes and
 // no fewer than it wrote. A file that held nothing gets the whole record. The
-// file is replaced at once (written beside, renamed over).
-void ReplaceFirstRecord(std::string_view dos_name, std::string_view record, const std::string& as_read);
+// file is replaced at once, as ReplaceDropFile replaces it.
+void ReplaceFirstRecord(const DoorSession& s, const std::string& dos_name, std::string_view record,
+                        const std::string& as_read);
 
 }  // namespace tw::putsys

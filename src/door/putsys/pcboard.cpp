@@ -129,7 +129,7 @@ void WritePcBoardSys(DoorSession& s) {
   std::string r = Sized(s.PcbSysRecord, pcboard::kPcbSysLength);
   WriteFields(s, r, pcboard::PcbSysFields());
   const bool beside_users_sys = FormatOf(s) == DropFormat::kUsersSys;
-  putsys::ReplaceFirstRecord(beside_users_sys ? PcBoardSysBesideUsersSys(s.DropPath) : s.DropPath, r,
+  putsys::ReplaceFirstRecord(s, beside_users_sys ? PcBoardSysBesideUsersSys(s.DropPath) : s.DropPath, r,
                              s.PcbSysFileBytes);
   s.PcbSysRecord = r;
 }
@@ -148,7 +148,7 @@ void WriteUsersSysHeader(DoorSession& s) {
   // bytes mean nothing to the door (it read no alias there), so they go back
   // as they were instead of being blanked.
   if (long_form && r[258] != '0') PutChars(r, 259, 26, s.Alias);
-  putsys::ReplaceFirstRecord(s.DropPath, r, s.UsersSysFileBytes);
+  putsys::ReplaceFirstRecord(s, s.DropPath, r, s.UsersSysFileBytes);
   s.UsersSysHeader = r;
 }
 

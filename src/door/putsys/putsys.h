@@ -23,7 +23,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "door/drop_formats.h"
 #include "door/session.h"
 
 namespace tw {
@@ -46,9 +48,26 @@ void WritePcBoardSys(DoorSession& s);      // record 1, 128 bytes: DropPath, or 
 void WriteUsersSysHeader(DoorSession& s);  // record 1 of DropPath, 258 bytes (285 from version 1500)
 
 // The write-back of the session end for the session's format, as its row in
-// door/drop_formats.cpp lists it (GTUSER.BBS: nothing). False, with nothing
-// written, for a session without a format.
+// door/drop_formats.cpp lists it (GTUSER.BBS, DOOR32.SYS: nothing). False,
+// with nothing written, for a session without a format.
+//
+// A drop file that is no longer the one the door started with (another
+// inode, size or modification time than DropFileVersions holds: a later
+// session of the same node has been given its own) is left alone: nothing at
+// all is written back, and DFRAME.ERR gets one line, error 58 "File Already
+// Exists" at the location of the format's reader, through the log line of
+// DoorShutdown (" AT LINE "). The answer is still true: the session ends as
+// it would have.
 bool WriteDropFileBack(DoorSession& s);
+
+// The files the write-back of a format replaces, for a drop path: the drop
+// file itself, and for USERS.SYS the PCBOARD.SYS beside it. The PCBoard user
+// file is not among them: it is the BBS's user database, written one record
+// in place under its lock.
+std::vector<std::string> WriteBackTargets(DropFormat format, const std::string& drop_path);
+// Keeps the version of each of those files in DropFileVersions, before the
+// reader runs.
+void NoteDropFileVersions(DoorSession& s, DropFormat format);
 
 // The PCBOARD.SYS that belongs to a USERS.SYS path: the path without its
 // last 9 characters, then "PCBOARD.SYS".

@@ -93,72 +93,74 @@ void WriteDoorSys(DoorSession& s) {
                         });
     }
   }
-  pf::WriteTextFile(s.DropPath, l);
+  putsys::ReplaceDropFile(s, s.DropPath, l);
 }
 
 void WriteCallInfoBbs(DoorSession& s) {
-  pf::WriteTextFile(s.DropPath, {
-                                    s.UserName,
-                                    CallInfoSpeedCode(s.ConnectSpeed),
-                                    s.City,
-                                    Num(s.SecurityLevel),
-                                    Num(putsys::WholeTimeLeft(s)),
-                                    s.GraphicsText,
-                                    s.Password,
-                                    Num(s.UserRecord),
-                                    Num(s.MinutesUsed),
-                                    s.CallInfoLine10,  // 10
-                                    s.LogonTimeText,
-                                    s.Conferences,
-                                    Num(s.FilesToday),
-                                    Num(s.DailyDownloadLimitK),
-                                    Num(s.DailyDownloadK),
-                                    Num(s.CallInfoLine16),
-                                    s.VoicePhone,
-                                    s.LastCallDateText,
-                                    s.ExpertMode,
-                                    s.Protocol,  // 20
-                                    s.LastScanDate,
-                                    Num(s.TimesOn),
-                                    Num(s.PageLength),
-                                    s.CallInfoLine24,
-                                    Num(s.Uploads),
-                                    Num(s.Downloads),
-                                    s.CallInfoLine27,
-                                    s.CallInfoLine28,
-                                    s.ComPortText,
-                                    s.BirthDate,  // 30
-                                    s.PortSpeed,
-                                    s.CallInfoLine32,
-                                    s.CallInfoLine33,
-                                    s.CallInfoLine34,
-                                    Num(s.NodeNumber),
-                                    s.CallInfoLine36,
-                                });
+  putsys::ReplaceDropFile(s, s.DropPath,
+                          std::vector<std::string>{
+                              s.UserName,
+                              CallInfoSpeedCode(s.ConnectSpeed),
+                              s.City,
+                              Num(s.SecurityLevel),
+                              Num(putsys::WholeTimeLeft(s)),
+                              s.GraphicsText,
+                              s.Password,
+                              Num(s.UserRecord),
+                              Num(s.MinutesUsed),
+                              s.CallInfoLine10,  // 10
+                              s.LogonTimeText,
+                              s.Conferences,
+                              Num(s.FilesToday),
+                              Num(s.DailyDownloadLimitK),
+                              Num(s.DailyDownloadK),
+                              Num(s.CallInfoLine16),
+                              s.VoicePhone,
+                              s.LastCallDateText,
+                              s.ExpertMode,
+                              s.Protocol,  // 20
+                              s.LastScanDate,
+                              Num(s.TimesOn),
+                              Num(s.PageLength),
+                              s.CallInfoLine24,
+                              Num(s.Uploads),
+                              Num(s.Downloads),
+                              s.CallInfoLine27,
+                              s.CallInfoLine28,
+                              s.ComPortText,
+                              s.BirthDate,  // 30
+                              s.PortSpeed,
+                              s.CallInfoLine32,
+                              s.CallInfoLine33,
+                              s.CallInfoLine34,
+                              Num(s.NodeNumber),
+                              s.CallInfoLine36,
+                          });
 }
 
 void WriteUserInfoDat(DoorSession& s) {
-  pf::WriteTextFile(s.DropPath, {
-                                    s.UserName,
-                                    s.ConnectSpeed,
-                                    s.CallInfoLine27,
-                                    s.AnsiNgMode,
-                                    YesNo(s.ErrorCorrected),
-                                    s.LogonTimeText,
-                                    s.CallInfoLine10,
-                                    Num(putsys::WholeTimeLeft(s)),
-                                    s.UserInfoLine9,
-                                    Num(s.UserInfoLine10),  // 10
-                                    Num(s.UserInfoLine11),
-                                    s.UserInfoLine12,
-                                    Num(s.UserInfoLine13),
-                                    s.CallInfoLine36,
-                                    s.Alias,
-                                    s.UserInfoLine16,
-                                    Num(s.UserInfoLine17),
-                                    Num(s.UserInfoLine18),
-                                    Trim(s.LastScanDate),
-                                });
+  putsys::ReplaceDropFile(s, s.DropPath,
+                          std::vector<std::string>{
+                              s.UserName,
+                              s.ConnectSpeed,
+                              s.CallInfoLine27,
+                              s.AnsiNgMode,
+                              YesNo(s.ErrorCorrected),
+                              s.LogonTimeText,
+                              s.CallInfoLine10,
+                              Num(putsys::WholeTimeLeft(s)),
+                              s.UserInfoLine9,
+                              Num(s.UserInfoLine10),  // 10
+                              Num(s.UserInfoLine11),
+                              s.UserInfoLine12,
+                              Num(s.UserInfoLine13),
+                              s.CallInfoLine36,
+                              s.Alias,
+                              s.UserInfoLine16,
+                              Num(s.UserInfoLine17),
+                              Num(s.UserInfoLine18),
+                              Trim(s.LastScanDate),
+                          });
 }
 
 void WriteDorInfoDef(DoorSession& s) {
@@ -177,7 +179,7 @@ void WriteDorInfoDef(DoorSession& s) {
       SignBlank(putsys::WholeTimeLeft(s)),
   };
   if (!s.DorInfoLine13.empty()) l.push_back(s.DorInfoLine13);
-  pf::WriteTextFile(s.DropPath, l);
+  putsys::ReplaceDropFile(s, s.DropPath, l);
 }
 
 void WriteSfDoorsDat(DoorSession& s) {
@@ -216,30 +218,31 @@ void WriteSfDoorsDat(DoorSession& s) {
       s.City,
   };
   if (!s.DorInfoLine13.empty()) l.push_back(s.DorInfoLine13);
-  pf::WriteTextFile(s.DropPath, l);
+  putsys::ReplaceDropFile(s, s.DropPath, l);
 }
 
 void WriteTriBbsSys(DoorSession& s) {
-  pf::WriteTextFile(s.DropPath, {
-                                    Num(s.UserRecord),
-                                    s.UserName,
-                                    s.Password,
-                                    Num(s.SecurityLevel),
-                                    s.ExpertMode,
-                                    YesNo(s.AnsiDetected),
-                                    Num(putsys::WholeTimeLeft(s)),
-                                    s.VoicePhone,
-                                    s.City,
-                                    s.BirthDate,  // 10
-                                    Num(s.NodeNumber),
-                                    Num(s.ComPort),
-                                    SpeedOrZero(s.ConnectSpeed),
-                                    SpeedOrZero(s.PortSpeed),
-                                    s.TriBbsLine15,
-                                    YesNo(s.ErrorCorrected),
-                                    s.DorInfoLine1,
-                                    s.SysopName,
-                                });
+  putsys::ReplaceDropFile(s, s.DropPath,
+                          std::vector<std::string>{
+                              Num(s.UserRecord),
+                              s.UserName,
+                              s.Password,
+                              Num(s.SecurityLevel),
+                              s.ExpertMode,
+                              YesNo(s.AnsiDetected),
+                              Num(putsys::WholeTimeLeft(s)),
+                              s.VoicePhone,
+                              s.City,
+                              s.BirthDate,  // 10
+                              Num(s.NodeNumber),
+                              Num(s.ComPort),
+                              SpeedOrZero(s.ConnectSpeed),
+                              SpeedOrZero(s.PortSpeed),
+                              s.TriBbsLine15,
+                              YesNo(s.ErrorCorrected),
+                              s.DorInfoLine1,
+                              s.SysopName,
+                          });
 }
 
 }  // namespace tw
