@@ -55,11 +55,16 @@ class StalledLine : public testing::Test {
   void StartReading() {
     reader_ = std::thread([this] {
       char buf[4096];
-      while (!stop_) {
+      // Once told to stop, it still takes what the kernel holds.
+      for (;;) {
         pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) continue;
+        if (poll(&p, 1, 10) <= 0) {
+          if (stop_) return;
+          continue;
+        }
         ssize_t n = read(master_, buf, sizeof buf);
-        if (n > 0) received_.append(buf, static_cast<size_t>(n));
+        if (n <= 0) return;
+        received_.append(buf, static_cast<size_t>(n));
       }
     });
   }
@@ -68,13 +73,21 @@ class StalledLine : public testing::Test {
     if (reader_.joinable()) reader_.join();
   }
   // The caller types, as fast as the line takes it, on a thread of its own.
-  // Until the typing is done (or the door holds it back), a wait of the door
-  // on its line ends at once rather than skipping the fake clock ahead, so
-  // the keys come in while the clock stands, as they would in a few real
-  // milliseconds.
-  void StartTyping(const std::string& bytes) {
-    h.clock.AddWakeSource(slave_, [this] {
-      return typed_ || (h.machine.line && h.machine.line->OutputHeld()) ? int64_t(-1) : int64_t(0);
+  // Until every key typed has been read and, for a caller who reads
+  // (reading true), every answer has gone out, a wait of the door on its
+  // line ends at once rather than skipping the fake clock ahead: the keys
+  // come in and go back while the clock stands, as they would in a few
+  // real milliseconds. For a caller who reads nothing the clock goes on
+  // once the door holds the typing back.
+  void StartTyping(const std::string& bytes, bool reading) {
+    h.clock.AddWakeSource(slave_, [this, reading] {
+      const pf::Line* line = h.machine.line.get();
+      const bool held = line && line->OutputHeld();
+      if (held && !reading) return int64_t(-1);
+      pollfd p{slave_, POLLIN, 0};
+      const bool unread = poll(&p, 1, 0) > 0 || (line && line->Pending());
+      const bool unsent = reading && line && line->QueuedOutput() > 0;
+      return !typed_ || unread || unsent ? int64_t(0) : int64_t(-1);
     });
     typist_ = std::thread([this, bytes] {
       Type(bytes);
@@ -122,14 +135,14 @@ TEST_F(StalledLine, CtrlSOnAPtyIsAKeyAndTheTimeLimitEndsTheSession) {
   DoorSession& s = Remote(2);
   StartReading();
   const int64_t start = h.clock.MonotonicMs();
-  StartTyping("\x13" + std::string(20 * 1024, 'a'));
+  StartTyping("\x13" + std::string(20 * 1024, 'a'), true);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), 0);
   StopTyping();
   EXPECT_LE(h.clock.MonotonicMs() - start, 60 * 1000);
   EXPECT_TRUE(ScreenShows(kExpired));
   // Ctrl-S held nothing: the echo of the typing after it came through.
   const std::string& got = Received();
-  EXPECT_GT(std::count(got.begin(), got.end(), 'a'), 1000);
+  EXPECT_GE(std::count(got.begin(), got.end(), 'a'), 20 * 1024);
 }
 
 TEST_F(StalledLine, ACallerWhoStopsReadingStillMeetsTheTimeLimit) {
@@ -137,7 +150,7 @@ TEST_F(StalledLine, ACallerWhoStopsReadingStillMeetsTheTimeLimit) {
   // holds the rest back, and the time limit still ends the session.
   DoorSession& s = Remote(2);
   const int64_t start = h.clock.MonotonicMs();
-  StartTyping("\x13" + std::string(20 * 1024, 'a'));
+  StartTyping("\x13" + std::string(20 * 1024, 'a'), false);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), 0);
   EXPECT_LE(h.clock.MonotonicMs() - start, 60 * 1000 + 3000);  // and the goodbye's last chance to go out
   EXPECT_GT(s.InputResult.size(), 1000u);                      // typing was taken until the output held it back
