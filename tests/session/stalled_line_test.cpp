@@ -65,6 +65,7 @@ class StalledLine : public testing::Test {
         ssize_t n = read(master_, buf, sizeof buf);
         if (n <= 0) return;
         received_.append(buf, static_cast<size_t>(n));
+        echoes_ = static_cast<size_t>(std::count(received_.begin(), received_.end(), 'a'));
       }
     });
   }
@@ -74,25 +75,24 @@ class StalledLine : public testing::Test {
   }
   // The caller types, as fast as the line takes it, on a thread of its own.
   // Until every key typed has been read and, for a caller who reads
-  // (reading true), every answer has gone out, a wait of the door on its
+  // (reading true), every echo has come back, a wait of the door on its
   // line ends at once rather than skipping the fake clock ahead: the keys
   // come in and go back while the clock stands, as they would in a few
   // real milliseconds. For a caller who reads nothing the clock goes on
   // once the door holds the typing back.
   void StartTyping(const std::string& bytes, bool reading) {
-    h.clock.AddWakeSource(slave_, [this, reading] {
+    const size_t keys = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), 'a'));
+    h.clock.AddWakeSource(slave_, [this, reading, keys] {
       const pf::Line* line = h.machine.line.get();
       const bool held = line && line->OutputHeld();
       if (held && !reading) return int64_t(-1);
-      pollfd p{slave_, POLLIN, 0};
-      const bool unread = poll(&p, 1, 0) > 0 || (line && line->Pending());
-      const bool unsent = reading && line && line->QueuedOutput() > 0;
-      return !typed_ || unread || unsent ? int64_t(0) : int64_t(-1);
+      // The door's own record of the keys it has taken (this runs in the
+      // door's wait): bytes still on their way through the pty count too.
+      const bool untaken = h.session().InputResult.size() < keys;
+      const bool unreceived = reading && echoes_.load() < keys;
+      return untaken || unreceived ? int64_t(0) : int64_t(-1);
     });
-    typist_ = std::thread([this, bytes] {
-      Type(bytes);
-      typed_ = true;
-    });
+    typist_ = std::thread([this, bytes] { Type(bytes); });
   }
   void StopTyping() {
     quit_typing_ = true;
@@ -125,7 +125,8 @@ class StalledLine : public testing::Test {
   Harness h;
   int master_ = -1, slave_ = -1;
   std::thread reader_, typist_;
-  std::atomic<bool> stop_{false}, typed_{false}, quit_typing_{false};
+  std::atomic<bool> stop_{false}, quit_typing_{false};
+  std::atomic<size_t> echoes_{0};  // the typed key's echoes received so far
   std::string received_;
 };
 
