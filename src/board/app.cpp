@@ -98,7 +98,7 @@ Redraw RunChoice(DoorSession& s, BoardAppState& a) {
 
 void RunSession(DoorSession& s, BoardAppState& a) {
   s.ProgramTitle = "Tackwall";
-  s.ProgramVersion = "  Version 2.2";
+  s.ProgramVersion = "  Version " TACKWALL_VERSION;
   DoorStartup(s);
   try {
     DoorDetectTerminal(s);
