@@ -182,6 +182,13 @@ class CursesConsole final : public Console {
 
   void Paint(const LocalScreen& screen) override {
     if (closed_) return;
+    if (!suspended_) {
+      const int top = TopRowFor(StatusRowsUp([&](int r, int c) { return screen.At(r, c); }));
+      if (top != top_) {
+        top_ = top;
+        all_stale_ = true;
+      }
+    }
     for (int r = 0; r < LocalScreen::kRows; ++r) {
       for (int c = 0; c < LocalScreen::kCols; ++c) {
         Cell cell = screen.At(r + 1, c + 1);
@@ -271,8 +278,32 @@ class CursesConsole final : public Console {
 
   short PairOf(int fg, int bg) const { return static_cast<short>(((bg * colours_ + fg) ^ pair_zero_) + pair_base_); }
 
+  // The status rows are up when rows 24 and 25 hold anything: a character or
+  // a background other than black.
+  template <typename CellAt>
+  static bool StatusRowsUp(CellAt at) {
+    for (int r = LocalScreen::kRows - 1; r <= LocalScreen::kRows; ++r) {
+      for (int c = 1; c <= LocalScreen::kCols; ++c) {
+        const Cell cell = at(r, c);
+        if ((cell.ch != ' ' && cell.ch != 0) || (cell.attr & 0x70) != 0) return true;
+      }
+    }
+    return false;
+  }
+
+  // The screen row shown on the terminal's first row. A terminal of fewer
+  // than 25 rows keeps the status rows in view while they are up and leaves
+  // out the rows that do not fit at the top (row 1 on a 24-row terminal);
+  // otherwise it shows the screen from row 1, as much as fits.
+  static int TopRowFor(bool status_up) {
+    const int rows = getmaxy(stdscr);
+    if (!status_up || rows < 1 || rows >= LocalScreen::kRows) return 1;
+    return LocalScreen::kRows - rows + 1;
+  }
+
   void Draw(int row, int col, Cell cell) {
-    if (row >= getmaxy(stdscr) || col >= getmaxx(stdscr)) return;  // a small terminal shows what fits
+    row -= top_ - 1;                                                          // the terminal's row
+    if (row < 0 || row >= getmaxy(stdscr) || col >= getmaxx(stdscr)) return;  // a small terminal shows what fits
     int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
     attr_t a = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
     short pair = 0;
@@ -298,10 +329,10 @@ class CursesConsole final : public Console {
 
   void PlaceCursor() {
     int rows = getmaxy(stdscr), cols = getmaxx(stdscr);
-    int r = std::min(std::max(cursor_row_, 1), LocalScreen::kRows) - 1;
+    int r = std::min(std::max(cursor_row_, 1), LocalScreen::kRows) - top_;
     int c = std::min(std::max(cursor_col_, 1), LocalScreen::kCols) - 1;
-    bool shown = cursor_visible_ && r < rows && c < cols;
-    wmove(stdscr, std::min(r, rows - 1), std::min(c, cols - 1));
+    bool shown = cursor_visible_ && r >= 0 && r < rows && c < cols;
+    wmove(stdscr, std::clamp(r, 0, std::max(rows - 1, 0)), std::min(c, cols - 1));
     int want = shown ? 1 : 0;
     if (want != cursor_state_) {
       curs_set(want);
@@ -343,6 +374,7 @@ class CursesConsole final : public Console {
   }
 
   void RepaintAll() {
+    top_ = TopRowFor(StatusRowsUp([&](int r, int c) { return shown_[(r - 1) * LocalScreen::kCols + c - 1]; }));
     werase(stdscr);
     for (int r = 0; r < LocalScreen::kRows; ++r) {
       for (int c = 0; c < LocalScreen::kCols; ++c) Draw(r, c, shown_[r * LocalScreen::kCols + c]);
@@ -386,6 +418,7 @@ class CursesConsole final : public Console {
   int cursor_row_ = 1, cursor_col_ = 1;
   bool cursor_visible_ = true;
   int cursor_state_ = -1;
+  int top_ = 1;        // the screen row on the terminal's first row
   int colours_ = 0;    // 16, 8, or 0 for none
   int pair_base_ = 0;  // 1 when every combination has a pair of its own
   int pair_zero_ = 0;  // the combination that is pair 0 (grey on black), else 0
