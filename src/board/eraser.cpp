@@ -34,9 +34,11 @@ void ClearEraseRows(DoorSession& s, const BoardAppState& a) {
 void ListCallersBoards(DoorSession& s, BoardAppState& a) {
   a.EraseListText.clear();
   a.EraseList.clear();
-  for (int number : ListOwnBoards(a)) {
-    a.EraseList.push_back(Num(number));
-    a.EraseListText += Num(number) + "  ";
+  a.EraseRecords.clear();
+  for (const ListedBoard& board : ListOwnBoardRecords(a)) {
+    a.EraseList.push_back(Num(board.position));
+    a.EraseRecords.push_back(board.record);
+    a.EraseListText += Num(board.position) + "  ";
   }
   a.EraseCount = static_cast<int16_t>(a.EraseList.size());
   a.HasBoards = !a.EraseList.empty();
@@ -62,10 +64,11 @@ void AskBoardToErase(DoorSession& s, BoardAppState& a) {
     return;
   }
   // Compared as texts: the answer must be written as the list shows it.
-  for (const std::string& entry : a.EraseList) {
-    if (Trim(entry) == answer) {
+  for (size_t i = 0; i < a.EraseList.size(); ++i) {
+    if (Trim(a.EraseList[i]) == answer) {
       a.DeleteConfirmed = true;
       a.ChosenBoard = static_cast<int16_t>(IntValue(answer));
+      a.ChosenRecord = a.EraseRecords[i];
       return;
     }
   }
@@ -84,17 +87,16 @@ void EraseBoard(DoorSession& s, BoardAppState& a) {
   DoorDisplay(s, "Deleting board...", {.fg = 13, .row = 21, .col = 33, .lf = 1});
   s.m.WaitSeconds(2);
   // The store checks, under its lock, that the board at that position is
-  // still the caller's: another node may have erased or renumbered boards
-  // since the list was read. If it is not, nothing is changed and the
-  // caller is told as for a wrong number.
-  if (!EraseAndCompact(a, a.ChosenBoard)) {
+  // still the one listed: another node may have erased or renumbered boards
+  // since the list was read, and the same number may now be another of the
+  // caller's boards. If it is not, nothing is changed and the caller is told
+  // as for a wrong number. The caller's record is written with the same
+  // hold of the lock, its count the caller's boards left on the wall.
+  if (!EraseOwnBoard(a, s, a.ChosenBoard, a.ChosenRecord)) {
     DoorDisplay(s, Spaces(17), {.fg = 13, .row = 21, .col = 33, .lf = 1});
     NoSuchBoard(s, a);
     return;
   }
-  // A count already at 0 (the caller file was lost) stays there.
-  a.OwnBoardCount = static_cast<int16_t>(std::max(0, a.OwnBoardCount - 1));
-  SaveCaller(a, s);
   ClearEraseRows(s, a);
   DoorDisplay(s, Spaces(17), {.fg = 13, .row = 21, .col = 33, .lf = 1});
 }

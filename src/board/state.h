@@ -38,10 +38,14 @@ struct BoardAppState {
 
   // The eraser.
   std::vector<std::string> EraseList;  // the caller's board numbers, entry 0 is entry 1
+  // Each listed board's record as read when the list was made, entry for
+  // entry: the board the caller chooses is the one that was listed.
+  std::vector<std::string> EraseRecords;
   std::string EraseListText;
   int16_t EraseCount = 0;
   bool HasBoards = false, QuitErase = false, DeleteConfirmed = false;
   int16_t ChosenBoard = 0;
+  std::string ChosenRecord;  // the chosen board's record as listed
 
   // The writer.
   bool IsBlank = false;

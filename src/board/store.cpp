@@ -1,5 +1,6 @@
 #include "board/store.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -29,7 +30,13 @@ std::string Field(std::string_view bytes, size_t at, size_t width) {
 // of the object.
 class StoreLock {
  public:
-  explicit StoreLock(const BoardAppState& a) : file_(a.DataPath + kLockFileName, 1) { file_.Lock(); }
+  explicit StoreLock(const BoardAppState& a) : file_(a.DataPath + kLockFileName, 1) {
+    file_.Lock();
+    // A work file outside a compaction was left by one that was cut short
+    // (the board file is then still the old one): it is thrown away by the
+    // first operation after it, whichever node runs it.
+    if (!a.ReorgFilePath.empty() && pf::FileExists(a.ReorgFilePath)) pf::DeleteFile(a.ReorgFilePath);
+  }
 
  private:
   pf::RecordFile file_;
@@ -99,19 +106,28 @@ bool EraseLocked(BoardAppState& a, int position) {
   return true;
 }
 
-void CompactLocked(BoardAppState& a) {
-  int step = 0;
-  int count = 0;
-  std::string source = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+bool IsDeleted(std::string_view record) { return Trim(record.substr(kOwnerAt, kNameWidth)).empty(); }
+
+// The board file's live records, renumbered 1, 2, ... in order, leaving out
+// the record at position `skip` (0 leaves out none).
+std::string LiveRecords(const std::string& source, int count, int skip) {
   std::string live;
   live.reserve(source.size());
   int k = 0;
   for (int r = 1; r <= count; ++r) {
     std::string_view record = RecordAt(source, kBoardRecordLength, r);
-    if (Trim(record.substr(kOwnerAt, kNameWidth)).empty()) continue;
+    if (r == skip || IsDeleted(record)) continue;
     live += PadRight(Num(++k), kNumberWidth);
     live += record.substr(kNumberWidth);
   }
+  return live;
+}
+
+// Replaces the board file by `live` in one step: the records go to the work
+// file, which is flushed to disk and renamed over the board file, so at every
+// instant the board file is whole, either the old one or the new one.
+void ReplaceBoards(BoardAppState& a, const std::string& live) {
+  int step = 0;
   // The work file starts empty: whatever an interrupted compaction left in
   // it is thrown away, never carried into the board file.
   if (pf::FileExists(a.ReorgFilePath)) pf::DeleteFile(a.ReorgFilePath);
@@ -130,6 +146,53 @@ void CompactLocked(BoardAppState& a) {
   pf::RenameFile(a.ReorgFilePath, a.BoardFilePath);
   Probe(step);
 }
+
+void CompactLocked(BoardAppState& a) {
+  int count = 0;
+  std::string source = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  ReplaceBoards(a, LiveRecords(source, count, 0));
+}
+
+int CountOwned(const std::string& boards, int count, const std::string& key) {
+  int own = 0;
+  for (int r = 1; r <= count; ++r)
+    if (Owns(key, RecordAt(boards, kBoardRecordLength, r))) ++own;
+  return own;
+}
+
+void SaveCallerLocked(BoardAppState& a, DoorSession& s) {
+  const std::string key = NameKey(a.CallerBoardName);
+  int count = 0;
+  std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, count);
+  int r = a.CallerRecordNumber;
+  if (r < 1 || r > count || !SameName(RecordAt(callers, kCallerRecordLength, r), key)) {
+    int found = FindCallerRecord(callers, count, key);
+    r = found != 0 ? found : count + 1;
+  }
+  CallerRecord record{a.CallerBoardName, Trim(a.LastReadText), pf::MmDdYyyy(s.m.clock->Today()), Num(a.OwnBoardCount)};
+  pf::RecordFile(a.CallerFilePath, kCallerRecordLength).Write(r, EncodeCallerRecord(record));
+  a.CallerRecordNumber = static_cast<int16_t>(r);
+}
+
+AppendResult AppendLocked(BoardAppState& a) {
+  pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
+  int number = boards.Count() + 1;
+  if (number > kMaxBoards) return AppendResult::kWallFull;
+  BoardRecord record{Num(number), a.CallerBoardName, a.BoardLines};
+  boards.Write(number, EncodeBoardRecord(record));
+  a.BoardCount = static_cast<int16_t>(number);
+  return AppendResult::kSaved;
+}
+
+// The record at `position` is still the one listed there, and carries that
+// number: the board file was compacted when it was listed, and no other node
+// has erased or renumbered a board before it since.
+bool StillListed(const std::string& boards, int count, int position, std::string_view listed) {
+  return position >= 1 && position <= count && listed.size() == static_cast<size_t>(kBoardRecordLength) &&
+         RecordAt(boards, kBoardRecordLength, position) == listed && Trim(NumberOf(listed)) == Num(position);
+}
+
+int16_t ClampCount(int n) { return static_cast<int16_t>(std::min(n, 32767)); }
 
 }  // namespace
 
@@ -185,28 +248,25 @@ void FindCaller(BoardAppState& a, const DoorSession& s) {
 
 void SaveCaller(BoardAppState& a, DoorSession& s) {
   StoreLock lock(a);
-  const std::string key = NameKey(a.CallerBoardName);
-  int count = 0;
-  std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, count);
-  int r = a.CallerRecordNumber;
-  if (r < 1 || r > count || !SameName(RecordAt(callers, kCallerRecordLength, r), key)) {
-    int found = FindCallerRecord(callers, count, key);
-    r = found != 0 ? found : count + 1;
-  }
-  CallerRecord record{a.CallerBoardName, Trim(a.LastReadText), pf::MmDdYyyy(s.m.clock->Today()), Num(a.OwnBoardCount)};
-  pf::RecordFile(a.CallerFilePath, kCallerRecordLength).Write(r, EncodeCallerRecord(record));
-  a.CallerRecordNumber = static_cast<int16_t>(r);
+  SaveCallerLocked(a, s);
 }
 
 AppendResult AppendBoard(BoardAppState& a) {
   StoreLock lock(a);
-  pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
-  int number = boards.Count() + 1;
-  if (number > kMaxBoards) return AppendResult::kWallFull;
-  BoardRecord record{Num(number), a.CallerBoardName, a.BoardLines};
-  boards.Write(number, EncodeBoardRecord(record));
-  a.BoardCount = static_cast<int16_t>(number);
-  return AppendResult::kSaved;
+  return AppendLocked(a);
+}
+
+AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own) {
+  StoreLock lock(a);
+  int count = 0;
+  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const int own = CountOwned(boards, count, NameKey(a.CallerBoardName));
+  if (own >= most_own) return AppendResult::kTooMany;
+  const AppendResult saved = AppendLocked(a);
+  if (saved != AppendResult::kSaved) return saved;
+  a.OwnBoardCount = ClampCount(own + 1);
+  SaveCallerLocked(a, s);
+  return saved;
 }
 
 bool EraseBoardRecord(BoardAppState& a, int position) {
@@ -219,10 +279,24 @@ void CompactBoards(BoardAppState& a) {
   CompactLocked(a);
 }
 
-bool EraseAndCompact(BoardAppState& a, int position) {
+bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed) {
   StoreLock lock(a);
-  if (!EraseLocked(a, position)) return false;
-  CompactLocked(a);
+  int count = 0;
+  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  if (!StillListed(boards, count, position, listed) || IsDeleted(listed)) return false;
+  ReplaceBoards(a, LiveRecords(boards, count, position));
+  return true;
+}
+
+bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed) {
+  StoreLock lock(a);
+  int count = 0;
+  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const std::string key = NameKey(a.CallerBoardName);
+  if (!StillListed(boards, count, position, listed) || !Owns(key, listed)) return false;
+  ReplaceBoards(a, LiveRecords(boards, count, position));
+  a.OwnBoardCount = ClampCount(CountOwned(boards, count, key) - 1);
+  SaveCallerLocked(a, s);
   return true;
 }
 
@@ -242,15 +316,23 @@ bool LoadBoard(BoardAppState& a, int number) {
   return false;
 }
 
-std::vector<int> ListOwnBoards(const BoardAppState& a) {
+std::vector<ListedBoard> ListOwnBoardRecords(const BoardAppState& a) {
   StoreLock lock(a);
   int count = 0;
   std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
   const std::string key = NameKey(a.CallerBoardName);
-  std::vector<int> own;
-  for (int r = 1; r <= count; ++r)
-    if (Owns(key, RecordAt(boards, kBoardRecordLength, r))) own.push_back(r);
+  std::vector<ListedBoard> own;
+  for (int r = 1; r <= count; ++r) {
+    std::string_view record = RecordAt(boards, kBoardRecordLength, r);
+    if (Owns(key, record)) own.push_back({r, std::string(record)});
+  }
   return own;
+}
+
+std::vector<int> ListOwnBoards(const BoardAppState& a) {
+  std::vector<int> positions;
+  for (const ListedBoard& b : ListOwnBoardRecords(a)) positions.push_back(b.position);
+  return positions;
 }
 
 void SetCompactionProbe(CompactionProbe probe) { g_probe = probe; }

@@ -14,7 +14,9 @@
 // TACKWALL.DAT by renaming REORG.DBF over it, and a node waiting for a lock
 // on the old board file would be granted it on a file no longer in the
 // directory. The lock file is created empty on first use and never renamed.
-// The lock is released when its holder ends, also when it dies.
+// The lock is released when its holder ends, also when it dies. A REORG.DBF
+// found by an operation, under the lock, is what a compaction cut short left
+// behind (the board file is then still the old one): it is removed there.
 #pragma once
 
 #include <array>
@@ -85,7 +87,7 @@ void FindCaller(BoardAppState& a, const DoorSession& s);
 // to the record written.
 void SaveCaller(BoardAppState& a, DoorSession& s);
 
-enum class AppendResult { kSaved, kWallFull };
+enum class AppendResult { kSaved, kWallFull, kTooMany };
 
 // Appends the working board (owner CallerBoardName, the seven BoardLines)
 // with the number the board file's record count + 1 has at the moment of
@@ -105,9 +107,27 @@ bool EraseBoardRecord(BoardAppState& a, int position);
 // board file is whole, either the old one or the new one.
 void CompactBoards(BoardAppState& a);
 
-// EraseBoardRecord then, when it erased, CompactBoards, under one hold of the
-// lock: no other node sees the deleted record or the gap. The eraser's call.
-bool EraseAndCompact(BoardAppState& a, int position);
+// Erases the board at `position` and compacts, as one replacement of the
+// board file (the erased record is simply left out of the new file): a crash
+// leaves either the old file or the new one, never the deleted mark. The
+// record there must still be exactly `listed`, the bytes read when the
+// caller's boards were listed; when another node has erased or renumbered
+// boards since, the board the caller chose has gone or moved, and nothing is
+// changed (false).
+bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed);
+
+// The eraser's call: EraseAndCompact of the caller's own board, and the
+// caller's record written with OwnBoardCount := the caller's boards left on
+// the wall, under one hold of the lock.
+bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed);
+
+// The writer's call. Counts the caller's boards on the wall under the lock:
+// with `most_own` or more there, nothing is written (kTooMany), whatever the
+// caller's record says. Otherwise AppendBoard, and when saved, the caller's
+// record written with OwnBoardCount := the caller's boards now on the wall,
+// under the same hold of the lock, so that no hang-up can come between the
+// board and the count.
+AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own);
 
 // The viewer's lookup: the first record whose number field, trimmed, is
 // `number` in decimal fills BoardLines (50 characters each, as stored) and
@@ -115,7 +135,14 @@ bool EraseAndCompact(BoardAppState& a, int position);
 // record carries that number.
 bool LoadBoard(BoardAppState& a, int number);
 
-// The positions of the caller's boards, in file order, every one of them.
+// The caller's boards, in file order, every one of them: each one's
+// position and its record as read.
+struct ListedBoard {
+  int position;
+  std::string record;
+};
+std::vector<ListedBoard> ListOwnBoardRecords(const BoardAppState& a);
+// Their positions only.
 std::vector<int> ListOwnBoards(const BoardAppState& a);
 
 // Called after each step of a compaction with the step's number: 1 the work

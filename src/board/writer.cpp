@@ -73,18 +73,23 @@ void WriteBoard(DoorSession& s, BoardAppState& a) {
   ++a.BoardCount;
   DoorDisplay(s, "Saving board...", {.fg = 13, .row = 21, .col = 34, .lf = 1});
   s.m.WaitSeconds(2);
-  // The board is appended before the caller's record is written, so that a
-  // wall that is full (999 boards, the width of the number field) leaves
-  // both files as they were and the caller's count unchanged.
-  const AppendResult saved = AppendBoard(a);
+  // The board and the caller's record are written under one hold of the
+  // store's lock, after the store has counted the caller's boards on the
+  // wall itself: a count in the record that is wrong (lost, edited, or left
+  // behind by a session that ended between the two writes) never lets a
+  // caller past ten. A wall that is full (999 boards, the width of the number
+  // field) leaves both files as they were.
+  const AppendResult saved = SaveNewBoard(a, s, kMostOwnBoards);
   DoorDisplay(s, Spaces(15), {.fg = 13, .row = 21, .col = 34, .lf = 1});
   if (saved == AppendResult::kWallFull) {
     --a.OwnBoardCount;
     --a.BoardCount;
     HoldMessage(s, "The wall is full!  No more boards can be saved.", 22, 18, 1, 3);
-    return;
+  } else if (saved == AppendResult::kTooMany) {
+    --a.OwnBoardCount;
+    --a.BoardCount;
+    HoldMessage(s, "You can only save 10 boards at one time, please erase some.", 22, 12, 1, 3);
   }
-  SaveCaller(a, s);
 }
 
 }  // namespace tw

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/line_devices.h"
 #include "platform/screen.h"
 
 namespace pf {
@@ -53,9 +55,17 @@ class Console {
 // No sysop terminal: the screen is still emulated, nothing is shown, no keys.
 std::unique_ptr<Console> MakeHeadlessConsole();
 
+struct ConsoleChoice {
+  std::unique_ptr<Console> console;
+  std::optional<DeviceId> device;  // the console's terminal, when one was opened
+  std::string notice;              // why there is none, for standard error; empty when nothing is worth saying
+};
+
 // The sysop terminal chosen by TACKWALL_CONSOLE (a tty path, or "none"), else
-// the door's own terminal when standard input and output are a terminal and
-// are not the caller's line (line_fds), else none.
-std::unique_ptr<Console> OpenSysopConsole(const char* console_env, bool stdio_is_line);
+// the door's own terminal when standard input and output are a terminal.
+// Never a terminal that is the caller's line (by device, whatever the name):
+// then, and when the named one cannot be opened, the console is headless and
+// the notice says why (unless standard error is itself the caller's line).
+ConsoleChoice OpenSysopConsole(const char* console_env, const LineDevices& line);
 
 }  // namespace pf

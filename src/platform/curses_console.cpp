@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/line_devices.h"
 
 // Last: the library's names stay functions, not macros.
 #define NCURSES_NOMACROS 1
@@ -93,8 +95,14 @@ void CatchFatalSignals() {
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < kFatalSignals.size(); ++i) {
     sigaction(kFatalSignals[i], nullptr, &g_previous[i]);
-    // A signal the door ignores stays ignored.
-    g_caught[i] = g_previous[i].sa_handler != SIG_IGN;
+    // A signal the door ignores stays ignored, and one it handles itself
+    // (SIGTERM ends a session as a hang-up does) stays its own: only a
+    // fault, or a signal that would otherwise kill the door where it stands,
+    // gives the terminal back first.
+    const int sig = kFatalSignals[i];
+    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGABRT;
+    const bool has_handler = (g_previous[i].sa_flags & SA_SIGINFO) || g_previous[i].sa_handler != SIG_DFL;
+    g_caught[i] = g_previous[i].sa_handler != SIG_IGN && (fault || !has_handler);
     if (g_caught[i]) sigaction(kFatalSignals[i], &sa, nullptr);
   }
 }
@@ -496,15 +504,52 @@ std::unique_ptr<Console> OpenOn(int fd, bool own_fd) {
 
 std::unique_ptr<Console> MakeHeadlessConsole() { return std::make_unique<HeadlessConsole>(); }
 
-std::unique_ptr<Console> OpenSysopConsole(const char* console_env, bool stdio_is_line) {
+ConsoleChoice OpenSysopConsole(const char* console_env, const LineDevices& line) {
+  ConsoleChoice choice;
+  choice.console = MakeHeadlessConsole();
+  const bool stderr_is_line = line.ContainsFd(STDERR_FILENO);
+  auto say = [&](const std::string& why) {
+    if (!stderr_is_line) choice.notice = "tackwall: " + why;
+  };
   if (console_env != nullptr && *console_env != '\0') {
-    if (std::strcmp(console_env, "none") == 0) return MakeHeadlessConsole();
+    const std::string named = console_env;
+    if (named == "none") return choice;
     int fd = open(console_env, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return MakeHeadlessConsole();
-    return OpenOn(fd, true);
+    if (fd < 0) {
+      say("TACKWALL_CONSOLE=" + named + ": " + std::strerror(errno) + "; running without a sysop console");
+      return choice;
+    }
+    // The descriptor opened, not the name, is compared: a name swapped for
+    // another between a look and the opening changes nothing.
+    std::optional<DeviceId> device = DeviceOfFd(fd);
+    if (device && line.Contains(*device)) {
+      close(fd);
+      say("TACKWALL_CONSOLE=" + named + " is the caller's line (" + line.NameOf(*device) +
+          "); running without a sysop console");
+      return choice;
+    }
+    if (!isatty(fd)) {
+      close(fd);
+      say("TACKWALL_CONSOLE=" + named + ": not a terminal; running without a sysop console");
+      return choice;
+    }
+    choice.console = OpenOn(fd, true);
+    choice.device = device;
+    return choice;
   }
-  if (!stdio_is_line && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return OpenOn(STDOUT_FILENO, false);
-  return MakeHeadlessConsole();
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return choice;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    std::optional<DeviceId> device = DeviceOfFd(fd);
+    if (!device || !line.Contains(*device)) continue;
+    // /FD gives the door's own terminal to the caller as a matter of course;
+    // any other name of the caller's line on it is worth a word.
+    const std::string name = line.NameOf(*device);
+    if (name != "/FD") say("the door's terminal is the caller's line (" + name + "); running without a sysop console");
+    return choice;
+  }
+  choice.console = OpenOn(STDOUT_FILENO, false);
+  choice.device = DeviceOfFd(STDOUT_FILENO);
+  return choice;
 }
 
 }  // namespace pf

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pf {
 
@@ -32,6 +33,9 @@ class Line {
   // only when the peer hangs up: a pipe of its own for the output that
   // nobody reads any more. -1 for none.
   virtual int HangUpFd() const { return -1; }
+  // The descriptors the line reads and writes (none for no line), so that
+  // nothing meant for the sysop is ever put on them.
+  virtual std::vector<int> Descriptors() const { return {}; }
   // The carrier-loss event: set by the driver, cleared by the door.
   virtual bool CarrierEvent() const = 0;
   virtual void ClearCarrierEvent() = 0;
@@ -70,9 +74,9 @@ std::unique_ptr<Line> MakeNullLine();
 std::unique_ptr<LineOpener> MakeRealLineOpener();
 
 // Installs the process-wide signal handling of the line: SIGPIPE ignored,
-// SIGHUP raised as carrier loss on every open line.
+// SIGHUP and SIGTERM raised as carrier loss on every open line.
 void InstallLineSignals();
-// Readable once SIGHUP has arrived (-1 before InstallLineSignals): a wait
+// Readable once SIGHUP or SIGTERM has arrived (-1 before InstallLineSignals): a wait
 // for input watches it so that a hang-up signal is never slept through.
 int HangUpSignalFd();
 

@@ -179,6 +179,7 @@ class FdLine final : public Line {
   bool Pending() const override { return pos_ < in_.size(); }
   int PollFd() const override { return closed_ || hung_up_ ? -1 : rfd_; }
   int HangUpFd() const override { return closed_ || hung_up_ || !watch_write_ ? -1 : wfd_; }
+  std::vector<int> Descriptors() const override { return {rfd_, wfd_}; }
   bool CarrierEvent() const override { return event_; }
   void ClearCarrierEvent() override { event_ = false; }
   void Close() override;
@@ -428,12 +429,15 @@ void InstallLineSignals() {
 
   if (g_hangup_pipe[0] < 0) MakeHangUpPipe();
   // No SA_RESTART: a wait in poll() or write() ends at once and looks at the
-  // carrier.
+  // carrier. SIGTERM (a BBS that kills its door after the caller has gone,
+  // a service manager stopping the node) ends the session the same way: the
+  // drop file written back and the terminals given back.
   struct sigaction hangup {};
   hangup.sa_handler = OnHangUpSignal;
   sigemptyset(&hangup.sa_mask);
   hangup.sa_flags = 0;
   sigaction(SIGHUP, &hangup, nullptr);
+  sigaction(SIGTERM, &hangup, nullptr);
 }
 
 }  // namespace pf

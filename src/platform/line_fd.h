@@ -38,7 +38,7 @@ struct DescriptorLineSetup {
 
 std::unique_ptr<Line> MakeDescriptorLine(DescriptorLineSetup setup);
 
-// True once SIGHUP has been caught (InstallLineSignals): every line then
+// True once SIGHUP or SIGTERM has been caught (InstallLineSignals): every line then
 // reports the carrier gone.
 bool HangUpSignalled();
 

@@ -4,7 +4,19 @@
 
 namespace pf {
 
+void Machine::ChooseConsole() {
+  if (!open_console) return;
+  const bool first = !console_chosen_;
+  console_chosen_ = true;
+  std::unique_ptr<Console> chosen = open_console(line ? line->Descriptors() : std::vector<int>{});
+  if (!chosen) return;
+  if (console) console->Close();
+  console = std::move(chosen);
+  if (!first) painted_ = 0;
+}
+
 void Machine::Paint() {
+  if (!console_chosen_) ChooseConsole();
   if (console && screen.Generation() != painted_) {
     console->Paint(screen);
     painted_ = screen.Generation();
@@ -14,11 +26,12 @@ void Machine::Paint() {
 void Machine::WaitForInput(int ms) {
   Paint();
   if ((line && line->Pending()) || (console && console->Pending())) return;
-  // The hang-up signal's pipe stays readable once signalled: it is watched
-  // only while there is a real line it can end.
+  // The hang-up signal's pipe stays readable once signalled; the door ends
+  // on that signal, whatever line it has, so the wait watches it always.
+  if (EndSignalled()) return;
   const int line_fd = line ? line->PollFd() : -1;
   std::array<int, 4> fds{line_fd, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1,
-                         line_fd >= 0 ? HangUpSignalFd() : -1};
+                         end_signalled || line_fd >= 0 ? HangUpSignalFd() : -1};
   clock->Block(ms, fds);
 }
 

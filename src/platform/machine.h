@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -32,6 +33,21 @@ struct Machine {
   std::string command_tail;  // the command line after the program name, words joined by blanks
   int dos_major = 7, dos_minor = 10;
 
+  // The real machine opens its sysop console only once it knows which
+  // descriptors the caller's line is, so that the console is never the
+  // caller's terminal. Given the open line's descriptors (none for no line),
+  // it returns the console to use from then on, or null to keep the current
+  // one. Empty for a machine whose console is set up front (tests).
+  std::function<std::unique_ptr<Console>(const std::vector<int>& line_fds)> open_console;
+  // Called once the line is chosen (opened, or known to be none) and again
+  // whenever it is opened anew; the first paint calls it too, for a door that
+  // ends before it chose a line.
+  void ChooseConsole();
+
+  // True once the door has been asked to end from outside (SIGHUP, SIGTERM).
+  std::function<bool()> end_signalled;
+  bool EndSignalled() const { return end_signalled && end_signalled(); }
+
   // Paint the sysop console when the screen changed since the last paint.
   void Paint();
   // Block until the line or the sysop keyboard has input, or ms have passed.
@@ -42,6 +58,7 @@ struct Machine {
 
  private:
   uint64_t painted_ = 0;
+  bool console_chosen_ = false;
 };
 
 }  // namespace pf

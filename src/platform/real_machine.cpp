@@ -1,12 +1,16 @@
 #include "platform/real_machine.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "platform/line_devices.h"
+#include "platform/line_fd.h"
 #include "platform/real_clock.h"
 
 namespace pf {
@@ -34,11 +38,51 @@ bool AsksForStdioLine(int argc, char** argv) {
   return false;
 }
 
+// The sysop console, opened once the caller's line is known: never on a
+// device the line is or may be (by any name), and given up should the line
+// later turn out to be the console's own terminal.
+class ConsoleOpener {
+ public:
+  ConsoleOpener(const char* console_env, bool stdio_is_line)
+      : console_env_(console_env ? console_env : ""), stdio_is_line_(stdio_is_line) {}
+
+  std::unique_ptr<Console> operator()(const std::vector<int>& line_fds) {
+    LineDevices line = LineDevices::ForThisRun(stdio_is_line_, ProcessEnvironment());
+    for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
+    if (chosen_) {
+      if (!device_ || !line.Contains(*device_)) return nullptr;
+      const std::string name = line.NameOf(*device_);
+      device_.reset();
+      Say("tackwall: the sysop console is the caller's line (" + name + "); running without a sysop console", line);
+      return MakeHeadlessConsole();
+    }
+    chosen_ = true;
+    ConsoleChoice choice = OpenSysopConsole(console_env_.empty() ? nullptr : console_env_.c_str(), line);
+    device_ = choice.device;
+    if (!choice.notice.empty()) Say(choice.notice, line);
+    return std::move(choice.console);
+  }
+
+ private:
+  static void Say(const std::string& text, const LineDevices& line) {
+    if (line.ContainsFd(STDERR_FILENO)) return;
+    std::string out = text + "\n";
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, out.data(), out.size());
+  }
+
+  std::string console_env_;
+  bool stdio_is_line_;
+  bool chosen_ = false;
+  std::optional<DeviceId> device_;
+};
+
 }  // namespace
 
 std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
-  // Ctrl-C and Ctrl-Break never end the door.
+  // Ctrl-C, Ctrl-\ and Ctrl-Break never end the door, also when they were
+  // typed on a terminal still in cooked mode before the door took it.
   signal(SIGINT, SIG_IGN);
+  signal(SIGQUIT, SIG_IGN);
   InstallLineSignals();
 
   auto m = std::make_unique<RealMachine>();
@@ -51,7 +95,9 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();
   };
-  m->console = OpenSysopConsole(std::getenv("TACKWALL_CONSOLE"), AsksForStdioLine(argc, argv));
+  m->console = MakeHeadlessConsole();
+  m->open_console = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), AsksForStdioLine(argc, argv));
+  m->end_signalled = HangUpSignalled;
   m->opener = MakeRealLineOpener();
   m->line = MakeNullLine();
   m->shell = MakeRealShell();

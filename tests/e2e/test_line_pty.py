@@ -5,6 +5,7 @@ not, the caller's keys, echo, and the hang-up when the master is closed."""
 import os
 import signal
 import sys
+import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -71,5 +72,38 @@ def sighup():
         node.close()
 
 
+def sigterm():
+    """SIGTERM, as a BBS or a service manager sends it, ends the session as a
+    carrier loss does: the drop file written back, the sysop's terminal given
+    back in its normal mode, exit code 0. SIGINT and SIGQUIT before it change
+    nothing."""
+    node, line, console = Node(), PtyLine(), SysopConsole()
+    door = Door(BINARY, node, ["DOOR.CFG"], {"TACKWALL_COM1": line.path}, console.slave, console.slave)
+    caller = Caller(line.master, line.master, answering=True)
+    try:
+        caller.wait_for("Press (ENTER) to Continue", row=23)
+        console.wait_for("HOME=Help", row=25)
+        for sig in (signal.SIGINT, signal.SIGQUIT):
+            door.proc.send_signal(sig)
+        time.sleep(0.2)
+        assert door.running()
+        t0 = time.monotonic()
+        door.proc.send_signal(signal.SIGTERM)
+        assert door.wait_exit(5) == 0
+        assert door.ended - t0 < 1.0, door.ended - t0
+        console.wait_for("Carrier lost ... Loading Line Test BBS ")
+        check_written_back(node, door)
+        modes = termios.tcgetattr(console.slave)[3]
+        assert modes & termios.ICANON and modes & termios.ECHO, modes
+        return "signal to exit %.1f ms" % ((door.ended - t0) * 1000)
+    finally:
+        door.close()
+        caller.stop()
+        console.close()
+        line.close()
+        node.close()
+
+
 if __name__ == "__main__":
-    sys.exit(run([("answered, keys, hang-up", answered), ("never answered", silent), ("SIGHUP", sighup)]))
+    sys.exit(run([("answered, keys, hang-up", answered), ("never answered", silent), ("SIGHUP", sighup),
+                  ("SIGTERM", sigterm)]))

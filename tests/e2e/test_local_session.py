@@ -3,6 +3,7 @@
 sees it: title, status rows, menu, sysop keys, and the way out."""
 import os
 import shutil
+import signal
 import sys
 import time
 
@@ -98,8 +99,9 @@ def main():
         term.close()
         shutil.rmtree(work, ignore_errors=True)
     error_trap_restores_the_terminal()
+    sigterm_ends_a_local_session()
     twenty_four_rows_keep_the_status_rows()
-    print("3 passed, 0 failed")
+    print("4 passed, 0 failed")
 
 
 def error_trap_restores_the_terminal():
@@ -144,6 +146,26 @@ def twenty_four_rows_keep_the_status_rows():
         term.wait_for("Thank you for playing!", row=8)
         term.keys("Enter")
         ended_with_terminal_restored(work)
+    finally:
+        term.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def sigterm_ends_a_local_session():
+    """SIGTERM (a service manager stopping the node) at the main menu of a
+    local session ends it the way a carrier loss ends a remote one: without
+    the goodbye, exit code 0, the terminal back in its normal mode."""
+    work = workdir(os.path.join(ROOT, "examples"))
+    inner = "echo \\$\\$ > pid; exec %s LOCAL" % BINARY
+    term = Terminal("sh -c 'sh -c \"%s\"; echo rc=$? > rc; stty -a > stty.txt; sleep 30'" % inner, work)
+    try:
+        term.wait_for("Put it on the Tackwall!", row=16)
+        term.keys("Enter")
+        term.wait_for("Make your selection: ", row=17)
+        with open(os.path.join(work, "pid")) as f:
+            os.kill(int(f.read()), signal.SIGTERM)
+        ended_with_terminal_restored(work)
+        term.wait_for("Returning you to DOS")
     finally:
         term.close()
         shutil.rmtree(work, ignore_errors=True)

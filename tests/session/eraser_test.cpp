@@ -136,7 +136,8 @@ TEST_F(Eraser, EveryOwnBoardCanBeChosenBeyondTen) {
   EXPECT_EQ(Cells(Snap("ask"), 1, 1, 80), shown + Spaces(80 - static_cast<int>(shown.size())));
   EXPECT_EQ(Cells(Snap("after"), 1, 1, 80), Spaces(80));
   EXPECT_EQ(dir.Read("TACKWALL.DAT"), NumberedWall(24, "SysOp"));
-  EXPECT_EQ(dir.Read("PLAYERS.DAT"), Caller("SysOp", "0", 0));
+  // The record is written with the boards the caller has left on the wall.
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"), Caller("SysOp", "0", 24));
 }
 
 TEST_F(Eraser, BoardRenumberedByAnotherNodeIsNotErased) {
@@ -155,6 +156,38 @@ TEST_F(Eraser, BoardRenumberedByAnotherNodeIsNotErased) {
   EXPECT_TRUE(Held("Board does not exist!", 21, 30, 2));
   EXPECT_EQ(dir.Read("TACKWALL.DAT"), moved);
   EXPECT_EQ(dir.Read("PLAYERS.DAT"), callers);
+}
+
+TEST_F(Eraser, AnotherOfTheCallersBoardsThatTookTheNumberIsNotErased) {
+  // Two nodes on one store. This caller's list shows "2  3"; while the
+  // question waits, Ann on the other node erases her board 1: the caller's
+  // old 3 is now number 2, and answering 2 must not erase it.
+  dir.Write("TACKWALL.DAT", Board(1, "Ann Other", {"one"}) + Board(2, "SysOp", {"two"}) + Board(3, "SysOp", {"three"}));
+  const std::string callers = Caller("SysOp", "0", 2, "01-02-1995");
+  dir.Write("PLAYERS.DAT", callers);
+  Harness other;
+  DoorSession& ann = other.Remote();
+  BoardAppState ann_state;
+  ReadSetup(ann_state);
+  ann.UserName = "Ann Other";
+  FindCaller(ann_state, ann);
+  bool erased = false;
+  paints->on_paint = [&](const pf::LocalScreen& scr) {
+    if (erased || Cells(scr, 2, 26, 27) != "Enter the number to erase: ") return;
+    const std::vector<ListedBoard> hers = ListOwnBoardRecords(ann_state);
+    ASSERT_EQ(hers.size(), 1u);
+    erased = EraseOwnBoard(ann_state, ann, hers[0].position, hers[0].record);
+  };
+  Keys("\r|e");
+  h.keys->Snap("ask");
+  Keys("2\r|q\r");
+  ASSERT_EQ(Run(), 0);
+  ASSERT_TRUE(erased);
+  EXPECT_EQ(Cells(Snap("ask"), 1, 38, 4), "2  3");
+  EXPECT_TRUE(Held("Deleting board...", 21, 33, 2));
+  EXPECT_TRUE(Held("Board does not exist!", 21, 30, 2));
+  EXPECT_EQ(dir.Read("TACKWALL.DAT"), Board(1, "SysOp", {"two"}) + Board(2, "SysOp", {"three"}));
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"), callers + Caller("Ann Other", "0", 0));
 }
 
 }  // namespace

@@ -115,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Refusal{"Blank", 0, "", 0, "   \r\r \r\r\r\r\rs\r", "Cannot save a blank board!", 21, 29, 2},
                     Refusal{"Eleventh", 10, "Jane Caller", 10, "text\r\r\r\r\r\r\rs\r",
                             "You can only save 10 boards at one time, please erase some.", 22, 12, 3},
+                    // The caller's record says fewer than ten (a count lost or
+                    // garbage): the boards on the wall decide.
+                    Refusal{"RecordSaysFewer", 10, "Jane Caller", 3, "text\r\r\r\r\r\r\rs\r",
+                            "You can only save 10 boards at one time, please erase some.", 22, 12, 3},
+                    Refusal{"GarbageCount", 10, " JANE CALLER", -3, "text\r\r\r\r\r\r\rs\r",
+                            "You can only save 10 boards at one time, please erase some.", 22, 12, 3},
                     Refusal{"WallFull", 999, "Ann Other", 3, "text\r\r\r\r\r\r\rs\r",
                             "The wall is full!  No more boards can be saved.", 22, 18, 3},
                     Refusal{"Abort", 2, "Ann Other", 3, "text\rmore\r\r\r\r\r\rx\ra\r", nullptr, 0, 0, 0}),
@@ -132,6 +138,21 @@ TEST_F(Writer, WallFullShowsSavingFirstThenTheRefusal) {
                                 HeldBytes("The wall is full!  No more boards can be saved.", 22, 18, true)),
             std::string::npos);
   EXPECT_EQ(dir.Read("PLAYERS.DAT"), "");
+}
+
+TEST_F(Writer, HangUpWhileSavingKeepsTheCountInStepWithTheWall) {
+  // Nine boards of the caller's: the tenth is saved, the caller hangs up
+  // while "Saving board..." is held, and the session ends at the next step.
+  std::string wall;
+  for (int n = 1; n <= 9; ++n) wall += Board(n, "Jane Caller", {"board " + Num(n)});
+  dir.Write("TACKWALL.DAT", wall);
+  dir.Write("PLAYERS.DAT", Caller("Jane Caller", "4", 9, "01-02-1995"));
+  DoorSession& s = Remote();
+  h.line->Wait(1).Receive("tenth\r\r\r\r\r\r\rs\r").Wait(1).HangUp();
+  EXPECT_EQ(h.Ends([&] { WriteBoard(s, a); }), 0);
+  EXPECT_NE(h.line->Sent().find("Saving board..."), std::string::npos);
+  EXPECT_EQ(dir.Read("TACKWALL.DAT"), wall + Board(10, "Jane Caller", {"tenth"}));
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"), Caller("Jane Caller", "4", 10));
 }
 
 // The session ends (the sysop's F8) while the caller types or before S.

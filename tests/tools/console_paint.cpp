@@ -56,7 +56,7 @@ std::string ReadKeys(pf::Console& console, int want) {
 
 int main() {
   const char* tty = std::getenv("TACKWALL_CONSOLE");
-  auto console = pf::OpenSysopConsole(tty, false);
+  auto console = pf::OpenSysopConsole(tty, pf::LineDevices{}).console;
   if (!console->Present()) {
     std::cout << "headless" << std::endl;
     return 2;

@@ -81,24 +81,23 @@ int NodeSession(const fs::path& dir, const std::string& user, int node, int star
   for (int j = 1; j <= kAppends; ++j) {
     CountBoards(a);
     a.BoardLines = {"node " + Num(node) + " board " + Num(j), "", "", "", "", "", Num(node)};
-    if (AppendBoard(a) != AppendResult::kSaved) return 11;
-    ++a.OwnBoardCount;
-    SaveCaller(a, s);
+    // The writer's and the eraser's calls: the board and the caller's record
+    // under one hold of the lock.
+    if (SaveNewBoard(a, s, 2 * kAppends) != AppendResult::kSaved) return 11;
     // Another node may have compacted since: the board can be gone, but what
     // is read is always a whole board.
     if (LoadBoard(a, a.BoardCount) && a.BoardLines[0].compare(0, 5, "node ") != 0) return 12;
     if (j % 3 == 0 || j == kAppends) {
-      // The positions listed can be stale by the time of the erase: another
+      // The boards listed can be stale by the time of the erase: another
       // node may compact in between. The erase then refuses and is retried.
       bool erased = false;
       for (int attempt = 0; attempt < 10000 && !erased; ++attempt) {
-        std::vector<int> own = ListOwnBoards(a);
+        std::vector<ListedBoard> own = ListOwnBoardRecords(a);
         if (own.empty()) return 13;
-        erased = EraseAndCompact(a, own[pick() % own.size()]);
+        const ListedBoard& chosen = own[pick() % own.size()];
+        erased = EraseOwnBoard(a, s, chosen.position, chosen.record);
       }
       if (!erased) return 14;
-      --a.OwnBoardCount;
-      SaveCaller(a, s);
     }
   }
   return 0;
@@ -223,6 +222,44 @@ TEST(StoreCrashTest, BoardFileIsWholeWhereverACompactionStops) {
   }
   EXPECT_TRUE(renamed);
   EXPECT_EQ(stops, 6);  // emptied, created, written, flushed, closed, renamed
+}
+
+TEST(StoreCrashTest, AnEraseCutShortLeavesTheOldWallOrTheNew) {
+  test::TempDir temp;
+  const fs::path dir = temp.path();
+  BoardAppState a = StateFor(dir);
+  a.CallerBoardName = "Owner 2";
+  std::string before, after;
+  for (int i = 1; i <= 50; ++i) {
+    BoardRecord b{Num(i), "Owner " + Num(i % 3), {"board " + Num(i)}};
+    before += EncodeBoardRecord(b);
+    if (i == 2) continue;
+    b.Number = Num(i < 2 ? i : i - 1);
+    after += EncodeBoardRecord(b);
+  }
+  const std::string chosen = before.substr(kBoardRecordLength, kBoardRecordLength);
+  int stops = 0;
+  for (int k = 1;; ++k) {
+    std::ofstream(dir / "TACKWALL.DAT", std::ios::binary | std::ios::trunc) << before;
+    const int code = ExitCode(Spawn([&] {
+      g_stop_at = k;
+      SetCompactionProbe(StopAtStep);
+      pf::FakeClock clock(pf::Date{3, 7, 2026}, pf::TimeOfDay{12, 0, 0});
+      pf::Machine machine;
+      machine.clock = &clock;
+      DoorSession s(machine);
+      return EraseOwnBoard(a, s, 2, chosen) ? 0 : 1;
+    }));
+    ASSERT_TRUE(code == 42 || code == 0) << "step " << k << " exit " << code;
+    const std::string now = ReadBytes(dir / "TACKWALL.DAT");
+    EXPECT_TRUE(now == (k >= 6 ? after : before)) << "after step " << k << " (" << now.size() << " bytes)";
+    // Whatever was left, the next operation on any node finds no work file.
+    CountBoards(a);
+    EXPECT_FALSE(fs::exists(dir / "REORG.DBF")) << "after step " << k;
+    if (code == 0) break;
+    ++stops;
+  }
+  EXPECT_EQ(stops, 6);
 }
 
 }  // namespace

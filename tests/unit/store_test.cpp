@@ -40,6 +40,14 @@ class StoreTest : public ::testing::Test {
   std::string Bytes(const std::string& name) const { return dir_.Read(name); }
   void Put(const std::string& name, const std::string& bytes) const { dir_.Write(name, bytes); }
   bool Exists(const std::string& name) const { return dir_.Exists(name); }
+  // The record at a position of the board file as it is now (blanks past
+  // its end): what the eraser's list would hold for it.
+  std::string At(int position) const {
+    std::string bytes = Bytes("TACKWALL.DAT");
+    if (position < 1) return Blanks(383);
+    bytes.resize(static_cast<size_t>(position) * 383, ' ');
+    return bytes.substr(static_cast<size_t>(position - 1) * 383);
+  }
   // Boards 1..n, owners from the list in turn, line 1 naming the board.
   void PutBoards(int n, const std::vector<std::string>& owners) const {
     std::string bytes;
@@ -331,7 +339,7 @@ TEST_F(StoreTest, EraseRefusesABoardNoLongerTheCallers) {
                {5, "past the end"},           {0, "before the start"},       {-1, "negative"}};
   for (const auto& c : cases) {
     EXPECT_FALSE(EraseBoardRecord(a_, c.position)) << c.why;
-    EXPECT_FALSE(EraseAndCompact(a_, c.position)) << c.why;
+    EXPECT_FALSE(EraseOwnBoard(a_, session_, c.position, At(c.position))) << c.why;
     EXPECT_EQ(Bytes("TACKWALL.DAT"), bytes) << c.why;
   }
   EXPECT_FALSE(Exists("REORG.DBF"));
@@ -340,7 +348,7 @@ TEST_F(StoreTest, EraseRefusesABoardNoLongerTheCallers) {
 TEST_F(StoreTest, CompactingRenumbersTheBoardsAfterTheErasedOne) {
   PutBoards(5, {"Ann", "Bob", "Cy", "Dee", "Ed"});
   a_.CallerBoardName = "Bob";
-  ASSERT_TRUE(EraseAndCompact(a_, 2));
+  ASSERT_TRUE(EraseAndCompact(a_, 2, At(2)));
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Board(2, "Cy", "text 3") + Board(3, "Dee", "text 4") +
                                        Board(4, "Ed", "text 5"));
   EXPECT_FALSE(Exists("REORG.DBF"));
@@ -354,9 +362,87 @@ TEST_F(StoreTest, CompactingIgnoresALeftoverWorkFile) {
   for (int i = 1; i <= 8; ++i) leftover += Board(i, "Stale", "from a crash");
   Put("REORG.DBF", leftover);
   a_.CallerBoardName = "Ann";
-  ASSERT_TRUE(EraseAndCompact(a_, 3));
+  ASSERT_TRUE(EraseAndCompact(a_, 3, At(3)));
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Board(2, "Ann", "text 2"));
   EXPECT_FALSE(Exists("REORG.DBF"));
+}
+
+TEST_F(StoreTest, EraseIdentifiesTheBoardByTheRecordListed) {
+  // Bob's list shows 2 and 3; Ann, on another node, erases 1 before Bob
+  // answers 2: Bob's old 3 is now number 2, and is not the board he chose.
+  Put("TACKWALL.DAT", Board(1, "Ann", "a1") + Board(2, "Bob", "b2") + Board(3, "Bob", "b3"));
+  a_.CallerBoardName = "Bob";
+  const std::vector<ListedBoard> listed = ListOwnBoardRecords(a_);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].position, 2);
+  EXPECT_EQ(listed[0].record, Board(2, "Bob", "b2"));
+  BoardAppState ann = a_;
+  ann.CallerBoardName = "Ann";
+  ASSERT_TRUE(EraseOwnBoard(ann, session_, 1, At(1)));
+  const std::string after = Board(1, "Bob", "b2") + Board(2, "Bob", "b3");
+  ASSERT_EQ(Bytes("TACKWALL.DAT"), after);
+  EXPECT_FALSE(EraseOwnBoard(a_, session_, 2, listed[0].record));
+  EXPECT_FALSE(EraseAndCompact(a_, 2, listed[0].record));
+  EXPECT_EQ(Bytes("TACKWALL.DAT"), after);
+  // A list read again finds the board at its new place.
+  ASSERT_TRUE(EraseOwnBoard(a_, session_, 1, At(1)));
+  EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Bob", "b3"));
+}
+
+TEST_F(StoreTest, EraseIsOneReplacementOfTheBoardFile) {
+  // Cut short at any step, the erase leaves the old file or the new one:
+  // never the deleted mark in the board file.
+  PutBoards(3, {"Ann", "Bob"});
+  const std::string before = Bytes("TACKWALL.DAT");
+  a_.CallerBoardName = "Bob";
+  static int steps;
+  steps = 0;
+  SetCompactionProbe([](int step) {
+    if (step == 3) throw pf::DosError(pf::dos::kDiskFull, "cut short");  // REORG.DBF created, not written
+    ++steps;
+  });
+  EXPECT_THROW(EraseOwnBoard(a_, session_, 2, At(2)), pf::DosError);
+  SetCompactionProbe(nullptr);
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(Bytes("TACKWALL.DAT"), before);
+  EXPECT_TRUE(Exists("REORG.DBF"));
+  // The next store operation, on any node, removes the leftover work file.
+  CountBoards(a_);
+  EXPECT_EQ(a_.BoardCount, 3);
+  EXPECT_FALSE(Exists("REORG.DBF"));
+  ASSERT_TRUE(EraseOwnBoard(a_, session_, 2, At(2)));
+  EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Board(2, "Ann", "text 3"));
+}
+
+TEST_F(StoreTest, SavingCountsTheCallersBoardsOnTheWall) {
+  struct {
+    int on_wall;
+    int16_t recorded;
+    AppendResult result;
+    int16_t count_after;
+  } cases[] = {{9, 9, AppendResult::kSaved, 10},   {10, 10, AppendResult::kTooMany, 10},
+               {10, 3, AppendResult::kTooMany, 3}, {10, -3, AppendResult::kTooMany, -3},
+               {2, -3, AppendResult::kSaved, 3},   {0, 32000, AppendResult::kSaved, 1}};
+  for (const auto& c : cases) {
+    std::string wall = Board(1, "Ann", "not bob's");
+    for (int i = 0; i < c.on_wall; ++i) wall += Board(i + 2, " BOB", "bob " + Num(i));
+    Put("TACKWALL.DAT", wall);
+    Put("PLAYERS.DAT", Caller("Bob", "0", "01-02-1995", Num(c.recorded)));
+    a_.CallerBoardName = "Bob";
+    a_.CallerRecordNumber = 1;
+    a_.LastReadText = "0";
+    a_.OwnBoardCount = c.recorded;
+    a_.BoardLines = {"new"};
+    EXPECT_EQ(SaveNewBoard(a_, session_, 10), c.result) << c.on_wall << " " << c.recorded;
+    EXPECT_EQ(a_.OwnBoardCount, c.count_after) << c.on_wall << " " << c.recorded;
+    if (c.result == AppendResult::kSaved) {
+      EXPECT_EQ(Bytes("TACKWALL.DAT"), wall + Board(c.on_wall + 2, "Bob", "new"));
+      EXPECT_EQ(Bytes("PLAYERS.DAT"), Caller("Bob", "0", "03-07-2026", Num(c.count_after)));
+    } else {
+      EXPECT_EQ(Bytes("TACKWALL.DAT"), wall);
+      EXPECT_EQ(Bytes("PLAYERS.DAT"), Caller("Bob", "0", "01-02-1995", Num(c.recorded)));
+    }
+  }
 }
 
 TEST_F(StoreTest, CompactingDropsEveryDeletedRecordAndAPartialTail) {
@@ -373,7 +459,7 @@ TEST_F(StoreTest, TheHundredthBoardIsNumber100AndFoundByIt) {
   for (int i = 2; i <= 102; ++i) bytes += Board(i, "Ann", "text " + Num(i));
   Put("TACKWALL.DAT", bytes);
   a_.CallerBoardName = "gone";
-  ASSERT_TRUE(EraseAndCompact(a_, 1));
+  ASSERT_TRUE(EraseAndCompact(a_, 1, At(1)));
   std::string after = Bytes("TACKWALL.DAT");
   ASSERT_EQ(after.size(), 101u * 383);
   EXPECT_EQ(after.substr(99 * 383), Board(100, "Ann", "text 101") + Board(101, "Ann", "text 102"));
@@ -386,7 +472,7 @@ TEST_F(StoreTest, TheHundredthBoardIsNumber100AndFoundByIt) {
 TEST_F(StoreTest, ACallerWhoErasesCanSaveAgain) {
   a_.CallerBoardName = "Ann";
   for (int i = 0; i < 3; ++i) AppendBoard(a_);
-  ASSERT_TRUE(EraseAndCompact(a_, 2));
+  ASSERT_TRUE(EraseAndCompact(a_, 2, At(2)));
   a_.BoardLines = {"again"};
   ASSERT_EQ(AppendBoard(a_), AppendResult::kSaved);
   EXPECT_EQ(a_.BoardCount, 3);

@@ -254,6 +254,7 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
   c.start_col = s.CursorCol;
 
   for (;;) {
+    DoorCheckEvents(s);
     DoorCheckTime(s, s.LastKeySecond);
     int32_t now = SecondOfDay(s);
     // Once per mark: the loop may pass a mark more than once, or sleep from

@@ -105,6 +105,8 @@ void DoorOpenLine(DoorSession& s) {
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
   s.LineOpened = true;
+  // The sysop console is chosen once the line is known, and never on it.
+  s.m.ChooseConsole();
   if (s.UseFossil == 1) {
     s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
     if (s.FossilStatus != kFossilSignature) {
@@ -184,7 +186,10 @@ void DoorStartup(DoorSession& s) {
   DoorStatusLine(s);
   s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
   s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
-  if (s.LocalMode == 1) return;
+  if (s.LocalMode == 1) {
+    s.m.ChooseConsole();  // no line: nothing the console could be
+    return;
+  }
   DoorOpenLine(s);
   s.m.line->ClearCarrierEvent();
   s.CarrierArmed = true;

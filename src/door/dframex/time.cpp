@@ -85,6 +85,9 @@ void DoorCarrierLost(DoorSession& s) {
 }
 
 void DoorCheckEvents(DoorSession& s) {
+  // Asked to end from outside (SIGHUP, SIGTERM) with no line the signal can
+  // drop: the session ends as a carrier loss would, without the goodbye.
+  if (s.m.EndSignalled() && (s.LocalMode != 0 || !s.LineOpened)) DoorShutdown(s, "N");
   if (!s.CarrierArmed || s.LocalMode != 0 || !s.m.line->CarrierEvent()) return;
   s.m.line->ClearCarrierEvent();
   DoorCarrierLost(s);

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""The sysop console is never the caller's line. The door started by a BBS
+with the caller's pty as its standard input and output, and the line named
+as that same terminal (fd:0, or the pty's path) without /FD: no curses
+start-up, no status rows and no sysop key reach or come from the caller, and
+a flood of F5 sequences runs no shell. Standard
+error (a file here, not the caller) says why the door runs headless."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doorline import Caller, Door, Node, PtyLine, run  # noqa: E402
+
+BINARY = os.path.abspath(sys.argv[1])
+F5 = b"\x1b[15~"
+# What a curses start-up or the status rows would put on the caller's screen.
+CONSOLE_MARKS = (b"\x1b[?1049h", b"\x1b[?1h", b"\x1b=", b"HOME=Help", b"(38400E)")
+
+
+def hijack(line_value, console=None):
+    node, line = Node(), PtyLine()
+    env = {"TACKWALL_COM1": line_value(line)}
+    if console is not None:
+        env["TACKWALL_CONSOLE"] = console(line)
+    door = Door(BINARY, node, ["DOOR.CFG"], env, line.slave, line.slave)
+    caller = Caller(line.master, line.master, answering=True)
+    try:
+        caller.wait_for("Press (ENTER) to Continue", row=23)
+        # Typed ahead before the door reads them, and again at the menu. A
+        # shell run for any of them would be the node's COMSPEC, which leaves
+        # SHELL-RAN behind.
+        caller.send(F5 * 400 + b"\r")
+        caller.wait_for("Make your selection: [ ]", row=17)
+        caller.send(F5 * 400 + b"z")
+        caller.wait_for("[z]", row=17)
+        time.sleep(0.3)
+        assert not node.exists("SHELL-RAN")
+        got = caller.since(0)
+        for mark in CONSOLE_MARKS:
+            assert mark not in got, (mark, got[:400])
+        assert door.running()
+        caller.send(b"q")  # and Enter at the closing box's pause
+        caller.wait_for("Press (ENTER) to Continue")
+        caller.send(b"\r")
+        assert door.wait_exit(10) == 0
+        err = node.read("stderr.txt").decode()
+        assert "is the caller's line" in err and "running without a sysop console" in err, err
+        assert err.count("\n") == 1, err
+        node.write("stderr.txt", b"")  # the rest of the check wants it empty
+        assert not node.exists("DFRAME.ERR")
+        return err.strip()
+    finally:
+        door.close()
+        caller.stop()
+        line.close()
+        node.close()
+
+
+if __name__ == "__main__":
+    sys.exit(run([
+        ("fd:0", lambda: hijack(lambda line: "fd:0")),
+        ("the pty's path", lambda: hijack(lambda line: line.path)),
+        ("/dev/fd/1", lambda: hijack(lambda line: "/dev/fd/1")),
+        ("TACKWALL_CONSOLE naming the line", lambda: hijack(lambda line: "fd:0", lambda line: line.path)),
+    ]))
