@@ -172,7 +172,7 @@ constexpr ExtraKey kExtraKeys[] = {
 class CursesConsole final : public Console {
  public:
   CursesConsole(SCREEN* screen, FILE* out, FILE* in, bool own_files)
-      : screen_(screen), out_(out), in_(in), own_files_(own_files) {
+      : screen_(screen), out_(out), in_(in), own_files_(own_files), device_(DeviceOfFd(fileno(out))) {
     raw();
     noecho();
     nonl();
@@ -209,6 +209,7 @@ class CursesConsole final : public Console {
     cursor_row_ = screen.CursorRow();
     cursor_col_ = screen.CursorCol();
     cursor_visible_ = screen.CursorVisible();
+    printed_ = screen.LastPrinted();
     if (suspended_) return;  // drawn in full when the terminal comes back
     all_stale_ = false;
     PlaceCursor();
@@ -243,6 +244,13 @@ class CursesConsole final : public Console {
     reset_prog_mode();
     suspended_ = false;
     RepaintAll();
+  }
+
+  void SetFarewell(const std::string& line) override { farewell_ = line; }
+
+  bool OnTerminal(int fd) const override {
+    const std::optional<DeviceId> other = DeviceOfFd(fd);
+    return device_ && other && *device_ == *other;
   }
 
   void Close() override {
@@ -348,39 +356,39 @@ class CursesConsole final : public Console {
     }
   }
 
-  // Everything again from the copy of what was painted: after the shell or
-  // a change of the terminal's size.
   // Leaving curses brings back the terminal's own screen, and the door's
-  // screen goes with it. The line the door printed last before ending
-  // ("Returning you to DOS", "  Aborting.......") is written there as plain
-  // text, so the sysop still reads why the door ended.
+  // screen goes with it. The text the door printed last before ending
+  // ("Returning you to DOS", "File not found  Aborting.......") is written
+  // there as plain text, only it and nothing else of its row, and then the
+  // farewell line, so that the sysop still reads why the door ended.
   void WriteLastWords() {
-    if (cursor_row_ < 2 || cursor_row_ > LocalScreen::kRows) return;
-    const int r = cursor_row_ - 2;
     std::string text;
-    int end = 0;
-    for (int c = 0; c < LocalScreen::kCols; ++c) {
-      const uint8_t ch = shown_[r * LocalScreen::kCols + c].ch;
-      if (ch != ' ' && ch != 0) end = c + 1;
-    }
-    if (end == 0) return;
-    std::mbstate_t state{};
-    char bytes[MB_LEN_MAX];
-    for (int c = 0; c < end; ++c) {
-      const auto wc = static_cast<wchar_t>(Cp437ToUnicode(shown_[r * LocalScreen::kCols + c].ch));
-      const size_t n = std::wcrtomb(bytes, wc, &state);
-      if (n == static_cast<size_t>(-1)) {
-        text += '?';
-        state = {};
-      } else {
-        text.append(bytes, n);
+    if (printed_.row >= 1 && printed_.row <= LocalScreen::kRows) {
+      const Cell* row = &shown_[(printed_.row - 1) * LocalScreen::kCols];
+      int from = std::max(printed_.from, 1), to = std::min(printed_.to, LocalScreen::kCols);
+      while (from <= to && (row[from - 1].ch == ' ' || row[from - 1].ch == 0)) ++from;
+      while (to >= from && (row[to - 1].ch == ' ' || row[to - 1].ch == 0)) --to;
+      std::mbstate_t state{};
+      char bytes[MB_LEN_MAX];
+      for (int c = from; c <= to; ++c) {
+        const auto wc = static_cast<wchar_t>(Cp437ToUnicode(row[c - 1].ch));
+        const size_t n = std::wcrtomb(bytes, wc, &state);
+        if (n == static_cast<size_t>(-1)) {
+          text += '?';
+          state = {};
+        } else {
+          text.append(bytes, n);
+        }
       }
+      if (!text.empty()) text += "\r\n";
     }
-    text += "\r\n";
+    if (!farewell_.empty()) text += farewell_ + "\r\n";
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);
   }
 
+  // Everything again from the copy of what was painted: after the shell or
+  // a change of the terminal's size.
   void RepaintAll() {
     top_ = TopRowFor(StatusRowsUp([&](int r, int c) { return shown_[(r - 1) * LocalScreen::kCols + c - 1]; }));
     werase(stdscr);
@@ -420,12 +428,15 @@ class CursesConsole final : public Console {
   FILE* out_;
   FILE* in_;
   bool own_files_;
+  std::optional<DeviceId> device_;  // the terminal, by device
   KeyDecoder decoder_;
   std::array<Cell, LocalScreen::kRows * LocalScreen::kCols> shown_{};
   bool all_stale_ = true;
   int cursor_row_ = 1, cursor_col_ = 1;
   bool cursor_visible_ = true;
   int cursor_state_ = -1;
+  LocalScreen::Printed printed_;  // where the text printed last was, as painted
+  std::string farewell_;
   int top_ = 1;        // the screen row on the terminal's first row
   int colours_ = 0;    // 16, 8, or 0 for none
   int pair_base_ = 0;  // 1 when every combination has a pair of its own

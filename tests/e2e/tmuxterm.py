@@ -1,5 +1,6 @@
 """A real terminal for end-to-end tests, 80 x 25 unless asked otherwise: tmux
 on a private server."""
+import itertools
 import os
 import shutil
 import subprocess
@@ -8,11 +9,14 @@ import time
 
 import pyte
 
+_servers = itertools.count(int(time.monotonic() * 1000) % 100000)
+
 
 class Terminal:
     def __init__(self, command, cwd, env=None, rows=25):
         self.rows = rows
-        self.sock = "tackwall-e2e-%d-%d" % (os.getpid(), int(time.monotonic() * 1000) % 100000)
+        # A server of its own, also for terminals opened at once on threads.
+        self.sock = "tackwall-e2e-%d-%d" % (os.getpid(), next(_servers))
         full_env = dict(os.environ)
         full_env.update(env or {})
         full_env["TERM"] = "screen"

@@ -5,6 +5,7 @@
 // Binary files are read whole. A file that ends inside a record reads as NUL
 // bytes past its end, as DOS gave them, and the file's own bytes are kept
 // beside the record so the write-back writes back no more and no less.
+#include "door/door.h"
 #include "door/end.h"
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
@@ -31,6 +32,8 @@ std::string NulPaddedText(const std::string& rec, size_t offset, size_t width) {
 }
 int16_t Flag(const std::string& rec, size_t offset, int16_t yes) { return Field(rec, offset, 2) == "-1" ? yes : 0; }
 
+std::string BesideUsersSys(const std::string& users_sys, const char* name);
+
 // The PCBOARD.SYS record; `own` adds the rows only the PCBOARD.SYS entry
 // uses (the USERS.SYS entry takes name and password from USERS.SYS).
 void ApplyPcbSysRecord(DoorSession& s, bool own) {
@@ -39,7 +42,11 @@ void ApplyPcbSysRecord(DoorSession& s, bool own) {
   s.ConnectSpeed = Upper(Text(r, 18, 5));
   // No connect speed: the program ends at once, without a message. A record
   // that ended before the field (NULs there) has no speed either.
-  if (Trim(NulsToBlanks(s.ConnectSpeed)).empty()) throw SessionEnd{0};
+  if (Trim(NulsToBlanks(s.ConnectSpeed)).empty()) {
+    DoorNoteFailure(s, pf::FileSubject(own ? s.DropPath : BesideUsersSys(s.DropPath, "PCBOARD.SYS")),
+                    "no connect speed");
+    throw SessionEnd{0};
+  }
 
   s.LocalDisplay = Flag(r, 0, -1);
   s.PrinterOn = Flag(r, 2, -1);
@@ -126,6 +133,7 @@ void ReadUsersSys(DoorSession& s) {
       s.m.screen.Bell();
       s.m.screen.Write("Error reading PCBOARD.SYS\r\n");
       s.m.WaitSeconds(4, true);
+      DoorNoteFailure(s, pf::FileSubject(pcb_sys), "missing or shorter than its 128-byte record");
       throw SessionEnd{0};
     }
     s.PcbSysRecord = s.PcbSysFileBytes.substr(0, kPcbSysLength);
@@ -134,7 +142,8 @@ void ReadUsersSys(DoorSession& s) {
     ReadPcbUserRecord(s);
 
     // Never made up: a USERS.SYS that is not there stops through the error trap.
-    if (!pf::FileExists(s.DropPath)) throw pf::DosError(pf::dos::kFileNotFound, s.DropPath);
+    if (!pf::FileExists(s.DropPath))
+      throw pf::DosError(pf::dos::kFileNotFound, s.DropPath, 0, pf::FileSubject(s.DropPath));
     s.UsersSysFileBytes = pf::ReadFileBytes(s.DropPath);
     const bool long_layout = Int16At(s.UsersSysFileBytes, 0) >= 1500;
     s.UsersSysHeader = Field(s.UsersSysFileBytes, 0, long_layout ? kUsersSysLong : kUsersSysShort);
@@ -169,12 +178,14 @@ void ReadPcbDat(DoorSession& s) {
 void ReadPcbUserRecord(DoorSession& s) {
   // The door writes this record back into the BBS's user file, so it never
   // reads one that is not there: no file, or no such record, stops the door.
-  if (!pf::FileExists(s.PcbUsersPath)) throw pf::DosError(pf::dos::kFileNotFound, s.PcbUsersPath);
-  if (s.UserRecord < 1) throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record below 1");
+  const std::string users_file = pf::FileSubject(s.PcbUsersPath);
+  if (!pf::FileExists(s.PcbUsersPath)) throw pf::DosError(pf::dos::kFileNotFound, s.PcbUsersPath, 0, users_file);
+  if (s.UserRecord < 1)
+    throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record below 1", 0, users_file);
   {
     pf::RecordFile users(s.PcbUsersPath, static_cast<int>(kUserLength));
     if (s.UserRecord > users.Count())
-      throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record past the end");
+      throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record past the end", 0, users_file);
     s.PcbUserRecord = users.Read(s.UserRecord);
   }
   const std::string& u = s.PcbUserRecord;
