@@ -9,7 +9,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doorline import run as run_all  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -70,18 +72,7 @@ def main():
     tests = [("--help", lambda: usage(["--help"])), ("-h", lambda: usage(["-h"])), ("--version", version)]
     for args in (["--help", "x"], ["--HELP"], ["-H"], [" --help"], ["--version", "/FD"], ["--Version"]):
         tests.append((" ".join(args) + " is a door's tail", lambda a=args: door_tail(a)))
-    failed = 0
-    with ThreadPoolExecutor(len(tests)) as pool:
-        futures = [(name, pool.submit(fn)) for name, fn in tests]
-        for name, fut in futures:
-            try:
-                fut.result()
-                print("ok  ", name)
-            except Exception as e:  # report every failure, not just the first
-                failed += 1
-                print("FAIL", name, repr(e))
-    print("%d passed, %d failed" % (len(tests) - failed, failed))
-    sys.exit(1 if failed else 0)
+    sys.exit(run_all(tests))
 
 
 if __name__ == "__main__":

@@ -29,6 +29,12 @@ def work_dir(with_setup=True):
     return d
 
 
+def logged(directory, number):
+    """DFRAME.ERR holds the trap's line for the error number."""
+    with open(os.path.join(directory, "DFRAME.ERR"), "rb") as f:
+        return f.read().startswith(b"RovaRiduv: ERROR #  %d " % number)
+
+
 def pane_after_exit(work, redirect=""):
     """LOCAL in tmux without SETUP.DAT, to the end: the pane's non-blank rows
     once the door has ended."""
@@ -105,7 +111,7 @@ def device_unavailable():
         out, err = headless(["DOOR.CFG"], {"TACKWALL_COM2": "/dev/tackwall-no-such-port"}, node.dir)
         assert out == ""
         assert err == "tackwall: TACKWALL_COM2=/dev/tackwall-no-such-port: device unavailable (error 68)\n", err
-        assert node.read("DFRAME.ERR").startswith(b"RovaRiduv: ERROR #  68 ")
+        assert logged(node.dir, 68)
     finally:
         node.close()
 
@@ -153,8 +159,7 @@ def not_on_a_stdio_caller():
         assert p.wait(30) == 0
         got = read_all(caller.fileno())
         assert b"tackwall" not in got and b"error" not in got, got
-        with open(os.path.join(work, "DFRAME.ERR"), "rb") as f:
-            assert f.read().startswith(b"RovaRiduv: ERROR #  53 ")
+        assert logged(work, 53)
     finally:
         caller.close()
         shutil.rmtree(work, ignore_errors=True)
@@ -183,7 +188,7 @@ def not_on_the_callers_pty():
         assert p.wait(5) == 0
         got += read_all(master, 0.3)
         assert b"tackwall:" not in got and b"file not found" not in got.lower(), got[-300:]
-        assert node.read("DFRAME.ERR").startswith(b"RovaRiduv: ERROR #  53 ")
+        assert logged(node.dir, 53)
     finally:
         os.close(master)
         os.close(slave)
