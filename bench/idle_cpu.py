@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote import HERE, RemoteSession  # noqa: E402
+from remote import HERE, RemoteSession, proc_stats  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "tackwall"))
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
@@ -38,23 +38,6 @@ def drain(fd, seconds):
                 os.read(fd, 65536)
             except OSError:
                 return
-
-
-def proc_stats(pid):
-    """CPU seconds used and voluntary context switches so far."""
-    try:  # nanoseconds on the CPU, where the kernel keeps them
-        with open(f"/proc/{pid}/schedstat") as f:
-            cpu = int(f.read().split()[0]) / 1e9
-    except (OSError, ValueError, IndexError):
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
-    switches = 0
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches"):
-                switches = int(line.split()[1])
-    return cpu, switches
 
 
 def report(name, pid, fd):

@@ -94,3 +94,20 @@ class RemoteSession:
         else:
             self._sock.close()
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def proc_stats(pid):
+    """CPU seconds used and voluntary context switches so far."""
+    try:  # nanoseconds on the CPU, where the kernel keeps them
+        with open(f"/proc/{pid}/schedstat") as f:
+            cpu = int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
+    switches = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches"):
+                switches = int(line.split()[1])
+    return cpu, switches

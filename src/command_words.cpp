@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "wall/wall.h"
+
 namespace tw {
 
 namespace {
@@ -35,6 +37,7 @@ int Usage(int, char**) {
   const std::string text =
       "Usage: tackwall CONFIGFILE [/FD] [/n]\n"
       "       tackwall LOCAL\n"
+      "       tackwall --wall COMMAND [ARGS]   (tackwall --wall --help tells more)\n"
       "       tackwall --help | -h | --version\n"
       "\n"
       "CONFIGFILE is the door configuration file: line 1 the path of the BBS's drop\n"
@@ -68,6 +71,7 @@ constexpr CommandWord kCommandWords[] = {
     {"--help", true, Usage},
     {"-h", true, Usage},
     {"--version", true, Version},
+    {"--wall", false, WallMain},  // the sysop's wall tools, with words of their own
 };
 
 }  // namespace

@@ -102,15 +102,15 @@ void RunSession(DoorSession& s, BoardAppState& a) {
   DoorStartup(s);
   try {
     DoorDetectTerminal(s);
-    if (s.AnsiDetected == 0) {
+    if (!IsOn(s.AnsiDetected)) {
       DoorClearScreen(s, 0);
       DoorDisplay(s, "This door program requires ANSI.SYS compatibility.", {.fg = 7, .row = 1, .col = 1, .lf = 1});
       DoorDisplay(s, "Returning you back to the BBS...", {.fg = 7, .row = 2, .col = 1, .lf = 1});
-      s.m.WaitSeconds(3);
+      DoorWait(s, 3);
       DoorShutdown(s, "Y");
     }
     a.SavedGraphics = s.Graphics;
-    if (s.Graphics == 0) ConfirmAnsiMode(s);
+    if (!IsOn(s.Graphics)) ConfirmAnsiMode(s);
     ReadSetup(a);
     a.EraseList.assign(10, std::string());
     ShowTitleScreen(s);

@@ -40,7 +40,7 @@ void ListCallersBoards(DoorSession& s, BoardAppState& a) {
     a.EraseRecords.push_back(board.record);
     a.EraseListText += Num(board.position) + "  ";
   }
-  a.EraseCount = static_cast<int16_t>(a.EraseList.size());
+  a.EraseCount = Int16Saturated(static_cast<int64_t>(a.EraseList.size()));
   a.HasBoards = !a.EraseList.empty();
   if (!a.HasBoards) HoldMessage(s, "No boards to erase.", 21, 32, 0, 2);
 }
@@ -85,7 +85,7 @@ void EraseBoard(DoorSession& s, BoardAppState& a) {
   if (a.QuitErase || !a.DeleteConfirmed) return;
   a.DeleteConfirmed = false;
   DoorDisplay(s, "Deleting board...", {.fg = 13, .row = 21, .col = 33, .lf = 1});
-  s.m.WaitSeconds(2);
+  DoorWait(s, 2);
   // The store checks, under its lock, that the board at that position is
   // still the one listed: another node may have erased or renumbered boards
   // since the list was read, and the same number may now be another of the

@@ -52,6 +52,20 @@ void DrawBoardFrame(DoorSession& s) {
   SendArtLine(s, 20, ArtLine().To(4).Colour(kFrame, 0).Put(kBL).Rep(kH, 72).Put(kBR));
 }
 
+void ShowBoardOnFrame(DoorSession& s, const std::array<std::string, 7>& lines, int number, int count,
+                      std::string_view owner, bool show_owner) {
+  for (int i = 0; i < 7; ++i)
+    DoorDisplay(s, PadRight(lines[static_cast<size_t>(i)], 50),
+                {.fg = kWhite, .row = kBoardTextRow + i, .col = kBoardTextCol});
+  DoorDisplay(s, Num(number) + " of " + Num(count) + "  ", {.fg = kWhite, .row = 16, .col = 54, .lf = 1});
+  if (show_owner) {
+    DoorDisplay(s, Spaces(30), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+    DoorDisplay(s, Trim(owner), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+  }
+}
+
+bool ShowsOwnerName(const BoardAppState& a) { return Trim(a.ShowOwnerName) == "Y"; }
+
 void DrawViewMenu(DoorSession& s) {
   struct Choice {
     char key;
@@ -90,7 +104,7 @@ void RestoreMenuBorder(DoorSession& s) {
 
 void HoldMessage(DoorSession& s, std::string_view text, int row, int col, int bell, int seconds) {
   DoorDisplay(s, text, {.fg = 13, .bell = bell, .row = row, .col = col, .lf = 1});
-  s.m.WaitSeconds(seconds);
+  DoorWait(s, seconds);
   DoorDisplay(s, Spaces(static_cast<int>(text.size())), {.fg = 13, .row = row, .col = col, .lf = 1});
 }
 

@@ -3,16 +3,29 @@
 // messages they hold on screen.
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 
+#include "board/state.h"
 #include "door/session.h"
 
 namespace tw {
+
+// The frame's text area: seven rows of 50 columns from here.
+constexpr int kBoardTextRow = 8, kBoardTextCol = 16;
 
 // Rows 4-20 on a cleared screen: the text area rows 8-14 columns 16-65,
 // the command cell at row 16 column 38, the board number from row 16
 // column 54, the owner's name bar on row 18 (columns 28-49).
 void DrawBoardFrame(DoorSession& s);
+// A board on the frame as the viewer shows it: its seven lines (all 50
+// characters) in the text area, "number of count" after "Board:", and with
+// show_owner the owner's name (trimmed) centred on the name bar.
+void ShowBoardOnFrame(DoorSession& s, const std::array<std::string, 7>& lines, int number, int count,
+                      std::string_view owner, bool show_owner);
+// SETUP.DAT asks for the owner's name under each board.
+bool ShowsOwnerName(const BoardAppState& a);
 // Rows 8-15 over the main menu's left border; its answer cell is row 13,
 // column 15.
 void DrawViewMenu(DoorSession& s);

@@ -1,6 +1,8 @@
 // SETUP.DAT: the door's own set-up, four text lines in the current directory.
 #pragma once
 
+#include <string_view>
+
 #include "board/state.h"
 
 namespace tw {
@@ -12,5 +14,12 @@ namespace tw {
 // added. A missing file throws pf::DosError 53, a file of fewer than four
 // lines 62 (input past end); the state is left as it was in both cases.
 void ReadSetup(BoardAppState& a);
+
+// The same for a set-up file elsewhere, as the door running in the directory
+// `node_dir` (ending in a separator) would read it there: a DataPath that
+// does not start at the root (after an optional drive letter) is taken from
+// that directory, so node_dir is put in front of it (a drive letter before
+// a relative path is dropped, as every DOS-style name drops it).
+void ReadSetupFile(BoardAppState& a, std::string_view setup_file, std::string_view node_dir);
 
 }  // namespace tw

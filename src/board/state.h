@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "board/readmark.h"
+
 namespace tw {
 
 struct BoardAppState {
@@ -19,15 +21,14 @@ struct BoardAppState {
   // The caller's standing (PLAYERS.DAT).
   std::string CallerBoardName;
   int16_t CallerRecordNumber = 0;
-  int16_t LastRead = 0;
-  std::string LastReadText;
+  ReadMark LastRead;         // the mark while viewing, with the highest board shown in the view
+  std::string LastReadText;  // the mark as PLAYERS.DAT keeps it: loaded, set after each step, stored
   int16_t OwnBoardCount = 0;
 
   // The wall and the viewer.
   int16_t BoardCount = 0;
   int16_t CurrentBoard = 0;
   bool MovedBack = false, FromBeginning = false, QuitViewing = false;
-  int16_t HighestShown = 0;  // the highest board shown to the caller this session
 
   // The working board.
   std::array<std::string, 7> BoardLines;

@@ -4,47 +4,35 @@
 #include <cstdint>
 #include <string>
 
+#include "board/store_internal.h"
 #include "door/text.h"
 #include "platform/files.h"
 
 namespace tw {
 
-namespace {
+namespace store_detail {
 
-constexpr size_t kOwnerAt = kNumberWidth;
-constexpr size_t kLinesAt = kOwnerAt + kNameWidth;
-constexpr size_t kLastReadAt = kNameWidth;
-constexpr size_t kDateAt = kLastReadAt + kNumberWidth;
-constexpr size_t kOwnBoardsAt = kDateAt + kDateWidth;
-static_assert(kLinesAt + 7 * kLineWidth == kBoardRecordLength);
-static_assert(kOwnBoardsAt + kNumberWidth == kCallerRecordLength);
+namespace {
 
 CompactionProbe g_probe = nullptr;
 
-// A field of a record, blank-padded when the bytes end early.
-std::string Field(std::string_view bytes, size_t at, size_t width) {
-  return PadRight(at < bytes.size() ? bytes.substr(at, width) : std::string_view(), width);
+void Probe(int& step) {
+  ++step;
+  if (g_probe) g_probe(step);
 }
 
-// The store's lock: TACKWALL.LCK in DataPath, held exclusively for the life
-// of the object.
-class StoreLock {
- public:
-  explicit StoreLock(const BoardAppState& a) : file_(a.DataPath + kLockFileName, 1) {
-    file_.Lock();
-    // A work file outside a compaction was left by one that was cut short
-    // (the board file is then still the old one): it is thrown away by the
-    // first operation after it, whichever node runs it.
-    if (!a.ReorgFilePath.empty() && pf::FileExists(a.ReorgFilePath)) pf::DeleteFile(a.ReorgFilePath);
-  }
+}  // namespace
 
- private:
-  pf::RecordFile file_;
-};
+StoreLock::StoreLock(const BoardAppState& a) : file_(a.DataPath + kLockFileName, 1) {
+  file_.Lock();
+  // A work file outside a compaction was left by one that was cut short
+  // (the board file is then still the old one): it is thrown away by the
+  // first operation after it, whichever node runs it.
+  if (!a.ReorgFilePath.empty() && pf::FileExists(a.ReorgFilePath)) pf::DeleteFile(a.ReorgFilePath);
+}
 
-// The whole records of a record file in one read (a missing file is created
-// empty, as every open of a record file does). Only called under the lock,
-// so the file does not change between the count and the read.
+// Only called under the lock, so the file does not change between the count
+// and the read.
 std::string ReadRecords(const std::string& name, int length, int& count) {
   {
     pf::RecordFile file(name, length);
@@ -61,10 +49,8 @@ std::string_view RecordAt(const std::string& bytes, int length, int k) {
                                         static_cast<size_t>(length));
 }
 
-std::string NumberOf(std::string_view board) { return std::string(board.substr(0, kNumberWidth)); }
-
-// The name field matches a name key (NameKey): compared without building
-// the field's own key, for the long scans of the caller file.
+// Compared without building the field's own key, for the long scans of the
+// caller file.
 bool SameName(std::string_view field, const std::string& key) {
   field = field.substr(0, kNameWidth);
   size_t b = field.find_first_not_of(' ');
@@ -79,53 +65,28 @@ bool SameName(std::string_view field, const std::string& key) {
   return true;
 }
 
-// The board belongs to the caller: its owner field matches the caller's
-// name. A blank name owns nothing, so a deleted record is nobody's.
+// A blank name owns nothing, so a deleted record is nobody's.
 bool Owns(const std::string& caller_key, std::string_view board) {
   return !caller_key.empty() && SameName(board.substr(kOwnerAt, kNameWidth), caller_key);
 }
 
-// The position of the first caller record carrying the name, 0 for none.
-int FindCallerRecord(const std::string& bytes, int count, const std::string& key) {
-  for (int r = 1; r <= count; ++r)
-    if (SameName(RecordAt(bytes, kCallerRecordLength, r), key)) return r;
-  return 0;
-}
-
-void Probe(int& step) {
-  ++step;
-  if (g_probe) g_probe(step);
-}
-
-bool EraseLocked(BoardAppState& a, int position) {
-  pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
-  if (position < 1 || position > boards.Count()) return false;
-  std::string record = boards.Read(position);
-  if (!Owns(NameKey(a.CallerBoardName), record) || Trim(NumberOf(record)) != Num(position)) return false;
-  boards.Write(position, EncodeBoardRecord(BoardRecord{}));
-  return true;
-}
-
 bool IsDeleted(std::string_view record) { return Trim(record.substr(kOwnerAt, kNameWidth)).empty(); }
 
-// The board file's live records, renumbered 1, 2, ... in order, leaving out
-// the record at position `skip` (0 leaves out none).
-std::string LiveRecords(const std::string& source, int count, int skip) {
+std::string LiveRecords(const std::string& source, int count, const std::vector<int>& skip) {
   std::string live;
   live.reserve(source.size());
   int k = 0;
+  auto skipped = skip.begin();
   for (int r = 1; r <= count; ++r) {
+    while (skipped != skip.end() && *skipped < r) ++skipped;
     std::string_view record = RecordAt(source, kBoardRecordLength, r);
-    if (r == skip || IsDeleted(record)) continue;
+    if ((skipped != skip.end() && *skipped == r) || IsDeleted(record)) continue;
     live += PadRight(Num(++k), kNumberWidth);
     live += record.substr(kNumberWidth);
   }
   return live;
 }
 
-// Replaces the board file by `live` in one step: the records go to the work
-// file, which is flushed to disk and renamed over the board file, so at every
-// instant the board file is whole, either the old one or the new one.
 void ReplaceBoards(BoardAppState& a, const std::string& live) {
   int step = 0;
   // The work file starts empty: whatever an interrupted compaction left in
@@ -147,17 +108,43 @@ void ReplaceBoards(BoardAppState& a, const std::string& live) {
   Probe(step);
 }
 
-void CompactLocked(BoardAppState& a) {
-  int count = 0;
-  std::string source = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
-  ReplaceBoards(a, LiveRecords(source, count, 0));
-}
-
 int CountOwned(const std::string& boards, int count, const std::string& key) {
   int own = 0;
   for (int r = 1; r <= count; ++r)
     if (Owns(key, RecordAt(boards, kBoardRecordLength, r))) ++own;
   return own;
+}
+
+void SetProbe(CompactionProbe probe) { g_probe = probe; }
+
+}  // namespace store_detail
+
+using namespace store_detail;
+
+namespace {
+
+std::string NumberOf(std::string_view board) { return std::string(board.substr(0, kNumberWidth)); }
+
+// The position of the first caller record carrying the name, 0 for none.
+int FindCallerRecord(const std::string& bytes, int count, const std::string& key) {
+  for (int r = 1; r <= count; ++r)
+    if (SameName(RecordAt(bytes, kCallerRecordLength, r), key)) return r;
+  return 0;
+}
+
+bool EraseLocked(BoardAppState& a, int position) {
+  pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
+  if (position < 1 || position > boards.Count()) return false;
+  std::string record = boards.Read(position);
+  if (!Owns(NameKey(a.CallerBoardName), record) || Trim(NumberOf(record)) != Num(position)) return false;
+  boards.Write(position, EncodeBoardRecord(BoardRecord{}));
+  return true;
+}
+
+void CompactLocked(BoardAppState& a) {
+  int count = 0;
+  std::string source = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  ReplaceBoards(a, LiveRecords(source, count));
 }
 
 void SaveCallerLocked(BoardAppState& a, DoorSession& s) {
@@ -171,7 +158,7 @@ void SaveCallerLocked(BoardAppState& a, DoorSession& s) {
   }
   CallerRecord record{a.CallerBoardName, Trim(a.LastReadText), pf::MmDdYyyy(s.m.clock->Today()), Num(a.OwnBoardCount)};
   pf::RecordFile(a.CallerFilePath, kCallerRecordLength).Write(r, EncodeCallerRecord(record));
-  a.CallerRecordNumber = static_cast<int16_t>(r);
+  a.CallerRecordNumber = Int16Saturated(r);
 }
 
 AppendResult AppendLocked(BoardAppState& a) {
@@ -180,7 +167,7 @@ AppendResult AppendLocked(BoardAppState& a) {
   if (number > kMaxBoards) return AppendResult::kWallFull;
   BoardRecord record{Num(number), a.CallerBoardName, a.BoardLines};
   boards.Write(number, EncodeBoardRecord(record));
-  a.BoardCount = static_cast<int16_t>(number);
+  a.BoardCount = Int16Saturated(number);
   return AppendResult::kSaved;
 }
 
@@ -192,8 +179,6 @@ bool StillListed(const std::string& boards, int count, int position, std::string
          RecordAt(boards, kBoardRecordLength, position) == listed && Trim(NumberOf(listed)) == Num(position);
 }
 
-int16_t ClampCount(int n) { return static_cast<int16_t>(std::min(n, 32767)); }
-
 }  // namespace
 
 std::string EncodeBoardRecord(const BoardRecord& r) {
@@ -204,9 +189,9 @@ std::string EncodeBoardRecord(const BoardRecord& r) {
 
 BoardRecord DecodeBoardRecord(std::string_view bytes) {
   BoardRecord r;
-  r.Number = Field(bytes, 0, kNumberWidth);
-  r.Owner = Field(bytes, kOwnerAt, kNameWidth);
-  for (size_t i = 0; i < r.Lines.size(); ++i) r.Lines[i] = Field(bytes, kLinesAt + i * kLineWidth, kLineWidth);
+  r.Number = Field(bytes, 0, kNumberWidth, ' ');
+  r.Owner = Field(bytes, kOwnerAt, kNameWidth, ' ');
+  for (size_t i = 0; i < r.Lines.size(); ++i) r.Lines[i] = Field(bytes, kLinesAt + i * kLineWidth, kLineWidth, ' ');
   return r;
 }
 
@@ -216,8 +201,8 @@ std::string EncodeCallerRecord(const CallerRecord& r) {
 }
 
 CallerRecord DecodeCallerRecord(std::string_view bytes) {
-  return CallerRecord{Field(bytes, 0, kNameWidth), Field(bytes, kLastReadAt, kNumberWidth),
-                      Field(bytes, kDateAt, kDateWidth), Field(bytes, kOwnBoardsAt, kNumberWidth)};
+  return CallerRecord{Field(bytes, 0, kNameWidth, ' '), Field(bytes, kLastReadAt, kNumberWidth, ' '),
+                      Field(bytes, kDateAt, kDateWidth, ' '), Field(bytes, kOwnBoardsAt, kNumberWidth, ' ')};
 }
 
 std::string NameKey(std::string_view name) { return Upper(Trim(name.substr(0, kNameWidth))); }
@@ -225,7 +210,7 @@ std::string NameKey(std::string_view name) { return Upper(Trim(name.substr(0, kN
 void CountBoards(BoardAppState& a) {
   StoreLock lock(a);
   pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
-  a.BoardCount = static_cast<int16_t>(boards.Count());
+  a.BoardCount = Int16Saturated(boards.Count());
 }
 
 void FindCaller(BoardAppState& a, const DoorSession& s) {
@@ -236,14 +221,14 @@ void FindCaller(BoardAppState& a, const DoorSession& s) {
   if (r == 0) {
     a.LastReadText = "0";
     a.CallerBoardName = s.UserName;
-    a.CallerRecordNumber = static_cast<int16_t>(count + 1);
+    a.CallerRecordNumber = Int16Saturated(int64_t{count} + 1);
     return;
   }
   CallerRecord found = DecodeCallerRecord(RecordAt(callers, kCallerRecordLength, r));
   a.LastReadText = found.LastRead;
   a.CallerBoardName = found.Name;
-  a.OwnBoardCount = static_cast<int16_t>(IntValue(found.OwnBoards));
-  a.CallerRecordNumber = static_cast<int16_t>(r);
+  a.OwnBoardCount = Int16Saturated(IntValue(found.OwnBoards));
+  a.CallerRecordNumber = Int16Saturated(r);
 }
 
 void SaveCaller(BoardAppState& a, DoorSession& s) {
@@ -264,7 +249,7 @@ AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own) {
   if (own >= most_own) return AppendResult::kTooMany;
   const AppendResult saved = AppendLocked(a);
   if (saved != AppendResult::kSaved) return saved;
-  a.OwnBoardCount = ClampCount(own + 1);
+  a.OwnBoardCount = Int16Saturated(own + 1);
   SaveCallerLocked(a, s);
   return saved;
 }
@@ -284,7 +269,7 @@ bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed) {
   int count = 0;
   const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
   if (!StillListed(boards, count, position, listed) || IsDeleted(listed)) return false;
-  ReplaceBoards(a, LiveRecords(boards, count, position));
+  ReplaceBoards(a, LiveRecords(boards, count, {position}));
   return true;
 }
 
@@ -294,8 +279,8 @@ bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_v
   const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
   const std::string key = NameKey(a.CallerBoardName);
   if (!StillListed(boards, count, position, listed) || !Owns(key, listed)) return false;
-  ReplaceBoards(a, LiveRecords(boards, count, position));
-  a.OwnBoardCount = ClampCount(CountOwned(boards, count, key) - 1);
+  ReplaceBoards(a, LiveRecords(boards, count, {position}));
+  a.OwnBoardCount = Int16Saturated(CountOwned(boards, count, key) - 1);
   SaveCallerLocked(a, s);
   return true;
 }
@@ -335,6 +320,6 @@ std::vector<int> ListOwnBoards(const BoardAppState& a) {
   return positions;
 }
 
-void SetCompactionProbe(CompactionProbe probe) { g_probe = probe; }
+void SetCompactionProbe(CompactionProbe probe) { store_detail::SetProbe(probe); }
 
 }  // namespace tw

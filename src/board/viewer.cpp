@@ -15,21 +15,11 @@ namespace {
 
 // Moves the mark for the board about to be shown, then loads that board.
 void MoveMarkAndLoad(BoardAppState& a) {
-  const int before = a.LastRead;
-  if (a.CurrentBoard == a.BoardCount) {
-    a.LastRead = a.CurrentBoard;
-  } else if (!a.MovedBack) {
-    ++a.LastRead;
-    // A board at or below the old mark does not move it.
-    if (a.CurrentBoard <= IntValue(a.LastReadText) && !a.FromBeginning) --a.LastRead;
-  }
-  // The mark never rises above the highest board shown in this view: going
-  // back with P and forward again with N from the beginning would otherwise
-  // leave it one above the board on screen.
-  a.HighestShown = static_cast<int16_t>(std::max<int>(a.HighestShown, a.CurrentBoard));
-  if (a.LastRead > before && a.LastRead > a.HighestShown)
-    a.LastRead = static_cast<int16_t>(std::max<int>(before, a.HighestShown));
-  a.LastReadText = Num(a.LastRead);
+  a.LastRead = AdvanceReadMark(a.LastRead, {.board = a.CurrentBoard,
+                                            .board_count = a.BoardCount,
+                                            .moved_back = a.MovedBack,
+                                            .from_beginning = a.FromBeginning});
+  a.LastReadText = Num(a.LastRead.board);
   // A number no record carries (another node compacted the file) keeps
   // what the board lines held.
   LoadBoard(a, a.CurrentBoard);
@@ -39,13 +29,7 @@ void MoveMarkAndLoad(BoardAppState& a) {
 void ShowBoard(DoorSession& s, BoardAppState& a) {
   a.MovedBack = false;
   a.QuitViewing = false;
-  for (int i = 0; i < 7; ++i)
-    DoorDisplay(s, PadRight(a.BoardLines[static_cast<size_t>(i)], 50), {.fg = 15, .row = 8 + i, .col = 16});
-  DoorDisplay(s, Num(a.CurrentBoard) + " of " + Num(a.BoardCount) + "  ", {.fg = 15, .row = 16, .col = 54, .lf = 1});
-  if (Trim(a.ShowOwnerName) == "Y") {
-    DoorDisplay(s, Spaces(30), {.fg = 14, .bg = 6, .row = 18, .lf = 1, .centre = 1});
-    DoorDisplay(s, Trim(a.BoardOwner), {.fg = 14, .bg = 6, .row = 18, .lf = 1, .centre = 1});
-  }
+  ShowBoardOnFrame(s, a.BoardLines, a.CurrentBoard, a.BoardCount, a.BoardOwner, ShowsOwnerName(a));
   for (;;) {
     DoorDisplay(s, " ", {.fg = 15, .row = 16, .col = 38, .lf = 1});
     std::string key;
@@ -103,10 +87,10 @@ bool StartViewing(DoorSession& s, BoardAppState& a) {
     // [S]ince starts one past the mark, on an existing board: a mark beyond
     // the last board (boards were erased since) starts on the last one, and
     // the caller's own board count plays no part.
-    a.LastRead = static_cast<int16_t>(IntValue(a.LastReadText));
-    a.CurrentBoard = static_cast<int16_t>(std::clamp<int>(a.LastRead + 1, 1, a.BoardCount));
+    a.LastRead.board = Int16Saturated(IntValue(a.LastReadText));
+    a.CurrentBoard = static_cast<int16_t>(std::clamp<int>(a.LastRead.board + 1, 1, a.BoardCount));
   }
-  a.HighestShown = 0;
+  a.LastRead.highest_shown = 0;
 
   DoorClearScreen(s, 0);
   DrawBoardFrame(s);

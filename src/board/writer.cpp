@@ -72,7 +72,7 @@ void WriteBoard(DoorSession& s, BoardAppState& a) {
   }
   ++a.BoardCount;
   DoorDisplay(s, "Saving board...", {.fg = 13, .row = 21, .col = 34, .lf = 1});
-  s.m.WaitSeconds(2);
+  DoorWait(s, 2);
   // The board and the caller's record are written under one hold of the
   // store's lock, after the store has counted the caller's boards on the
   // wall itself: a count in the record that is wrong (lost, edited, or left

@@ -68,6 +68,9 @@ int32_t SecondOfDay(DoorSession& s);
 int32_t SecondsSince(int32_t since, int32_t now);
 
 // ---- Prompts and file display (dframex) ----
+// Holds the session for whole seconds, as the BIOS tick wait did (18 ticks a
+// second): what the caller types meanwhile waits for the next input.
+void DoorWait(DoorSession& s, int seconds);
 void DoorPause(DoorSession& s);
 void DoorPauseOrExit(DoorSession& s);
 void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int clear_first);

@@ -122,7 +122,7 @@ void DoorErrorTrap(DoorSession& s, int error_number, int location) {
   scr.Write("  Aborting.......");
   scr.SetCursor(21, 1);
   s.m.WaitSeconds(2, true);
-  if (s.LocalMode == 0 && s.LineOpened) {
+  if (!IsOn(s.LocalMode) && s.LineOpened) {
     s.CarrierArmed = false;
     s.m.line->Close();
     s.LineOpened = false;

@@ -1,7 +1,8 @@
 // DoorSession: the one record of the running session, shared by every part
 // of the door kit and by the application. Texts are CP437 byte strings.
 // Flags are -1/0 except IsSysop, LocalMode, UseFossil, CarrierWatch and
-// CarrierLost, which are 1/0; every test of a flag tests for nonzero.
+// CarrierLost, which are 1/0; every test of a flag is IsOn: any nonzero
+// value is set, so a flag given 1 where -1 is stored still reads as on.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include "platform/machine.h"
 
 namespace tw {
+
+// Whether a flag of the session record is set.
+constexpr bool IsOn(int32_t flag) { return flag != 0; }
 
 struct DoorSession {
   explicit DoorSession(pf::Machine& machine) : m(machine) {}
@@ -48,7 +52,7 @@ struct DoorSession {
 
   // Door-wide switches and state.
   int16_t LocalMode = 0, LocalDisplay = 0, CarrierWatch = 0, CarrierLost = 0;
-  int16_t DropKind = 0;
+  int16_t DropKind = 0;  // the drop-file format read, by its number (door/drop_formats.h)
   std::string DropPath, ConfigPath, BbsName, SysopFirstName, SysopLastName, SysopName;
   std::string CrLf, Esc, Blank;
   int16_t CursorRow = 1, CursorCol = 1;
@@ -70,6 +74,10 @@ struct DoorSession {
   int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0;
   std::string BirthDate, MainDirectory, GenDirectory, DropSysopName, EventTime, AnsiNgMode, RecordLockingText;
   int16_t DefaultColor = 0, TimeCredits = 0;
+  // What a drop file's minutes left hold beyond the 16 bits of MinutesLeft,
+  // which keeps them saturated (40000 is 32767 and 7233 beyond), and the
+  // same of TimeLeft: the BBS gets its whole figure back, less the minutes used.
+  int32_t MinutesLeftBeyond = 0, TimeLeftBeyond = 0;
   std::string LastScanDate, LastCallTime;
   int32_t DailyFileLimit = 0, FilesToday = 0, UploadK = 0, DownloadK = 0;
   int16_t DoorsOpened = 0;

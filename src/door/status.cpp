@@ -2,7 +2,10 @@
 // that HOME swaps in, and the time recomputation they show.
 #include "door/status.h"
 
+#include <algorithm>
+
 #include "door/door.h"
+#include "door/drop_formats.h"
 #include "door/text.h"
 
 namespace tw {
@@ -68,17 +71,20 @@ void DoorRecomputeTime(DoorSession& s) {
   int used = current - s.LogonMinute;
   if (used < 0) used += 1440;
   s.MinutesUsed = static_cast<int16_t>(used);
-  int left = s.MinutesLeft - s.TimeAdjust - s.MinutesInDoor;
-  s.TimeLeft = static_cast<int16_t>(left < 1 ? 0 : left);
+  const int64_t left = int64_t{s.MinutesLeft} + s.MinutesLeftBeyond - s.TimeAdjust - s.MinutesInDoor;
+  const int64_t kept = left < 1 ? 0 : left;
+  s.TimeLeft = Int16Saturated(kept);
+  s.TimeLeftBeyond = static_cast<int32_t>(std::min<int64_t>(kept - s.TimeLeft, INT32_MAX));
 }
 
 void DoorStatusLine(DoorSession& s) {
   DoorRecomputeTime(s);
-  if (s.LocalDisplay != -1) return;
+  if (!IsOn(s.LocalDisplay)) return;
   pf::LocalScreen& scr = s.m.screen;
   int col = BeginStatusRows(s);
 
-  std::string who = "(" + s.ConnectSpeed + (s.LocalMode == 0 && s.ErrorCorrected != 0 ? "E" : "") + ") " + s.UserName;
+  std::string who =
+      "(" + s.ConnectSpeed + (!IsOn(s.LocalMode) && IsOn(s.ErrorCorrected) ? "E" : "") + ") " + s.UserName;
   scr.PutText(24, col, who, kGrey);
   col += static_cast<int>(who.size());
 
@@ -92,11 +98,11 @@ void DoorStatusLine(DoorSession& s) {
   } else {
     scr.PutText(24, 71, RightAligned(Num(s.MinutesUsed), 3), kGrey);
   }
-  if (s.DropKind == 1 || s.DropKind == 2)
+  if (HasSysopNext(s))
     scr.PutText(24, 74, s.SysopNext.empty() ? std::string(" ") : s.SysopNext.substr(0, 1), pf::PackAttribute(16, 7));
   scr.PutText(24, 75, s.LogonTime, kGrey);
 
-  scr.PutText(25, 1, s.AnsiDetected == -1 ? "G" : "A", kGrey);
+  scr.PutText(25, 1, IsOn(s.AnsiDetected) ? "G" : "A", kGrey);
   scr.PutText(25, 3, "(" + s.LastCallDate + ")  ", kGrey);
   scr.PutText(25, 15, "Sec(0)=" + Num(s.SecurityLevel), kGrey);
   scr.PutText(25, 27, "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + Num(s.Uploads) + ":" + Num(s.Downloads),
@@ -115,7 +121,7 @@ void DrawSysopHelpRows(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
   int col = BeginStatusRows(s);
   std::string row24;
-  if (s.DropKind == 1 || s.DropKind == 2) {
+  if (HasSysopNext(s)) {
     row24 = std::string("ALT-N = NEXT   ALT-X = DOS    ") + "\x18" + " = Time+   " + "\x19" + " = Time-   " + "\x1a" +
             " = Level+   " + "\x1b" + " = Level-";
   } else {
@@ -124,26 +130,26 @@ void DrawSysopHelpRows(DoorSession& s) {
   }
   scr.PutText(24, col, row24, kGrey);
   scr.PutText(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kGrey);
-  scr.PutText(25, 12, s.PrinterOn == -1 ? "Y" : "N", kGrey);
-  scr.PutText(25, 24, s.PageBell == -1 ? "Y" : "N", kGrey);
-  scr.PutText(25, 47, s.CallerAlarm == -1 ? "Y" : "N", kGrey);
+  scr.PutText(25, 12, IsOn(s.PrinterOn) ? "Y" : "N", kGrey);
+  scr.PutText(25, 24, IsOn(s.PageBell) ? "Y" : "N", kGrey);
+  scr.PutText(25, 47, IsOn(s.CallerAlarm) ? "Y" : "N", kGrey);
   EndStatusRows(s);
   s.HelpShown = 1;
 }
 
 void DoorSysopHelp(DoorSession& s) {
-  if (s.HelpShown == 0) {
+  if (!IsOn(s.HelpShown)) {
     s.HelpShown = 1;
-    if (s.LocalDisplay == -1) DrawSysopHelpRows(s);
+    if (IsOn(s.LocalDisplay)) DrawSysopHelpRows(s);
   } else {
     s.HelpShown = 0;
-    if (s.LocalDisplay == -1) DoorStatusLine(s);
+    if (IsOn(s.LocalDisplay)) DoorStatusLine(s);
   }
 }
 
 void ToggleLocalDisplay(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
-  if (s.LocalDisplay == -1) {
+  if (IsOn(s.LocalDisplay)) {
     s.LocalDisplay = 0;
     scr.SetWindow(1, 25);
     scr.SetColour(7, 0);

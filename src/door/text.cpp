@@ -40,6 +40,21 @@ std::string PadRight(std::string_view s, size_t width) {
 
 std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
 
+std::string Left(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+std::string Right(std::string_view s, size_t n) { return std::string(n >= s.size() ? s : s.substr(s.size() - n)); }
+
+std::string Mid(std::string_view s, size_t pos1, size_t n) {
+  if (pos1 < 1 || pos1 > s.size()) return {};
+  return std::string(s.substr(pos1 - 1, n));
+}
+
+std::string Field(std::string_view bytes, size_t offset, size_t width, char pad) {
+  std::string f(offset < bytes.size() ? bytes.substr(offset, width) : std::string_view());
+  f.resize(width, pad);
+  return f;
+}
+
 double NumericValue(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
@@ -68,6 +83,12 @@ int32_t RoundEven(double v) {
   if (r > 2147483647.0) return INT32_MAX;
   if (r < -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(r);
+}
+
+int16_t Int16Saturated(int64_t v) {
+  if (v > INT16_MAX) return INT16_MAX;
+  if (v < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(v);
 }
 
 int32_t IntValue(std::string_view s) { return RoundEven(NumericValue(s)); }

@@ -11,13 +11,20 @@ namespace pf {
 
 namespace {
 
+// The time of day, read as often as every pass of the input loop: from the
+// coarse clock (a read of the kernel's last tick, a few milliseconds
+// behind at most), and converted to local time once a second only.
 struct tm LocalNow(long* nsec = nullptr) {
   struct timespec ts {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm out {};
-  localtime_r(&ts.tv_sec, &out);
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  thread_local time_t cached_sec = -1;
+  thread_local struct tm cached {};
+  if (ts.tv_sec != cached_sec) {
+    localtime_r(&ts.tv_sec, &cached);
+    cached_sec = ts.tv_sec;
+  }
   if (nsec) *nsec = ts.tv_nsec;
-  return out;
+  return cached;
 }
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -69,10 +76,12 @@ int64_t RealClock::MonotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool RealClock::Block(int ms, std::span<const int> fds) {
+bool RealClock::Block(int ms, std::span<const int> fds, std::span<const int> write_fds) {
   std::vector<pollfd> pfds;
   for (int fd : fds)
     if (fd >= 0) pfds.push_back({fd, POLLIN, 0});
+  for (int fd : write_fds)
+    if (fd >= 0) pfds.push_back({fd, POLLOUT, 0});
   // A signal (SIGHUP, SIGWINCH) interrupts the wait, so the caller looks at once.
   int rc = poll(pfds.data(), pfds.size(), ms > 0 ? ms : 0);
   return rc > 0;
@@ -114,7 +123,7 @@ Date FakeClock::Today() { return {month_, day_, year_}; }
 
 int FakeClock::MillisIntoSecond() { return static_cast<int>(day_ms_ % 1000); }
 
-bool FakeClock::Block(int ms, std::span<const int> fds) {
+bool FakeClock::Block(int ms, std::span<const int> fds, std::span<const int> /*write_fds*/) {
   ++block_calls_;
   int64_t wait = std::max(ms, 0);
   bool woke = false;

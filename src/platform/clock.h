@@ -28,11 +28,12 @@ class Clock {
   virtual int MillisIntoSecond() = 0;
   // Monotonic milliseconds since an arbitrary origin.
   virtual int64_t MonotonicMs() = 0;
-  // Block until one of fds is readable (or has hung up), a signal arrives,
-  // or ms have passed. Negative fds are ignored. True when a descriptor is
-  // ready.
-  virtual bool Block(int ms, std::span<const int> fds) = 0;
-  void Sleep(int ms) { Block(ms, {}); }
+  // Block until one of fds is readable (or has hung up), one of write_fds
+  // can take bytes (or has hung up), a signal arrives, or ms have passed.
+  // Negative fds are ignored. True when a descriptor is ready.
+  virtual bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) = 0;
+  bool Block(int ms, std::span<const int> fds) { return Block(ms, fds, {}); }
+  void Sleep(int ms) { Block(ms, {}, {}); }
 };
 
 // Seconds of the day: h*3600 + m*60 + s.

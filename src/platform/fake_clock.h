@@ -23,7 +23,8 @@ class FakeClock final : public Clock {
   int64_t MonotonicMs() override { return mono_ms_; }
   // Advances the clock by ms, or less when a wake source among fds comes
   // due sooner (then true), as a real wait returns when input arrives.
-  bool Block(int ms, std::span<const int> fds) override;
+  using Clock::Block;
+  bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override;
 
   // A scripted input that a wait on `fd` wakes for: due_in_ms says how long
   // until its next item is due (0 now, negative when nothing is scheduled).

@@ -151,7 +151,14 @@ void FakeLine::Send(std::string_view text) {
     event_ = true;
     return;
   }
-  sent_.append(text);
+  queued_.append(text);
+  FlushOutput();
+}
+
+void FakeLine::FlushOutput() {
+  if (hold_) return;
+  sent_ += queued_;
+  queued_.clear();
 }
 
 bool FakeLine::CarrierLost() { return TakeHangUp(); }
@@ -174,6 +181,10 @@ class FakeLineHandle final : public Line {
   void FlushInput() override { line_.FlushInput(); }
   bool Pending() const override { return line_.Pending(); }
   int PollFd() const override { return line_.PollFd(); }
+  void FlushOutput() override { line_.FlushOutput(); }
+  size_t QueuedOutput() const override { return line_.QueuedOutput(); }
+  uint64_t OutputTaken() const override { return line_.OutputTaken(); }
+  bool OutputHeld() const override { return line_.OutputHeld(); }
   bool CarrierEvent() const override { return line_.CarrierEvent(); }
   void ClearCarrierEvent() override { line_.ClearCarrierEvent(); }
   void Close() override { line_.Close(); }

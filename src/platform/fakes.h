@@ -90,6 +90,13 @@ class FakeLine final : public Line {
   FakeLine& Receive(std::string_view bytes);
   FakeLine& Wait(int seconds);  // the next bytes (or hang-up) come this much later
   FakeLine& HangUp();           // the carrier drops when the script reaches here
+  // The caller takes none of the output until the hold is lifted: what is
+  // sent waits in the line's queue.
+  FakeLine& HoldOutput(bool hold) {
+    hold_ = hold;
+    FlushOutput();
+    return *this;
+  }
   const std::string& Sent() const { return sent_; }
   void ClearSent() { sent_.clear(); }
   bool Closed() const { return closed_; }
@@ -102,7 +109,13 @@ class FakeLine final : public Line {
   bool CarrierLost() override;
   void FlushInput() override;
   bool Pending() const override { return input_.Ready(); }
-  int PollFd() const override { return input_.PollFd(); }
+  // While the output is held the door reads none of the input, which then
+  // waits as in a full input buffer: the wait does not watch it.
+  int PollFd() const override { return OutputHeld() ? -1 : input_.PollFd(); }
+  void FlushOutput() override;
+  size_t QueuedOutput() const override { return queued_.size(); }
+  uint64_t OutputTaken() const override { return sent_.size(); }
+  bool OutputHeld() const override { return queued_.size() >= kHeldAt; }
   bool CarrierEvent() const override { return event_; }
   void ClearCarrierEvent() override { event_ = false; }
   void Close() override {
@@ -115,8 +128,9 @@ class FakeLine final : public Line {
   bool TakeHangUp();  // a due hang-up at the head of the script drops the carrier
   FakeScript input_;
   int64_t next_delay_ = 0;
-  std::string sent_;
-  bool hung_up_ = false, event_ = false, closed_ = false;
+  static constexpr size_t kHeldAt = 16 * 1024;
+  std::string sent_, queued_;
+  bool hung_up_ = false, event_ = false, closed_ = false, hold_ = false;
 };
 
 // Opens the fake line for any port but 0, as often as it is asked (the door

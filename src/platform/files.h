@@ -63,6 +63,8 @@ std::string ResolvePath(std::string_view dos_name);
 
 // A directory search for the name: true when it names an existing regular file.
 bool FileExists(std::string_view dos_name);
+// True when the name is an existing directory; an empty name is the current one.
+bool DirectoryExists(std::string_view dos_name);
 
 // Sequential text reading. Any of CR LF, CR and LF ends a line; a final line
 // without an ending still counts; a file that ends in a line ending has no

@@ -193,4 +193,10 @@ bool FileExists(std::string_view dos_name) {
   return ::stat(files_detail::Resolve(dos_name).path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool DirectoryExists(std::string_view dos_name) {
+  struct stat st;
+  const std::string path = dos_name.empty() ? std::string(".") : files_detail::Resolve(dos_name).path;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace pf

@@ -3,6 +3,7 @@
 // standard input and output, or nothing at all.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,16 +19,33 @@ class Line {
   virtual bool DataWaiting() = 0;
   // The next received byte, or -1 when none is waiting. Never blocks.
   virtual int ReadByte() = 0;
-  // Sends all of text in order; stops early when the carrier is lost
-  // (raising the event).
+  // Sends all of text in order, never blocking: what the peer cannot take
+  // yet is queued and goes out, in order, at the next Send or FlushOutput.
+  // Output for received bytes still waiting to be read is gathered and goes
+  // out with what those bytes bring, so a burst of typing costs one write.
+  // Nothing more is sent once the carrier is lost (raising the event).
   virtual void Send(std::string_view text) = 0;
+  // Hands the kernel what it takes now of the queued output; never blocks.
+  virtual void FlushOutput() {}
+  // Bytes sent and not yet taken by the peer's side.
+  virtual size_t QueuedOutput() const { return 0; }
+  // Bytes the peer's side has taken since the line opened.
+  virtual uint64_t OutputTaken() const { return 0; }
+  // True while so much output waits that the door should stop answering the
+  // caller's input (which only brings more) until some of it has gone: the
+  // caller has stopped reading, or holds the output with XOFF or CTS.
+  virtual bool OutputHeld() const { return false; }
+  // Descriptor to wait on for room to write while output is queued, else -1.
+  virtual int WriteFd() const { return -1; }
   // True when the carrier is gone: DCD off on a tty with modem lines, the
   // peer hung up on anything else.
   virtual bool CarrierLost() = 0;
   virtual void FlushInput() = 0;
   // Bytes already read from the descriptor and not yet returned.
   virtual bool Pending() const = 0;
-  // Descriptor to wait on for received bytes, -1 for none.
+  // Descriptor to wait on for received bytes, -1 for none (also while the
+  // bytes already received fill the line's input buffer: it takes no more
+  // until the door has read some).
   virtual int PollFd() const = 0;
   // Descriptor that a wait for PollFd also watches, because it becomes ready
   // only when the peer hangs up: a pipe of its own for the output that

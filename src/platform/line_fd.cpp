@@ -2,8 +2,18 @@
 //
 // Reads never block: a byte is read only when poll() says the descriptor has
 // one, so descriptors the BBS handed over keep the file flags it gave them.
-// Writes are unbuffered: Send hands every byte to the kernel before it
-// returns, and when the kernel's buffer is full it waits in poll() for room.
+// At most kInputBound received bytes are held unread: beyond that the line
+// takes nothing more from the kernel until the door has read some, so a
+// flood is held back by the kernel's buffers and the peer's flow control,
+// and nothing the door will read is thrown away.
+//
+// Writes never block either. What the kernel does not take at once is
+// queued and goes out, in order, whenever there is room (the door's waits
+// watch for it), so a caller who stops reading or holds the output with
+// XOFF never stops the door: its time limit, idle time-out, carrier checks
+// and the sysop's keys go on. A descriptor handed over in blocking mode is
+// written through an opening of its own made non-blocking (or, where that
+// cannot be had, in pieces small enough to fit once poll() finds room).
 //
 // The carrier: on a tty with modem lines it is DCD. On everything else it is
 // present until the peer hangs up, which shows as POLLHUP or POLLERR, end of
@@ -22,6 +32,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -68,11 +79,22 @@ void OnHangUpSignal(int) {
 }
 
 constexpr size_t kReadChunk = 512;
+// The most received bytes held unread, and how few of them are left when
+// the line reads the kernel's again (in one read, as many as there is room
+// for): a flood costs a read per couple of kilobytes, not per byte.
+constexpr size_t kInputBound = 4096;
+constexpr size_t kRefillAt = kInputBound / 2;
 // Bytes still taken from the kernel after a hang-up, and at most thrown away
 // by one FlushInput.
 constexpr size_t kMaxBuffered = 64 * 1024;
-// While Send waits for room it looks at the carrier this often.
-constexpr int kSendRecheckMs = 1000;
+// Output gathered for received bytes still unread goes out at the latest
+// when this much has come together.
+constexpr size_t kGatherLimit = 8 * 1024;
+// Queued output from which the door holds back from answering input.
+constexpr size_t kOutputHeldAt = 16 * 1024;
+// A write to a blocking descriptor after poll() found room: a tty reports
+// room once fewer than 256 bytes wait in it.
+constexpr size_t kSafeChunk = 256;
 
 bool IsSocket(int fd) {
   struct stat st {};
@@ -140,8 +162,10 @@ void MakeRaw(termios& t, long speed, int handshake, bool modem_lines) {
   } else {
     t.c_cflag |= CLOCAL;
   }
-  if (handshake & 1) t.c_iflag |= IXON | IXOFF;
-  if (handshake & 2) t.c_cflag |= CRTSCTS;
+  // Flow control belongs to real serial ports: to a pty's caller (a telnet
+  // or ssh session behind the BBS) Ctrl-S and Ctrl-Q are keys like others.
+  if ((handshake & 1) && modem_lines) t.c_iflag |= IXON | IXOFF;
+  if ((handshake & 2) && modem_lines) t.c_cflag |= CRTSCTS;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   if (speed_t baud = BaudFor(speed); speed != 0 && baud != B0) {
@@ -177,7 +201,12 @@ class FdLine final : public Line {
   bool CarrierLost() override;
   void FlushInput() override;
   bool Pending() const override { return pos_ < in_.size(); }
-  int PollFd() const override { return closed_ || hung_up_ ? -1 : rfd_; }
+  int PollFd() const override { return closed_ || hung_up_ || Unread() > kRefillAt ? -1 : rfd_; }
+  void FlushOutput() override;
+  size_t QueuedOutput() const override { return out_.size(); }
+  uint64_t OutputTaken() const override { return taken_; }
+  bool OutputHeld() const override { return out_.size() >= kOutputHeldAt; }
+  int WriteFd() const override { return closed_ || hung_up_ || out_.empty() ? -1 : wfd_; }
   int HangUpFd() const override { return closed_ || hung_up_ || !watch_write_ ? -1 : wfd_; }
   std::vector<int> Descriptors() const override { return {rfd_, wfd_}; }
   bool CarrierEvent() const override { return event_; }
@@ -198,13 +227,18 @@ class FdLine final : public Line {
   // Takes what the kernel has received into the buffer, finding a hang-up
   // on the way.
   void Fill();
-  Got ReadOnce();
+  Got ReadOnce(size_t most = kReadChunk);
   // A write side of its own (standard output beside standard input) that
   // the peer has left.
   void CheckWriteSide();
-  // False when the carrier went while waiting.
-  bool WaitWritable();
   void HangUp();
+  size_t Unread() const { return in_.size() - pos_; }
+  // The descriptor writes go through: wfd_ itself when it does not block
+  // (a socket is written with MSG_DONTWAIT), else an opening of its own
+  // in non-blocking mode, else none (then writes go in small pieces).
+  void ChooseWriteDescriptor();
+  // Hands the kernel what it takes of the queue.
+  void Write();
 
   int rfd_, wfd_;
   bool owns_;
@@ -218,6 +252,11 @@ class FdLine final : public Line {
   std::vector<SavedTty> saved_;
   std::string in_;
   size_t pos_ = 0;
+  std::string out_;  // sent, not yet taken by the kernel
+  uint64_t taken_ = 0;
+  int nonblocking_fd_ = -1;
+  bool own_nonblocking_fd_ = false;
+  bool refused_ = false;  // the kernel took no more at the last try
   bool hung_up_ = false, event_ = false, closed_ = false;
 };
 
@@ -236,6 +275,24 @@ FdLine::FdLine(DescriptorLineSetup setup)
     TakeTty(rfd_, setup.speed, setup.handshake);
     if (wfd_ != rfd_) TakeTty(wfd_, setup.speed, setup.handshake);
   }
+  ChooseWriteDescriptor();
+}
+
+void FdLine::ChooseWriteDescriptor() {
+  if (wfd_ < 0) return;
+  const int flags = fcntl(wfd_, F_GETFL);
+  if (write_socket_ || (flags != -1 && (flags & O_NONBLOCK))) {
+    nonblocking_fd_ = wfd_;
+    return;
+  }
+  // The descriptor's own flags are shared with the BBS that handed it over,
+  // so they are left alone: a new opening of the same tty or pipe gets the
+  // non-blocking mode instead.
+  const std::string path = "/proc/self/fd/" + std::to_string(wfd_);
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  nonblocking_fd_ = fd;
+  own_nonblocking_fd_ = true;
 }
 
 void FdLine::TakeTty(int fd, long speed, int handshake) {
@@ -248,7 +305,14 @@ void FdLine::TakeTty(int fd, long speed, int handshake) {
 
 void FdLine::Close() {
   if (closed_) return;
+  // What the kernel takes now still goes; the rest is dropped (the door
+  // drains the queue first where it can wait for it).
+  Write();
+  out_.clear();
   closed_ = true;
+  if (own_nonblocking_fd_) close(nonblocking_fd_);
+  nonblocking_fd_ = -1;
+  own_nonblocking_fd_ = false;
   // In reverse, so that when both descriptors are one tty it ends with the
   // settings it had before the line took it.
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
@@ -267,6 +331,7 @@ void FdLine::Close() {
 
 void FdLine::HangUp() {
   event_ = true;
+  out_.clear();  // nothing more reaches the caller
   if (hung_up_) return;
   hung_up_ = true;
   // What the kernel still holds arrived before the hang-up: keep it readable.
@@ -289,9 +354,10 @@ bool FdLine::Gone() {
   return false;
 }
 
-FdLine::Got FdLine::ReadOnce() {
-  char buf[kReadChunk];
-  ssize_t n = read_socket_ ? recv(rfd_, buf, sizeof buf, MSG_DONTWAIT) : read(rfd_, buf, sizeof buf);
+FdLine::Got FdLine::ReadOnce(size_t most) {
+  char buf[kInputBound];
+  most = std::min(most, sizeof buf);
+  ssize_t n = read_socket_ ? recv(rfd_, buf, most, MSG_DONTWAIT) : read(rfd_, buf, most);
   if (n > 0) {
     in_.append(buf, static_cast<size_t>(n));
     return Got::kBytes;
@@ -302,14 +368,15 @@ FdLine::Got FdLine::ReadOnce() {
 
 void FdLine::Fill() {
   if (hung_up_ || rfd_ < 0) return;
-  if (pos_ == in_.size()) {
-    in_.clear();
+  if (pos_ > 0) {
+    in_.erase(0, pos_);
     pos_ = 0;
   }
+  if (in_.size() > kRefillAt) return;  // enough unread: the kernel holds the rest
   pollfd p{rfd_, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return;  // nothing yet, or a signal: the next call looks again
   if (p.revents & POLLIN) {
-    Got got = ReadOnce();
+    Got got = ReadOnce(kInputBound - in_.size());
     if (got == Got::kEnd) return HangUp();
   }
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
@@ -340,6 +407,10 @@ int FdLine::ReadByte() {
 bool FdLine::CarrierLost() {
   if (closed_) return false;
   if (Gone()) return true;
+  // While enough received bytes wait to be read, the descriptor is looked
+  // at again once they run low: a hang-up behind them is found then, as it
+  // would be by a read.
+  if (Unread() > kRefillAt) return false;
   Fill();
   CheckWriteSide();
   return hung_up_;
@@ -366,37 +437,45 @@ void FdLine::FlushInput() {
   in_.clear();
 }
 
-bool FdLine::WaitWritable() {
-  for (;;) {
-    pollfd p{wfd_, POLLOUT, 0};
-    int r = poll(&p, 1, kSendRecheckMs);
-    if (r > 0) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        HangUp();
-        return false;
-      }
-      if (p.revents & POLLOUT) return true;
-    } else if (r < 0 && errno != EINTR) {
-      HangUp();
-      return false;
-    }
-    if (Gone()) return false;  // SIGHUP or DCD down while waiting
-  }
-}
-
 void FdLine::Send(std::string_view text) {
   if (closed_ || wfd_ < 0 || Gone()) return;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write_socket_ ? send(wfd_, p, left, MSG_NOSIGNAL | MSG_DONTWAIT) : write(wfd_, p, left);
+  out_.append(text);
+  // Once the kernel has refused output, nothing more is tried until a wait
+  // has found room; and output for bytes already received and still unread
+  // goes out together with what they bring: one write for a burst of
+  // typing, not one a key.
+  if (refused_ || (Pending() && out_.size() < kGatherLimit)) return;
+  Write();
+}
+
+void FdLine::FlushOutput() {
+  refused_ = false;
+  Write();
+}
+
+void FdLine::Write() {
+  while (!out_.empty() && !closed_ && !hung_up_) {
+    size_t chunk = out_.size();
+    if (nonblocking_fd_ < 0) {
+      pollfd p{wfd_, POLLOUT, 0};
+      if (poll(&p, 1, 0) <= 0) {
+        refused_ = true;
+        return;
+      }
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return HangUp();
+      chunk = std::min(chunk, kSafeChunk);
+    }
+    const int fd = nonblocking_fd_ >= 0 ? nonblocking_fd_ : wfd_;
+    ssize_t n =
+        write_socket_ ? send(fd, out_.data(), chunk, MSG_NOSIGNAL | MSG_DONTWAIT) : write(fd, out_.data(), chunk);
     if (n > 0) {
-      p += n;
-      left -= static_cast<size_t>(n);
+      out_.erase(0, static_cast<size_t>(n));
+      taken_ += static_cast<uint64_t>(n);
     } else if (n < 0 && errno == EINTR) {
       if (Gone()) return;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable()) return;
+      refused_ = true;  // the kernel's buffer is full: the door's waits watch for room
+      return;
     } else {
       return HangUp();  // EPIPE, EIO, ECONNRESET, ...
     }

@@ -34,14 +34,26 @@ void Machine::Paint() {
 
 void Machine::WaitForInput(int ms) {
   Paint();
-  if ((line && line->Pending()) || (console && console->Pending())) return;
+  // With the caller's output held, the door answers no more of its input
+  // (it would only bring more output): the received bytes wait, and so does
+  // the door, for room to write, a key or its next check. Otherwise waiting
+  // input is taken at once, and what is queued goes out when the door is
+  // about to wait.
+  const bool held = line && line->OutputHeld();
+  if ((line && !held && line->Pending()) || (console && console->Pending())) return;
+  if (line) line->FlushOutput();
+  NoteOutputProgress();
   // The hang-up signal's pipe stays readable once signalled; the door ends
   // on that signal, whatever line it has, so the wait watches it always.
   if (EndSignalled()) return;
   const int line_fd = line ? line->PollFd() : -1;
+  const int write_fd = line ? line->WriteFd() : -1;
   std::array<int, 4> fds{line_fd, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1,
-                         end_signalled || line_fd >= 0 ? HangUpSignalFd() : -1};
-  clock->Block(ms, fds);
+                         end_signalled || line_fd >= 0 || write_fd >= 0 ? HangUpSignalFd() : -1};
+  std::array<int, 1> write_fds{write_fd};
+  clock->Block(ms, fds, write_fds);
+  if (line) line->FlushOutput();
+  NoteOutputProgress();
 }
 
 void Machine::WaitSeconds(int n, bool until_key) {
@@ -49,17 +61,57 @@ void Machine::WaitSeconds(int n, bool until_key) {
   Paint();
   int64_t end = clock->MonotonicMs() + TicksToMs(static_cast<int64_t>(n) * 18);
   for (;;) {
+    // Queued output goes out while the door waits.
+    if (line) line->FlushOutput();
+    NoteOutputProgress();
     int64_t left = end - clock->MonotonicMs();
     if (left <= 0) return;
+    std::array<int, 1> write_fds{line ? line->WriteFd() : -1};
     if (until_key) {
       if (console && console->Pending()) return;
       std::array<int, 1> fds{console ? console->PollFd() : -1};
-      if (clock->Block(static_cast<int>(left), fds)) return;
+      if (clock->Block(static_cast<int>(left), fds, write_fds)) {
+        if (write_fds[0] < 0 || clock->Block(0, fds)) return;  // a key, not only room to write
+      }
       if (console && console->Pending()) return;
     } else {
-      clock->Block(static_cast<int>(left), {});
+      clock->Block(static_cast<int>(left), {}, write_fds);
     }
   }
+}
+
+void Machine::DrainOutput(int stuck_ms) {
+  if (!line) return;
+  int64_t last_progress = clock->MonotonicMs();
+  uint64_t taken = line->OutputTaken();
+  for (;;) {
+    line->FlushOutput();
+    if (line->QueuedOutput() == 0 || line->WriteFd() < 0) return;
+    const int64_t now = clock->MonotonicMs();
+    if (line->OutputTaken() != taken) {
+      taken = line->OutputTaken();
+      last_progress = now;
+    } else if (now - last_progress >= stuck_ms) {
+      return;
+    }
+    if (EndSignalled()) return;
+    std::array<int, 1> write_fds{line->WriteFd()};
+    clock->Block(static_cast<int>(stuck_ms - (now - last_progress)), {}, write_fds);
+  }
+}
+
+void Machine::NoteOutputProgress() {
+  if (!line || line->QueuedOutput() == 0) {
+    stuck_since_ = -1;
+    return;
+  }
+  const uint64_t taken = line->OutputTaken();
+  if (stuck_since_ < 0 || taken != taken_at_check_) stuck_since_ = clock->MonotonicMs();
+  taken_at_check_ = taken;
+}
+
+int Machine::OutputStuckSeconds() const {
+  return stuck_since_ < 0 ? 0 : static_cast<int>((clock->MonotonicMs() - stuck_since_) / 1000);
 }
 
 }  // namespace pf

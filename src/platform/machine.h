@@ -66,11 +66,21 @@ struct Machine {
   // Block until the line or the sysop keyboard has input, or ms have passed.
   void WaitForInput(int ms);
   // Wait seconds as the BIOS tick wait did: n x 18 ticks. With until_key, a
-  // local key ends the wait early (the key stays unread).
+  // local key ends the wait early (the key stays unread). Output queued on
+  // the line goes out meanwhile.
   void WaitSeconds(int n, bool until_key = false);
+  // Before the line is closed: waits while queued output goes out, and gives
+  // up once the peer has taken nothing for stuck_ms.
+  void DrainOutput(int stuck_ms);
+  // How long queued output has waited without the peer taking any of it, as
+  // the waits above saw it (0 while nothing waits).
+  int OutputStuckSeconds() const;
 
  private:
+  void NoteOutputProgress();
   uint64_t painted_ = 0;
+  int64_t stuck_since_ = -1;
+  uint64_t taken_at_check_ = 0;
   bool console_chosen_ = false;
 };
 

@@ -11,7 +11,8 @@ class RealClock final : public Clock {
   Date Today() override;
   int MillisIntoSecond() override;
   int64_t MonotonicMs() override;
-  bool Block(int ms, std::span<const int> fds) override;
+  using Clock::Block;
+  bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override;
 };
 
 }  // namespace pf

@@ -83,6 +83,13 @@ class Node:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def sized_pty(rows=25, cols=80):
+    """A fresh pty whose terminal is rows x cols: (master, slave)."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    return master, slave
+
+
 class PtyLine:
     """A pseudo-terminal as the caller's line: the door opens the slave by
     its path, the test holds the master as the caller's modem."""
@@ -185,10 +192,14 @@ class Reader:
         with self.lock:
             return "".join(self.screen.buffer[r - 1][c].data for c in range(self.screen.columns))
 
+    def cell(self, r, c):
+        """The emulator's cell at r, c (1-based)."""
+        with self.lock:
+            return self.screen.buffer[r - 1][c - 1]
+
     def colours(self, r, c):
         """The PC colours (foreground, background) of the cell at r, c."""
-        with self.lock:
-            cell = self.screen.buffer[r - 1][c - 1]
+        cell = self.cell(r, c)
         return pc_colour(cell.fg, cell.bold), pc_colour(cell.bg, False)
 
     def wait_for(self, text, row=None, timeout=10.0):
@@ -250,8 +261,7 @@ class SysopConsole(Reader):
     HOME = b"\x1bOH"
 
     def __init__(self):
-        self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.master, self.slave = sized_pty()
         self.path = os.ttyname(self.slave)
         screen = RepeatingScreen(80, 25)
         super().__init__(self.master, screen, Stream(screen), lambda b: b)

@@ -6,77 +6,46 @@ sends, decoded; and the terminal handed back on suspend, close and SIGTERM.
 The console is driven by build/tests/tools/console_paint (found beside the
 built door given as the first argument), with TACKWALL_CONSOLE naming the
 pty's slave side."""
-import fcntl
 import os
-import pty
 import select
 import signal
-import struct
 import subprocess
 import sys
 import termios
-import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doorline import Reader, sized_pty  # noqa: E402
 from termscreen import RepeatingScreen, Stream, pc_colour  # noqa: E402
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "tests", "tools", "console_paint")
 
 
-class Console:
-    """The driver with its console on a fresh pty of the given size."""
+class Console(Reader):
+    """The driver with its console on a fresh pty of the given size, read
+    through a terminal emulator."""
 
     def __init__(self, term, rows=25, cols=80):
-        self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
-        self.screen = RepeatingScreen(cols, rows)
-        self.stream = Stream(self.screen)
-        self.raw = b""
-        self.lock = threading.Lock()
+        self.master, self.slave = sized_pty(rows, cols)
+        screen = RepeatingScreen(cols, rows)
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
         env.update(TERM=term, LANG="C", TACKWALL_CONSOLE=os.ttyname(self.slave))
         self.proc = subprocess.Popen([DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        while True:
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:  # raw grows only once the screen shows the data
-                self.stream.feed(data)
-                self.raw += data
-
-    def output_since(self, start, piece, timeout=10.0):
-        """The output from offset start on, once it holds piece."""
-        end = time.monotonic() + timeout
-        while piece not in self.raw[start:] and time.monotonic() < end:
-            select.select([], [], [], 0.02)
-        return self.raw[start:]
+        super().__init__(self.master, screen, Stream(screen), lambda b: b)
 
     def cmd(self, line):
         """Run one driver command; return its answer once everything it drew
         has come through (the driver marks the end with a title sequence)."""
-        start = len(self.raw)
+        start = self.size()
         self.proc.stdin.write((line + "\n").encode())
         self.proc.stdin.flush()
         ready, _, _ = select.select([self.proc.stdout], [], [], 10)
         assert ready, "no answer to %r" % line
         answer = self.proc.stdout.readline().decode().strip()
-        mark = b"\x1b]2;" + line.encode() + b"\x07"
-        assert mark in self.output_since(start, mark), "the output of %r never came" % line
+        self.wait_bytes(b"\x1b]2;" + line.encode() + b"\x07", start)
         return answer
 
     def send(self, data):
         os.write(self.master, data)
-
-    def cell(self, row, col):
-        return self.screen.buffer[row - 1][col - 1]
 
     def text(self, row, col, n):
         return "".join(self.cell(row, col + i).data for i in range(n))
@@ -91,7 +60,7 @@ class Console:
         # With the slave side closed the reader sees the end and stops, before
         # the master's descriptor number can go to the next pty.
         os.close(self.slave)
-        self.reader.join(10)
+        self.stop()
         os.close(self.master)
 
 
@@ -128,9 +97,9 @@ def test_paint(term):
         assert not con.screen.cursor.hidden
 
         # A second paint sends the change only, and hides the cursor.
-        before = len(con.raw)
+        before = con.size()
         assert con.cmd("change") == "changed"
-        assert len(con.raw) - before < 120, con.raw[before:]
+        assert con.size() - before < 120, con.since(before)
         expect_cells(con, 1, 1, "Jello", 14, 1)
         assert con.screen.cursor.hidden
     finally:
@@ -180,11 +149,11 @@ def test_suspend_resume_close():
         modes = con.modes()
         assert not modes & termios.ICANON and not modes & termios.ECHO
 
-        before = len(con.raw)
+        before = con.size()
         assert con.cmd("suspend") == "suspended"
         modes = con.modes()
         assert modes & termios.ICANON and modes & termios.ECHO, "the shell gets a normal terminal"
-        assert b"\x1b[?1049l" in con.raw[before:], "back from the alternate screen"
+        assert b"\x1b[?1049l" in con.since(before), "back from the alternate screen"
 
         with con.lock:
             con.screen.reset()  # whatever the shell left there
@@ -207,11 +176,12 @@ def test_sigterm_gives_the_terminal_back():
     con = Console("xterm-256color")
     try:
         assert con.cmd("paint") == "painted"
-        before = len(con.raw)
+        before = con.size()
         con.proc.stdin.write(b"term\n")
         con.proc.stdin.flush()
         assert con.proc.wait(10) == -signal.SIGTERM
-        tail = con.output_since(before, b"\x1b[?1049l")
+        con.wait_bytes(b"\x1b[?1049l", before)
+        tail = con.since(before)
         modes = con.modes()
         assert modes & termios.ICANON and modes & termios.ECHO
         assert tail.startswith(b"\x1b[0m\x1b[?25h"), tail

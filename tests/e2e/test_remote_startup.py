@@ -5,13 +5,12 @@ switch: the door opens the port its DOOR.SYS names, probes the caller's
 terminal on it, and keeps the console for the sysop. The caller's escape
 sequences for F5, F8, F10, the arrows and Home are only text to the door."""
 import os
-import pty
-import select
 import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doorline import Caller, PtyLine  # noqa: E402
 from tmuxterm import Terminal, workdir  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
@@ -26,39 +25,6 @@ DOOR_SYS = [
 ]
 
 
-class Caller:
-    """The caller's end of the line: the master side of a pty."""
-
-    def __init__(self):
-        self.master, self.slave = pty.openpty()
-        self.path = os.ttyname(self.slave)
-        self.got = b""
-
-    def read_until(self, needle, timeout=10.0):
-        end = time.monotonic() + timeout
-        while needle not in self.got:
-            left = end - time.monotonic()
-            if left <= 0:
-                raise AssertionError("never received %r; got %r" % (needle, self.got[-300:]))
-            ready, _, _ = select.select([self.master], [], [], left)
-            if ready:
-                try:
-                    self.got += os.read(self.master, 4096)
-                except OSError:
-                    break
-        return self.got
-
-    def send(self, data):
-        os.write(self.master, data)
-
-    def hang_up(self):
-        for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
-
-
 def main():
     work = workdir(os.path.join(ROOT, "examples"))
     os.makedirs(os.path.join(work, "fdoors"))
@@ -67,21 +33,22 @@ def main():
     door_sys = os.path.join(work, "fdoors", "door.sys")
     with open(door_sys, "wb") as f:
         f.write("".join(line + "\r\n" for line in DOOR_SYS).encode())
-    caller = Caller()
+    line = PtyLine()
+    caller = Caller(line.master, line.master, answering=False)
     term = Terminal("sh -c '%s ./fdoors/door.cfg; echo rc=$? > rc; sleep 30'" % BINARY, work,
-                    env={"TACKWALL_COM1": caller.path})
+                    env={"TACKWALL_COM1": line.path})
     try:
         # The probe comes on the caller's line, not on the sysop's terminal.
-        caller.read_until(b"\x1b[6n")
+        caller.wait_bytes(b"\x1b[6n")
         caller.send(b"\x1b[1;1R")
-        caller.read_until(b"Put it on the Tackwall!")
+        caller.wait_bytes(b"Put it on the Tackwall!")
         term.wait_for("Put it on the Tackwall!", row=16)
         row24 = term.row(24)
         assert row24.startswith("1 (38400") and "JANE CALLER" in row24[:30], row24
         assert term.row(25).startswith("G ("), term.row(25)
 
         # Function keys, arrows and Home as a caller's terminal sends them.
-        mark = len(caller.got)
+        mark = caller.size()
         caller.send(b"\x1b[15~\x1b[19~\x1b[21~\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1bOH\x1bx")
         time.sleep(1.5)
         # No help rows: row 24 as it was, but for the minutes used (columns
@@ -91,15 +58,15 @@ def main():
         assert int(now24[69:73]) - int(row24[69:73]) in (0, 1), (now24, row24)
         assert "Tackwall" in term.row(16), term.row(16)  # no shell, no chat on the console
         assert not os.path.exists(os.path.join(work, "rc")), "the session ended"
-        assert b"Thank you for using" not in caller.got[mark:], caller.got[mark:]
+        assert b"Thank you for using" not in caller.since(mark), caller.since(mark)
 
         caller.send(b"\r")
-        caller.read_until(b"M a i n  M e n u")
+        caller.wait_bytes(b"M a i n  M e n u")
         term.wait_for("M a i n  M e n u", row=7)
         caller.send(b"q")
-        caller.read_until(b"Thank you for playing!")
+        caller.wait_bytes(b"Thank you for playing!")
         caller.send(b"\r")
-        caller.read_until(b"reloads.")
+        caller.wait_bytes(b"reloads.")
         end = time.monotonic() + 10
         while not os.path.exists(os.path.join(work, "rc")) and time.monotonic() < end:
             time.sleep(0.05)
@@ -112,7 +79,8 @@ def main():
         assert sorted(os.listdir(os.path.join(work, "fdoors"))) == ["door.cfg", "door.sys"]
     finally:
         term.close()
-        caller.hang_up()
+        caller.stop()
+        line.close()
         shutil.rmtree(work, ignore_errors=True)
     print("1 passed, 0 failed")
 

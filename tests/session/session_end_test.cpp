@@ -195,6 +195,25 @@ TEST_F(EndOfSession, MinutesAreCountedAcrossMidnight) {
   EXPECT_EQ(back[8], "30");  // minutes used
 }
 
+// A caller who logged on at 23:50 starts the door at 00:05: the minutes used
+// are counted across midnight from the logon, not from the door's start, and
+// CALLINFO.BBS gets them back.
+TEST_F(EndOfSession, MinutesUsedSinceALogonBeforeMidnight) {
+  Harness early({5, 18, 1996}, {0, 5, 0});
+  Lay("CALLINFO.BBS", WithLine(WithLine(Fixture("CALLINFO.BBS"), 11, "23:50"), 5, "60"));
+  DoorSession& s = early.Start("DOOR.CFG");
+  EXPECT_EQ(s.MinutesUsed, 15);
+  EXPECT_EQ(early.Text(24, 71, 3), " 15");
+  early.clock.SetTime({0, 20, 0});
+  early.keys->Press(pf::key::kF8);
+  EXPECT_EQ(early.Ends([&] { DoorInput(s, kLine); }), 0);
+  EXPECT_EQ(s.MinutesInDoor, 15);
+  std::vector<std::string> back = Lines(Drop("CALLINFO.BBS"));
+  ASSERT_EQ(back.size(), 36u);
+  EXPECT_EQ(back[4], "45");  // time left: 60 less 15 in the door
+  EXPECT_EQ(back[8], "30");  // minutes used since the logon
+}
+
 // The line is closed and opened again on every pass within 50-55 and
 // 110-115 idle seconds, and at no other time; the caller stays connected
 // and every byte typed meanwhile arrives.
@@ -224,6 +243,11 @@ TEST_F(EndOfSession, IdleReinitialisationKeepsTheCaller) {
   const int both = reopenings(116, "k\r");
   EXPECT_GT(both, first);
   EXPECT_EQ(reopenings(299, "k\r"), both);
+  // Exactly: each re-opening waits 2 seconds, so the passes of a window come
+  // at 50, 52 and 54 idle seconds (110, 112, 114); a key at 110 meets one.
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(reopenings(110, "k\r"), 4);
+  EXPECT_EQ(both, 6);
 
   Harness x;
   DoorSession& s = x.Remote();
@@ -232,6 +256,39 @@ TEST_F(EndOfSession, IdleReinitialisationKeepsTheCaller) {
   EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), -1);
   EXPECT_EQ(s.InputResult, "abc");
   EXPECT_TRUE(Contains(x.line->Sent(), "a" + E("[0m")));
+}
+
+// The edges of the re-initialisation windows, second by second: a pass at
+// 50 to 55 and at 110 to 115 idle seconds re-opens the line, and none
+// outside them. A session that a carrier lost during start-up made local
+// still has its line speed and is revived; a session at the sysop's own
+// keyboard (speed LOCAL) never is.
+TEST_F(EndOfSession, ReinitialisationWindowEdges) {
+  struct Row {
+    int idle;
+    int16_t local_mode;
+    const char* speed;
+    bool reopens;
+  };
+  const Row rows[] = {
+      {49, 0, "38400", false},  {50, 0, "38400", true},  {55, 0, "38400", true},  {56, 0, "38400", false},
+      {109, 0, "38400", false}, {110, 0, "38400", true}, {115, 0, "38400", true}, {116, 0, "38400", false},
+      {50, 1, "38400", true},   {115, 1, "38400", true}, {50, 1, "LOCAL", false}, {110, 1, "LOCAL", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.idle) + " idle, LocalMode " + std::to_string(r.local_mode) + ", " + r.speed);
+    Harness x;
+    DoorSession& s = x.Remote();
+    s.DropKind = 9;
+    s.LocalMode = r.local_mode;
+    s.ConnectSpeed = r.speed;
+    s.LastKeySecond = SecondOfDay(s) - r.idle;
+    const size_t before = x.opener->requests.size();
+    EXPECT_EQ(x.Ends([&] { DoorCheckTime(s, s.LastKeySecond); }), -1);
+    EXPECT_EQ(x.opener->requests.size() - before, r.reopens ? 1u : 0u);
+    EXPECT_EQ(x.line->closes_, r.reopens ? 1 : 0);
+    EXPECT_EQ(s.LocalMode, r.reopens ? 0 : r.local_mode);
+  }
 }
 
 // A pending run-time error reached by DoorShutdown is logged in its own

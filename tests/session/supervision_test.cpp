@@ -116,6 +116,7 @@ TEST_F(Supervision, IdleLineIsReopenedWithoutHangingUp) {
   EXPECT_EQ(s.InputResult, "x");
   // Every pass inside 50-55 and 110-115 idle seconds re-opens the line; each waits 2 seconds.
   EXPECT_GE(h.opener->requests.size() - opened, 4u);
+  EXPECT_EQ(h.opener->requests.size() - opened, 6u);  // at 50, 52, 54, 110, 112 and 114 idle seconds
   EXPECT_EQ(h.line->closes_, static_cast<int>(h.opener->requests.size() - opened));
   EXPECT_EQ(s.LocalMode, 0);
 }

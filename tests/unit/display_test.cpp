@@ -1,6 +1,9 @@
 // What the caller receives from the output operations, byte for byte.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "door/door.h"
 #include "support/harness.h"
 
@@ -191,6 +194,38 @@ TEST(Display, ClearToEndOfLine) {
                                 E("[1;37;40m") + E("[0m"));
   EXPECT_EQ(h.Text(5, 1, 40), std::string(40, 'x'));
   EXPECT_EQ(h.Text(5, 41, 40), std::string(40, ' '));
+}
+
+// Any nonzero value of a flag reads as set: a session whose -1/0 flags were
+// given 1 sends the same bytes and draws the same local screen, status and
+// help rows included, as one given -1.
+TEST(Display, AFlagGivenOneReadsAsSet) {
+  struct Seen {
+    std::string sent;
+    std::vector<std::string> rows;
+    std::vector<uint8_t> attrs;
+    bool operator==(const Seen&) const = default;
+  };
+  auto run = [](int16_t on) {
+    Harness h;
+    DoorSession& s = h.Remote();
+    s.AnsiDetected = s.Graphics = s.LocalDisplay = s.PrinterOn = s.PageBell = s.CallerAlarm = on;
+    DoorClearScreen(s, 1);
+    DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = 1, .codes = 1});
+    DoorLineFeed(s, 1);
+    DoorSysopHelp(s);
+    Seen seen{h.line->Sent(), {}, {}};
+    for (int r = 1; r <= 25; ++r) {
+      seen.rows.push_back(h.Row(r));
+      for (int c = 1; c <= 80; ++c) seen.attrs.push_back(h.Attr(r, c));
+    }
+    return seen;
+  };
+  const Seen minus_one = run(-1), one = run(1);
+  EXPECT_EQ(one.sent, minus_one.sent);
+  EXPECT_EQ(one.rows, minus_one.rows);
+  EXPECT_TRUE(one == minus_one);
+  EXPECT_NE(minus_one.rows[24].find("F3=Print[Y]"), std::string::npos) << minus_one.rows[24];
 }
 
 }  // namespace

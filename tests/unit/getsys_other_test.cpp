@@ -176,6 +176,19 @@ TEST_F(OtherDropTest, GtUserSecurityCharacter) {
   }
 }
 
+// The time limits of the line are counted in minutes without a bound of
+// their own; what lies beyond the 16-bit minutes left is held at its end.
+TEST_F(OtherDropTest, GtUserMinutesLeftSaturate) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"40000 40000", "32767"}, {"99999 70000", "32767"}, {"32780 32780", "32767"}, {"-40000 60", "-32768"}};
+  for (const auto& [limits, left] : rows) {
+    tw::DoorSession x(m);
+    x.DropPath = Write("GTUSER.BBS", std::string("A JOHN SMITH X 2400 ANSI 05-17-96 ") + limits + " 14:00\r\n");
+    tw::ReadGtUserBbs(x);
+    ExpectFields(x, {{"MinutesLeft", left}}, limits);
+  }
+}
+
 // A line without the blanks of every field cannot be taken apart: the error trap.
 TEST_F(OtherDropTest, GtUserUnparsableLineIsARunTimeError) {
   for (const char* file : {"gtuser/short.bbs", "gtuser/empty.bbs"}) {

@@ -167,6 +167,33 @@ TEST_F(TextDropTest, DoorSysPortAndGraphicsRules) {
   }
 }
 
+// A number beyond what its 16-bit field holds is held at the field's end,
+// never wrapped: 40000 minutes left are 32767, not -25536, and a caller with
+// record number 65537 is not the sysop of record 1.
+TEST_F(TextDropTest, SixteenBitLinesSaturate) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"32767", "32767"}, {"32768", "32767"},   {"40000", "32767"},   {"65537", "32767"},
+      {"99999", "32767"}, {"-32768", "-32768"}, {"-40000", "-32768"}, {"1E9", "32767"},
+  };
+  for (const auto& [text, held] : rows) {
+    std::vector<std::string> lines(52, "");
+    lines[0] = "COM1:";
+    lines[1] = "2400";
+    for (int n : {4, 16, 19, 21, 26}) lines[static_cast<size_t>(n - 1)] = text;
+    tw::DoorSession x(m);
+    x.DropPath = Write("DOOR.SYS", CrLf(lines));
+    tw::ReadDoorSys(x);
+    ExpectFields(x,
+                 {{"NodeNumber", held},
+                  {"TimesOn", held},
+                  {"MinutesLeft", held},
+                  {"PageLength", held},
+                  {"UserRecord", held},
+                  {"IsSysop", "0"}},
+                 std::string("lines of ") + text);
+  }
+}
+
 TEST_F(TextDropTest, CallInfoFixtures) {
   RunTable(
       {
@@ -311,7 +338,7 @@ TEST(DropKindForPath, ChosenByTheEndOfThePath) {
       {"C:\\BBS\\GTUSER.BBS", 9},   {"C:\\BBS\\TRIBBS.SYS", 10},  {"", 0},
       {"C:\\BBS\\door.sys", 0},     {"C:\\BBS\\DOOR.SYS ", 0},    {"C:\\BBS\\EXITINFO.BBS", 0},
   };
-  for (const auto& [path, kind] : rows) EXPECT_EQ(tw::DropKindForPath(path), kind) << path;
+  for (const auto& [path, kind] : rows) EXPECT_EQ(static_cast<int>(tw::DropKindForPath(path)), kind) << path;
 }
 
 }  // namespace

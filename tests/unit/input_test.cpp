@@ -104,6 +104,10 @@ TEST(Input, ATwentyFirstWrapEndsTheInput) {
   EXPECT_GT(s.InputResult.size(), 20u * 75);
   EXPECT_LT(s.InputResult.size(), 21u * 80);
   EXPECT_EQ(words.substr(0, s.InputResult.size()), s.InputResult);
+  // Exactly: each line wraps when its 79th character is typed, the fifteen
+  // words before the last blank going up as a piece of 75; the line that
+  // would wrap a twenty-first time ends the input with its 79 characters.
+  EXPECT_EQ(s.InputResult.size(), 20u * 75 + 79);
 }
 
 TEST(Input, TimeoutUsesTheAbsoluteValueAndSpansMidnight) {

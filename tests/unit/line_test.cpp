@@ -162,12 +162,17 @@ TEST_F(LinePty, BytesBothWaysUnchangedAndNothingEchoed) {
 }
 
 TEST_F(LinePty, RawWhileOpenAndGivenBackWithoutHupcl) {
+  // Flow control only where there are modem lines (a real serial port,
+  // played here by a pty with a probe that says so): to a pty's caller
+  // Ctrl-S and Ctrl-Q are keys.
   struct Case {
     int handshake;
-    tcflag_t iflow, cflow;
+    bool modem_lines;
+    tcflag_t iflow, cflow, clocal;
   };
-  for (Case c : {Case{3, IXON | IXOFF, CRTSCTS}, Case{0, 0, 0}}) {
-    SCOPED_TRACE(c.handshake);
+  for (Case c : {Case{3, false, 0, 0, CLOCAL}, Case{0, false, 0, 0, CLOCAL}, Case{3, true, IXON | IXOFF, CRTSCTS, 0},
+                 Case{1, true, IXON | IXOFF, 0, 0}, Case{0, true, 0, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.handshake) + (c.modem_lines ? " with modem lines" : ""));
     Pty pty;
     int probe = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(probe, 0);
@@ -176,14 +181,24 @@ TEST_F(LinePty, RawWhileOpenAndGivenBackWithoutHupcl) {
     before.c_cflag |= HUPCL;
     ASSERT_EQ(tcsetattr(probe, TCSANOW, &before), 0);
 
-    auto line = OpenPort(1, pty.slave, c.handshake).line;
+    std::unique_ptr<Line> line;
+    if (c.modem_lines) {
+      DescriptorLineSetup setup;
+      setup.read_fd = setup.write_fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      setup.owns_fds = setup.take_tty = true;
+      setup.handshake = c.handshake;
+      setup.probe = [](int) { return ModemState::kCarrier; };
+      line = MakeDescriptorLine(std::move(setup));
+    } else {
+      line = OpenPort(1, pty.slave, c.handshake).line;
+    }
     termios t{};
     ASSERT_EQ(tcgetattr(probe, &t), 0);
     EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
     EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | HUPCL), CS8);
-    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), CREAD | CLOCAL);  // a pty has no modem lines
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), CREAD | c.clocal);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), c.iflow);
     EXPECT_EQ(t.c_cflag & CRTSCTS, c.cflow);
     EXPECT_EQ(t.c_cc[VMIN], 1);
@@ -295,18 +310,29 @@ TEST(LineSocketDeathTest, SendNeedsNoSignalSetUp) {
   EXPECT_EXIT(SocketSigpipeChild(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(LineSocket, SendWaitsForRoomAndDeliversEverything) {
+TEST_F(LineSocket, SendNeverBlocksAndWhatIsQueuedArrivesWhole) {
   SocketPair sp;
   int small = 4096;
   setsockopt(sp.door(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   std::string big(1 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
   auto line = OpenPort(2, "fd:" + std::to_string(sp.door())).line;
+  line->Send(big);  // nobody reads yet: it returns with most of it queued
+  EXPECT_GT(line->QueuedOutput(), big.size() / 2);
+  EXPECT_TRUE(line->OutputHeld());
+  EXPECT_EQ(line->WriteFd(), sp.door());
   std::string got;
   std::thread reader([&] { got = PeerReads(sp.peer(), big.size()); });
-  line->Send(big);
+  while (line->QueuedOutput() > 0) {
+    pollfd p{line->WriteFd(), POLLOUT, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    line->FlushOutput();
+  }
   reader.join();
   EXPECT_TRUE(got == big) << got.size() << " of " << big.size() << " bytes";
+  EXPECT_EQ(line->OutputTaken(), big.size());
+  EXPECT_FALSE(line->OutputHeld());
+  EXPECT_EQ(line->WriteFd(), -1);
   EXPECT_FALSE(line->CarrierEvent());
 }
 
@@ -432,6 +458,76 @@ TEST_F(LinePipe, ReaderGoneIsCarrierLossAndSendStops) {
   line->ClearCarrierEvent();
   line->Send("x");
   EXPECT_TRUE(line->CarrierEvent());
+}
+
+// A flood: the line holds at most a few kilobytes unread and takes no more
+// from the kernel until the door reads, and every byte arrives in order.
+TEST_F(LinePipe, AFloodIsHeldBackAndNothingIsLost) {
+  PipePair pp;
+  fcntl(pp.in[1], F_SETFL, O_NONBLOCK);
+  auto line = pp.MakeLine();
+  std::string flood(256 * 1024, '\0');
+  for (size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i % 253);
+  size_t sent = 0, most_held = 0;
+  std::string got;
+  while (got.size() < flood.size()) {
+    if (sent < flood.size()) {
+      ssize_t n = write(pp.in[1], flood.data() + sent, flood.size() - sent);
+      if (n > 0) sent += static_cast<size_t>(n);
+    }
+    // The door's passes over waiting bytes look at the carrier without
+    // reading the line further.
+    for (int pass = 0; pass < 20; ++pass) EXPECT_FALSE(line->CarrierLost());
+    ASSERT_TRUE(line->DataWaiting());
+    size_t held = 0;
+    while (line->Pending()) got += static_cast<char>(line->ReadByte()), ++held;
+    most_held = std::max(most_held, held);
+  }
+  EXPECT_LE(most_held, 4096u);
+  EXPECT_TRUE(got == flood);
+  EXPECT_FALSE(line->CarrierEvent());
+}
+
+// Output for bytes still waiting to be read goes out with what they bring:
+// one write for the lot, and the same bytes as one write each would give.
+TEST_F(LinePipe, OutputForWaitingInputIsGatheredIntoOneWrite) {
+  PipePair pp;
+  auto line = pp.MakeLine();
+  PeerWrites(pp.in[1], "abc");
+  ASSERT_TRUE(line->DataWaiting());
+  std::string echoed;
+  while (line->Pending()) {
+    const char c = static_cast<char>(line->ReadByte());
+    line->Send(std::string("<") + c + ">");
+    if (line->Pending()) {
+      EXPECT_EQ(ReventsNow(pp.out[0], POLLIN), 0) << "sent before the last key was read";
+    }
+  }
+  EXPECT_EQ(PeerReads(pp.out[0], 9), "<a><b><c>");
+  EXPECT_EQ(line->QueuedOutput(), 0u);
+}
+
+// A pipe handed over in blocking mode (its flags belong to the BBS and are
+// left as they are): a caller who stops reading never blocks a Send.
+TEST_F(LinePipe, ABlockingPipeNobodyReadsNeverBlocksASend) {
+  PipePair pp;
+  auto line = pp.MakeLine();
+  const std::string screen(3000, 'x');
+  for (int i = 0; i < 100; ++i) line->Send(screen);  // far more than the pipe holds
+  EXPECT_GT(line->QueuedOutput(), 0u);
+  EXPECT_TRUE(line->OutputHeld());
+  EXPECT_EQ(fcntl(pp.out[1], F_GETFL) & O_NONBLOCK, 0) << "the BBS's descriptor was changed";
+  EXPECT_FALSE(line->CarrierEvent());
+  std::string got;
+  std::thread reader([&] { got = PeerReads(pp.out[0], 300000); });
+  while (line->QueuedOutput() > 0) {
+    pollfd p{line->WriteFd(), POLLOUT, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    line->FlushOutput();
+  }
+  reader.join();
+  EXPECT_EQ(got.size(), 300000u);
+  EXPECT_EQ(got.find_first_not_of('x'), std::string::npos);
 }
 
 TEST_F(LinePipe, AWaitForInputWakesWhenTheReaderGoes) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -279,6 +280,69 @@ TEST_F(RoundTrip, TheSysopsUpArrowShowsAsFiveMoreMinutesInEveryFormat) {
   for (const Format& f : Formats()) {
     SCOPED_TRACE(f.name);
     Run(f, true);
+  }
+}
+
+// A BBS that gives more minutes than 16 bits hold (line 19 = 40000 or
+// 99999): the session holds the most its time fields take and runs on, and
+// the drop file gets the BBS's whole figure back, less the minutes used.
+TEST_F(RoundTrip, MinutesLeftBeyondSixteenBitsComeBackWhole) {
+  struct Where {
+    const char* drop_path;
+    int line;          // where the format keeps the minutes left
+    const char* sign;  // what the write-back puts before a number
+  };
+  const Where kWhere[] = {{"DOOR.SYS", 19, ""},      {"CALLINFO.BBS", 5, ""}, {"USERINFO.DAT", 8, ""},
+                          {"DORINFO1.DEF", 12, " "}, {"SFDOORS.DAT", 7, ""},  {"TRIBBS.SYS", 7, ""}};
+  for (const Where& w : kWhere) {
+    const Format& f = *std::find_if(Formats().begin(), Formats().end(),
+                                    [&](const Format& x) { return std::string(x.drop_path) == w.drop_path; });
+    for (int given : {32768, 40000, 65537, 99999}) {
+      SCOPED_TRACE(std::string(w.drop_path) + " " + std::to_string(given));
+      TempDir dir;
+      Harness h({5, 17, 1996}, {14, 5, 9});
+      for (const auto& [name, fixture] : f.files) {
+        std::string bytes = Fixture(fixture);
+        if (std::string(name) == w.drop_path)
+          Apply(bytes, {name, w.line, 0, std::to_string(given), "the BBS's figure"});
+        dir.Write(name, bytes);
+      }
+      dir.Write("DOOR.CFG", std::string(w.drop_path) + "\r\nTack BBS\r\nPat\r\nSysop\r\n");
+      DoorSession& s = h.Start("DOOR.CFG");
+      EXPECT_EQ(s.MinutesLeft, 32767);
+      EXPECT_EQ(s.TimeLeft, 32767);
+      EXPECT_EQ(h.Text(25, 70, 5), "32767");
+      EXPECT_EQ(h.Ends([&] { DoorCheckTime(s, s.LastKeySecond); }), -1) << "the time has not run out";
+      h.clock.SetTime({14, 15, 30});
+      ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
+      std::string back = dir.Read(w.drop_path);
+      std::string expected = Fixture(w.drop_path);
+      Apply(expected, {w.drop_path, w.line, 0, w.sign + std::to_string(given - 10), "less the 10 minutes used"});
+      for (const Change& c : f.changes)
+        if (std::string(c.file) == w.drop_path && c.line != w.line) Apply(expected, c);
+      EXPECT_EQ(back, expected);
+    }
+  }
+}
+
+// A DOOR.SYS without a last-call date (line 17 blank) gets none back,
+// however many sessions read and write it: no dashes that grow each round.
+TEST_F(RoundTrip, ABlankLastCallDateStaysBlankRoundAfterRound) {
+  TempDir dir;
+  std::string bytes = Fixture("DOOR.SYS");
+  Apply(bytes, {"DOOR.SYS", 17, 0, "", "no last call"});
+  dir.Write("DOOR.SYS", bytes);
+  dir.Write("DOOR.CFG", "DOOR.SYS\r\nTack BBS\r\nPat\r\nSysop\r\n");
+  std::string expected = bytes;
+  Apply(expected, {"DOOR.SYS", 19, 0, "45", "time left, none used"});
+  Apply(expected, {"DOOR.SYS", 52, 0, "0", "read but not kept"});
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    Harness h({5, 17, 1996}, {14, 5, 9});
+    DoorSession& s = h.Start("DOOR.CFG");
+    EXPECT_EQ(s.LastCallDate, "");
+    ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
+    EXPECT_EQ(dir.Read("DOOR.SYS"), expected);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/store.h"
+#include "board/store_wall.h"
 #include "door/text.h"
 #include "platform/fake_clock.h"
 #include "support/tempdir.h"
@@ -163,6 +164,154 @@ TEST(StoreNodesTest, TenProcessesShareOneDataDirectory) {
   }
   EXPECT_EQ(records.size(), 9u);
   for (const auto& [name, n] : records) EXPECT_EQ(n, 1) << name;
+}
+
+// ---- the sysop's tool beside the nodes ----
+
+// Runs the built program with the words after it, standard output and error
+// sent to a file; its exit status.
+int RunProgram(const std::vector<std::string>& words, const fs::path& log) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::FILE* f = std::fopen(log.c_str(), "a");
+    if (f) {
+      dup2(fileno(f), 1);
+      dup2(fileno(f), 2);
+    }
+    std::vector<char*> argv{const_cast<char*>(TACKWALL_BINARY)};
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    execv(TACKWALL_BINARY, argv.data());
+    _exit(127);
+  }
+  return ExitCode(pid);
+}
+
+const char kSeeded[] = "Seeded Spam";
+constexpr int kSeeds = 12;
+
+// The first lines of the seeded boards on the wall, in wall order, and how
+// many boards the nodes have there.
+std::vector<std::string> SeedsOnWall(const BoardAppState& a, int& node_boards) {
+  const std::string boards = ReadWallFiles(a).boards;
+  std::vector<std::string> seeds;
+  node_boards = 0;
+  for (size_t at = 0; at + kBoardRecordLength <= boards.size(); at += kBoardRecordLength) {
+    BoardRecord b = DecodeBoardRecord(std::string_view(boards).substr(at, kBoardRecordLength));
+    if (NameKey(b.Owner) == NameKey(kSeeded)) {
+      seeds.push_back(Trim(b.Lines[0]));
+    } else {
+      ++node_boards;
+    }
+  }
+  return seeds;
+}
+
+// The sysop at the shell while the nodes run: erases seeded boards by their
+// numbers twice, each time once the nodes have put up more boards, then the
+// rest by owner. The nodes' boards always follow the seeded ones, so the
+// numbers the sysop gives name seeded boards whatever the nodes do meanwhile.
+int SysopTool(const fs::path& dir, int start_fd) {
+  char go;
+  if (read(start_fd, &go, 1) < 0) return 20;
+  const BoardAppState a = StateFor(dir);
+  const std::string setup = (dir / "SETUP.DAT").string();
+  const fs::path log = dir / "tool.log";
+  struct Step {
+    int node_boards;  // wait until the nodes have this many up
+    std::vector<std::string> words;
+    std::vector<std::string> seeds_left;
+  };
+  const std::vector<Step> steps = {
+      {8,
+       {"erase", "12", "2", "4"},
+       {"seed 1", "seed 3", "seed 5", "seed 6", "seed 7", "seed 8", "seed 9", "seed 10", "seed 11"}},
+      {20, {"erase", "1", "9"}, {"seed 3", "seed 5", "seed 6", "seed 7", "seed 8", "seed 9", "seed 10"}},
+      {30, {"erase", "--owner", "  seeded SPAM "}, {}},
+  };
+  int code = 21;
+  for (const Step& step : steps) {
+    int node_boards = 0;
+    for (int polls = 0; polls < 1000000; ++polls) {
+      SeedsOnWall(a, node_boards);
+      if (node_boards >= step.node_boards) break;
+    }
+    if (node_boards < step.node_boards) return code;
+    std::vector<std::string> words{"--wall"};
+    words.insert(words.end(), step.words.begin(), step.words.end());
+    words.insert(words.end(), {"--setup", setup});
+    if (RunProgram(words, log) != 0) return code + 1;
+    if (SeedsOnWall(a, node_boards) != step.seeds_left) return code + 2;
+    code += 3;
+  }
+  return 0;
+}
+
+TEST(StoreNodesTest, TheSysopsToolErasesWhileEightNodesWriteAndErase) {
+  test::TempDir temp;
+  const fs::path dir = temp.path();
+  temp.Write("SETUP.DAT", dir.string() + "/\r\n\r\n\r\nY\r\n");
+  std::string seeded;
+  for (int i = 1; i <= kSeeds; ++i) seeded += EncodeBoardRecord(BoardRecord{Num(i), kSeeded, {"seed " + Num(i)}});
+  temp.Write("TACKWALL.DAT", seeded);
+  temp.Write("PLAYERS.DAT", EncodeCallerRecord(CallerRecord{kSeeded, "12", "03-01-2026", Num(kSeeds)}));
+  std::vector<std::string> users;
+  for (int i = 0; i < 8; ++i) users.push_back("Caller Number " + Num(i));
+
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> nodes;
+  for (size_t i = 0; i < users.size(); ++i) {
+    nodes.push_back(Spawn([&, i] {
+      close(start[1]);
+      return NodeSession(dir, users[i], static_cast<int>(i), start[0]);
+    }));
+    ASSERT_GT(nodes.back(), 0);
+  }
+  const pid_t tool = Spawn([&] {
+    close(start[1]);
+    return SysopTool(dir, start[0]);
+  });
+  ASSERT_GT(tool, 0);
+  close(start[0]);
+  close(start[1]);
+  for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(ExitCode(nodes[i]), 0) << users[i];
+  EXPECT_EQ(ExitCode(tool), 0) << temp.Read("tool.log");
+
+  // Only the nodes' boards are left, each once, numbered by position, every
+  // node with what it saved less what it erased.
+  const std::string boards = ReadBytes(dir / "TACKWALL.DAT");
+  ASSERT_EQ(boards.size() % kBoardRecordLength, 0u);
+  const int count = static_cast<int>(boards.size() / kBoardRecordLength);
+  EXPECT_EQ(count, static_cast<int>(users.size()) * (kAppends - kErases));
+  std::map<std::string, int> per_owner;
+  std::set<std::string> seen;
+  for (int r = 1; r <= count; ++r) {
+    BoardRecord b =
+        DecodeBoardRecord(std::string_view(boards).substr((r - 1) * kBoardRecordLength, kBoardRecordLength));
+    EXPECT_EQ(Trim(b.Number), Num(r));
+    ++per_owner[NameKey(b.Owner)];
+    EXPECT_TRUE(seen.insert(b.Lines[0]).second) << "doubled: " << b.Lines[0];
+    const int node = IntValue(b.Lines[6]);
+    ASSERT_TRUE(node >= 0 && node < static_cast<int>(users.size())) << b.Lines[0];
+    EXPECT_EQ(NameKey(b.Owner), NameKey(users[node])) << b.Lines[0];
+  }
+  for (const std::string& u : users) EXPECT_EQ(per_owner[NameKey(u)], kAppends - kErases) << u;
+  EXPECT_FALSE(fs::exists(dir / "REORG.DBF"));
+
+  // The seeded caller's count came down with its boards; the nodes' records
+  // count their own.
+  const std::string callers = ReadBytes(dir / "PLAYERS.DAT");
+  ASSERT_EQ(callers.size() % kCallerRecordLength, 0u);
+  EXPECT_EQ(callers.size() / kCallerRecordLength, users.size() + 1);
+  for (size_t at = 0; at < callers.size(); at += kCallerRecordLength) {
+    CallerRecord c = DecodeCallerRecord(std::string_view(callers).substr(at, kCallerRecordLength));
+    if (NameKey(c.Name) == NameKey(kSeeded)) {
+      EXPECT_EQ(EncodeCallerRecord(c), EncodeCallerRecord(CallerRecord{kSeeded, "12", "03-01-2026", "0"}));
+    } else {
+      EXPECT_EQ(IntValue(c.OwnBoards), kAppends - kErases) << c.Name;
+    }
+  }
 }
 
 // ---- a compaction cut short ----

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,29 @@ TEST_F(StoreTest, CountIgnoresATrailingPartialRecord) {
   Put("TACKWALL.DAT", Board(1, "A") + Board(2, "B") + std::string(100, 'z'));
   CountBoards(a_);
   EXPECT_EQ(a_.BoardCount, 2);
+}
+
+// A file of more records than a 16-bit count holds (garbage, or a wall far
+// past 999 boards) counts as the most the count takes, never as a negative
+// number, and a new caller on a caller file that long is still added at its
+// end.
+TEST_F(StoreTest, CountsBeyondSixteenBitsSaturate) {
+  for (int records : {32767, 32768, 40000, 70000}) {
+    SCOPED_TRACE(records);
+    Put("TACKWALL.DAT", "");
+    std::filesystem::resize_file(a_.BoardFilePath, static_cast<uintmax_t>(records) * 383);
+    CountBoards(a_);
+    EXPECT_EQ(a_.BoardCount, 32767);
+  }
+  Put("PLAYERS.DAT", "");
+  std::filesystem::resize_file(a_.CallerFilePath, 40000u * 46);
+  session_.UserName = "Newcomer";
+  FindCaller(a_, session_);
+  EXPECT_EQ(a_.CallerRecordNumber, 32767);
+  SaveCaller(a_, session_);
+  EXPECT_EQ(Bytes("PLAYERS.DAT").size(), 40001u * 46);
+  EXPECT_EQ(Bytes("PLAYERS.DAT").substr(40000u * 46, 8), "Newcomer");
+  EXPECT_EQ(a_.CallerRecordNumber, 32767);
 }
 
 TEST_F(StoreTest, FirstBoardOnAnEmptyWallIsNumberOne) {

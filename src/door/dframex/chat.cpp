@@ -34,7 +34,7 @@ void DoorChat(DoorSession& s) {
     if (s.InputResult == s.Esc) break;
     // A caller who hung up while carrier watching is off ends the chat too:
     // every input returns at once from then on, before any key is read.
-    if (s.CarrierWatch == 0 && s.CarrierLost == 1) break;
+    if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) break;
     DoorInput(s, {.max_length = 0, .fg = 10, .bg = 0, .auto_enter = 1, .prompt_fg = 11, .echo = 1});
   }
   s.InputResult.clear();

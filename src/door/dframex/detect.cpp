@@ -5,7 +5,7 @@
 namespace tw {
 
 void DoorDetectTerminal(DoorSession& s) {
-  if (s.LocalMode == 1) {
+  if (IsOn(s.LocalMode)) {
     s.AnsiDetected = -1;
     return;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/drop_formats.h"
 #include "door/status.h"
 #include "door/text.h"
 
@@ -50,6 +51,8 @@ int SecondsToNextCheck(const DoorSession& s, const InputCall& c, int32_t now) {
     until(110);
   }
   until(s.KeyboardTimeout + 1);  // DoorCheckTime, earlier in the pass, has made it at least 60
+  if (const int stuck = s.m.OutputStuckSeconds(); stuck > 0 && stuck <= s.KeyboardTimeout)
+    next = std::min(next, s.KeyboardTimeout + 1 - stuck);
   if (c.request.timeout != 0) {
     const int elapsed = SecondsSince(c.start_second, now);
     const int limit = std::abs(c.request.timeout);
@@ -59,7 +62,7 @@ int SecondsToNextCheck(const DoorSession& s, const InputCall& c, int32_t now) {
 }
 
 void Finish(DoorSession& s, InputCall& c) {
-  if (s.NoInputLineFeed == 1) {
+  if (IsOn(s.NoInputLineFeed)) {
     s.NoInputLineFeed = 0;
   } else {
     DoorLineFeed(s, 1);
@@ -72,11 +75,11 @@ void Finish(DoorSession& s, InputCall& c) {
 
 void Backspace(DoorSession& s, InputCall& c) {
   if (!s.InputResult.empty()) {
-    if (s.LocalDisplay == -1) {
+    if (IsOn(s.LocalDisplay)) {
       int row = s.CursorRow, col = s.CursorCol;
       s.m.screen.Backspace(row, col);
     }
-    if (s.LocalMode == 0) s.m.line->Send("\b \b");
+    if (!IsOn(s.LocalMode)) s.m.line->Send("\b \b");
     if (s.CursorCol > 1) {
       --s.CursorCol;
     } else if (s.CursorRow > 1) {
@@ -131,12 +134,12 @@ void Accept(DoorSession& s, InputCall& c, char ch) {
   if (p.max_length > 0 && p.auto_enter == 1 && typed >= static_cast<size_t>(p.max_length)) Finish(s, c);
 }
 
-void Toggle(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
+void Toggle(int16_t& flag) { flag = IsOn(flag) ? 0 : -1; }
 
 void ToggleSysopNext(DoorSession& s, const char* letter) {
-  if (s.DropKind != 1 && s.DropKind != 2) return;
+  if (!HasSysopNext(s)) return;
   s.SysopNext = s.SysopNext == letter ? " " : letter;
-  if (s.LocalDisplay == -1) DoorStatusLine(s);
+  if (IsOn(s.LocalDisplay)) DoorStatusLine(s);
 }
 
 // The sysop's keys, read from the local keyboard only.
@@ -170,7 +173,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kEsc,
      [](DoorSession& s) {
-       if (s.ChatActive != 1) return GoOn();
+       if (!IsOn(s.ChatActive)) return GoOn();
        s.InputResult = s.Esc;
        return KeyOutcome::kReturn;
      }},
@@ -207,7 +210,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kF10,
      [](DoorSession& s) {
-       if (s.ChatActive != 1) DoorChat(s);
+       if (!IsOn(s.ChatActive)) DoorChat(s);
        return GoOn();
      }},
     {pf::key::kAltX,
@@ -232,10 +235,7 @@ bool Printable(int c) { return c >= 32 && c <= 127; }
 
 }  // namespace
 
-int DoorKeyCode(std::string_view key) {
-  if (key.empty()) return 0;
-  return static_cast<unsigned char>(key[0]) + 256 * (key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0);
-}
+int DoorKeyCode(std::string_view key) { return pf::KeyCode(key); }
 
 int32_t SecondOfDay(DoorSession& s) { return pf::SecondOf(s.m.clock->Time()); }
 
@@ -264,14 +264,16 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
       c.refreshed_at = now;
     }
     int remote = -1;
-    if (s.LocalMode == 0) {
+    if (!IsOn(s.LocalMode)) {
       if (s.m.line->CarrierLost()) DoorCarrierLost(s);
-      if (s.LocalMode == 0) {
+      // Output the caller does not take holds its input back: answering it
+      // would only queue more.
+      if (!IsOn(s.LocalMode) && !s.m.line->OutputHeld()) {
         remote = s.m.line->ReadByte();
-        if (s.UseFossil == 1 && remote == '*') remote = -1;
+        if (IsOn(s.UseFossil) && remote == '*') remote = -1;
       }
     }
-    if (s.CarrierWatch == 0 && s.CarrierLost == 1) return;
+    if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) return;
     s.m.Paint();
     std::string local = s.m.console ? s.m.console->ReadKey() : std::string();
     int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : -1;

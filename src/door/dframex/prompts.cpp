@@ -1,4 +1,4 @@
-// The pause prompts on row 23 and the display of a text file.
+// The waits and pause prompts on row 23, and the display of a text file.
 #include "door/door.h"
 #include "door/local.h"
 #include "door/text.h"
@@ -6,10 +6,12 @@
 
 namespace tw {
 
+void DoorWait(DoorSession& s, int seconds) { s.m.WaitSeconds(seconds); }
+
 void DoorPause(DoorSession& s) {
   if (s.CursorRow == 23) DoorLineFeed(s, 1);
   int row = s.CursorRow, col = s.CursorCol;
-  if (s.AnsiDetected == -1) {
+  if (IsOn(s.AnsiDetected)) {
     DoorClearEol(s, 23, 1, 0);
     DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1});
   } else {
@@ -18,7 +20,7 @@ void DoorPause(DoorSession& s) {
   }
   s.NoInputLineFeed = 1;
   DoorInput(s, {.max_length = 80, .fg = 0, .bg = 0, .auto_enter = 0, .echo = 0});
-  if (s.AnsiDetected == -1) {
+  if (IsOn(s.AnsiDetected)) {
     DoorClearEol(s, 23, 1, 0);
     s.CursorRow = static_cast<int16_t>(row);
     s.CursorCol = static_cast<int16_t>(col);
@@ -32,7 +34,7 @@ void DoorPauseOrExit(DoorSession& s) {
     DoorClearEol(s, 23, 1, 0);
   }
   int row = s.CursorRow, col = s.CursorCol;
-  if (s.AnsiDetected == -1) {
+  if (IsOn(s.AnsiDetected)) {
     DoorDisplay(s, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
                 {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1});
   } else {
@@ -41,7 +43,7 @@ void DoorPauseOrExit(DoorSession& s) {
   }
   s.NoInputLineFeed = 1;
   DoorInput(s, {.max_length = 1, .fg = 10, .bg = 0, .auto_enter = 1, .echo = 0});
-  if (s.AnsiDetected == -1) {
+  if (IsOn(s.AnsiDetected)) {
     DoorClearEol(s, 23, 1, 0);
     s.CursorRow = static_cast<int16_t>(row);
     s.CursorCol = static_cast<int16_t>(col);
@@ -81,18 +83,18 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
   if (ansi) {
     std::string joined;
     for (const std::string& l : lines) joined += l;
-    if (s.LocalDisplay == -1) ConsoleWriteLine(s, joined);
-    if (s.LocalMode == 0) s.m.line->Send(joined + std::string(1, '\0'));
+    if (IsOn(s.LocalDisplay)) ConsoleWriteLine(s, joined);
+    if (!IsOn(s.LocalMode)) s.m.line->Send(joined + std::string(1, '\0'));
     s.CursorRow = static_cast<int16_t>(lines.size() > 23 ? 23 : lines.size());
   } else {
     int shown = 0;
     for (const std::string& l : lines) {
       DoorCheckEvents(s);
-      if (s.LocalDisplay == -1) {
+      if (IsOn(s.LocalDisplay)) {
         s.m.screen.SetColour(15, 0);
         ConsoleWriteLine(s, l);
       }
-      if (s.LocalMode == 0) s.m.line->Send(l + std::string(1, '\0') + s.CrLf);
+      if (!IsOn(s.LocalMode)) s.m.line->Send(l + std::string(1, '\0') + s.CrLf);
       ++s.CursorRow;
       s.CursorCol = 1;
       if (++shown % 21 == 0) {

@@ -12,6 +12,10 @@ namespace tw {
 
 namespace {
 
+// The goodbye still goes out to a caller who reads slowly; one who has taken
+// nothing for this long is not waited for.
+constexpr int kDrainStuckMs = 3000;
+
 int Padding(std::string text) {
   if (text.size() > 78) text.resize(78);
   return RoundEven((80 - static_cast<int>(text.size())) / 2.0);
@@ -20,7 +24,7 @@ int Padding(std::string text) {
 void SayGoodbye(DoorSession& s) {
   DoorLineFeed(s, 1);
   const std::string thanks = "Thank you for using ^" + s.ProgramTitle + "^";
-  if (s.AnsiDetected == -1) {
+  if (IsOn(s.AnsiDetected)) {
     DoorDisplay(s, thanks, {.fg = 14, .bg = 0, .lf = 1, .centre = 1, .codes = 1});
   } else {
     DoorDisplay(s, Spaces(Padding("Thank you for using " + s.ProgramTitle)) + thanks,
@@ -29,7 +33,7 @@ void SayGoodbye(DoorSession& s) {
   DoorLineFeed(s, 1);
   const std::string bbs = Trim(s.BbsName);
   const std::string wait = "Please wait while |" + bbs + "| reloads.";
-  if (s.AnsiDetected == -1) {
+  if (IsOn(s.AnsiDetected)) {
     DoorDisplay(s, wait, {.fg = 11, .bg = 0, .centre = 1, .codes = 1});
   } else {
     DoorDisplay(s, Spaces(Padding("Please wait while " + bbs + " RELOADS.")) + wait, {.fg = 11, .bg = 0, .codes = 1});
@@ -55,8 +59,9 @@ void DoorShutdown(DoorSession& s, std::string_view mode) {
     if (!WriteDropFileBack(s)) ShowWriteFailure(s);
   }
   if (s.PendingError != 0) AppendErrorLog(s, s.PendingError, s.PendingErrorLocation, " AT LINE ");
-  if (s.LocalMode == 0 && s.LineOpened) {
+  if (!IsOn(s.LocalMode) && s.LineOpened) {
     s.CarrierArmed = false;
+    s.m.DrainOutput(kDrainStuckMs);
     s.m.line->Close();
     s.LineOpened = false;
   }

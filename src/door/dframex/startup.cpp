@@ -82,8 +82,8 @@ int16_t InterruptLine(const DoorSession& s, const std::string& tail) {
   const std::string switches = blank == std::string::npos ? std::string() : tail.substr(blank);
   const size_t slash = switches.find('/');
   if (slash == std::string::npos) return 0;
-  if (tail.find("%IRQ%") != std::string::npos) return static_cast<int16_t>(IntValue(s.m.getenv("IRQ")));
-  return static_cast<int16_t>(IntValue(switches.substr(slash + 1, 2)));
+  if (tail.find("%IRQ%") != std::string::npos) return Int16Saturated(IntValue(s.m.getenv("IRQ")));
+  return Int16Saturated(IntValue(switches.substr(slash + 1, 2)));
 }
 
 }  // namespace
@@ -101,13 +101,13 @@ void DoorOpenLine(DoorSession& s) {
   pf::LineRequest req;
   req.port = s.ComPort;
   req.irq = s.IrqNumber;
-  req.fossil = s.UseFossil == 1;
+  req.fossil = IsOn(s.UseFossil);
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
   s.LineOpened = true;
   // The sysop console is chosen once the line is known, and never on it.
   s.m.ChooseConsole();
-  if (s.UseFossil == 1) {
+  if (IsOn(s.UseFossil)) {
     s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
     if (s.FossilStatus != kFossilSignature) {
       DoorClearScreen(s, 0);
@@ -196,7 +196,7 @@ void DoorStartup(DoorSession& s) {
   DoorStatusLine(s);
   s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
   s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
-  if (s.LocalMode == 1) {
+  if (IsOn(s.LocalMode)) {
     s.m.ChooseConsole();  // no line: nothing the console could be
     return;
   }

@@ -38,7 +38,10 @@ void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
   const int32_t idle = SecondsSince(last_key_second, now);
   if (s.KeyboardTimeout < 60) s.KeyboardTimeout = 300;
 
-  if (idle > s.KeyboardTimeout) {
+  // Output that the caller's side has taken nothing of for as long counts
+  // as an idle keyboard: a caller who stops reading (or holds the output
+  // with XOFF) times out like one who stops typing.
+  if (idle > s.KeyboardTimeout || s.m.OutputStuckSeconds() > s.KeyboardTimeout) {
     DoorLineFeed(s, 2);
     std::string msg = "Keyboard timeout after" + NumBlanked(s.KeyboardTimeout / 60);
     msg.pop_back();  // the whole minutes carry a leading blank only
@@ -57,12 +60,12 @@ void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
 }
 
 bool DoorRevivesLineAt(const DoorSession& s, int32_t idle) {
-  if (s.LocalMode != 0 && s.ConnectSpeed == "LOCAL") return false;
+  if (IsOn(s.LocalMode) && s.ConnectSpeed == "LOCAL") return false;
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
 void DoorCarrierLost(DoorSession& s) {
-  if (s.CarrierWatch == 0) {
+  if (!IsOn(s.CarrierWatch)) {
     s.CarrierLost = 1;
     s.LocalMode = 1;
     if (s.LineOpened) s.m.line->Close();
@@ -71,7 +74,7 @@ void DoorCarrierLost(DoorSession& s) {
     return;
   }
   s.CarrierArmed = false;  // nothing more can reach the caller
-  if (s.LocalDisplay == -1) {
+  if (IsOn(s.LocalDisplay)) {
     DoorClearScreen(s, 0);
     pf::LocalScreen& scr = s.m.screen;
     scr.SetCursor(10, 20);
@@ -87,8 +90,8 @@ void DoorCarrierLost(DoorSession& s) {
 void DoorCheckEvents(DoorSession& s) {
   // Asked to end from outside (SIGHUP, SIGTERM) with no line the signal can
   // drop: the session ends as a carrier loss would, without the goodbye.
-  if (s.m.EndSignalled() && (s.LocalMode != 0 || !s.LineOpened)) DoorShutdown(s, "N");
-  if (!s.CarrierArmed || s.LocalMode != 0 || !s.m.line->CarrierEvent()) return;
+  if (s.m.EndSignalled() && (IsOn(s.LocalMode) || !s.LineOpened)) DoorShutdown(s, "N");
+  if (!s.CarrierArmed || IsOn(s.LocalMode) || !s.m.line->CarrierEvent()) return;
   s.m.line->ClearCarrierEvent();
   DoorCarrierLost(s);
 }

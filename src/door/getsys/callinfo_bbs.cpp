@@ -19,16 +19,16 @@ std::string SpeedFromCode(const std::string& code) {
 }  // namespace
 
 void ReadCallInfoBbs(DoorSession& s) {
-  s.DropKind = 4;
-  DropFileExists(s, s.DropPath, getsys_loc::kCallInfoBbs);
-  getsys::AtLocation(getsys_loc::kCallInfoBbs, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kCallInfoBbs);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 36, true);
     s.UserName = l[1];
     s.ConnectSpeed = SpeedFromCode(l[2]);
     if (s.ConnectSpeed == "LOCAL") s.LocalMode = 1;
     s.City = l[3];
     s.SecurityLevel = IntValue(l[4]);
-    s.MinutesLeft = Int16Value(l[5]);
+    getsys::SetMinutesLeft(s, IntValue(l[5]));
     s.GraphicsText = l[6];
     s.Graphics = l[6] == "COLOR" ? -1 : 0;
     s.Password = l[7];
@@ -37,7 +37,7 @@ void ReadCallInfoBbs(DoorSession& s) {
     s.MinutesUsed = Int16Value(l[9]);
     s.CallInfoLine10 = l[10];
     s.LogonTimeText = l[11];
-    s.LogonTime = Trim(getsys::Left(l[11], 5));
+    s.LogonTime = Trim(Left(l[11], 5));
     getsys::ApplyLogonMinuteRule(s);
     s.Conferences = l[12];
     s.FilesToday = IntValue(l[13]);
@@ -46,7 +46,7 @@ void ReadCallInfoBbs(DoorSession& s) {
     s.CallInfoLine16 = IntValue(l[16]);
     s.VoicePhone = l[17];
     s.LastCallDateText = l[18];
-    s.LastCallDate = getsys::Left(l[18], 8);
+    s.LastCallDate = Left(l[18], 8);
     for (char& c : s.LastCallDate)
       if (c == '/') c = '-';
     s.ExpertMode = l[19];

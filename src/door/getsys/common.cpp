@@ -1,5 +1,5 @@
 // What every drop-file reader shares: the existence check with its screen,
-// the choice of reader by file name, line tables and the common rules.
+// line tables and the common rules.
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
 #include "door/text.h"
@@ -19,36 +19,23 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
   throw pf::DosError(pf::dos::kFileNotFound, path, location, pf::FileSubject(path));
 }
 
-int DropKindForPath(std::string_view p) {
-  using getsys::Right;
-  if (Right(p, 11) == "PCBOARD.SYS") return 1;
-  if (Right(p, 9) == "USERS.SYS") return 2;
-  if (Right(p, 8) == "DOOR.SYS") return 3;
-  if (Right(p, 12) == "CALLINFO.BBS") return 4;
-  if (Right(p, 12).find("DORINFO") != std::string::npos) return 6;
-  if (Right(p, 11) == "SFDOORS.DAT") return 7;
-  if (Right(p, 12) == "USERINFO.DAT") return 8;
-  if (Right(p, 10) == "GTUSER.BBS") return 9;
-  if (Right(p, 10) == "TRIBBS.SYS") return 10;
-  return 0;
-}
-
 std::string DoorSysBeside(std::string_view userinfo_path) {
-  return getsys::Left(userinfo_path, userinfo_path.size() > 12 ? userinfo_path.size() - 12 : 0) + "DOOR.SYS";
+  return Left(userinfo_path, userinfo_path.size() > 12 ? userinfo_path.size() - 12 : 0) + "DOOR.SYS";
 }
 
 namespace getsys {
 
-std::string Left(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
-
-std::string Right(std::string_view s, size_t n) { return std::string(n >= s.size() ? s : s.substr(s.size() - n)); }
-
-std::string Mid(std::string_view s, size_t pos1, size_t n) {
-  if (pos1 < 1 || pos1 > s.size()) return {};
-  return std::string(s.substr(pos1 - 1, n));
+int BeginReading(DoorSession& s, DropFormat format) {
+  SetFormat(s, format);
+  return FindFormat(format)->location;
 }
 
-int16_t Int16Value(std::string_view s) { return static_cast<int16_t>(IntValue(s)); }
+int16_t Int16Value(std::string_view s) { return Int16Saturated(IntValue(s)); }
+
+void SetMinutesLeft(DoorSession& s, int64_t minutes) {
+  s.MinutesLeft = Int16Saturated(minutes);
+  s.MinutesLeftBeyond = static_cast<int32_t>(minutes - s.MinutesLeft);
+}
 
 std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim) {
   std::vector<std::string> lines(static_cast<size_t>(count) + 1);  // slot 0 unused: lines count from 1
@@ -77,13 +64,6 @@ void ApplyLogonMinuteRule(DoorSession& s) {
 void LogonFromClock(DoorSession& s) {
   s.LogonTime = pf::HhMm(s.m.clock->Time());
   ApplyLogonMinuteRule(s);
-}
-
-std::string Field(const std::string& rec, size_t offset, size_t width) {
-  if (offset >= rec.size()) return std::string(width, '\0');
-  std::string f = rec.substr(offset, width);
-  f.resize(width, '\0');
-  return f;
 }
 
 std::string NulsToBlanks(std::string s) {

@@ -20,9 +20,9 @@ int16_t FlagY(const std::string& line, int16_t yes) { return line == "Y" ? yes :
 }  // namespace
 
 void ReadDoorSys(DoorSession& s) {
-  s.DropKind = 3;
-  DropFileExists(s, s.DropPath, getsys_loc::kDoorSys);
-  getsys::AtLocation(getsys_loc::kDoorSys, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kDoorSys);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 52, true);
     s.ComPortText = Upper(l[1]) == "LOCAL" ? "COM0:" : l[1];
     s.DropSpeedText = s.ConnectSpeed = l[2];
@@ -41,10 +41,11 @@ void ReadDoorSys(DoorSession& s) {
     s.Password = l[14];
     s.SecurityLevel = IntValue(l[15]);
     s.TimesOn = Int16Value(l[16]);
-    // 12/31/95 and 12-31-1995 both become 12-31-95.
-    s.LastCallDate = getsys::Mid(l[17], 1, 2) + "-" + getsys::Mid(l[17], 4, 2) + "-" + getsys::Right(l[17], 2);
+    // 12/31/95 and 12-31-1995 both become 12-31-95. A blank line stays
+    // blank: dashes made of nothing would be written back and grow each round.
+    if (!l[17].empty()) s.LastCallDate = Mid(l[17], 1, 2) + "-" + Mid(l[17], 4, 2) + "-" + Right(l[17], 2);
     s.SecondsLeftText = l[18];
-    s.MinutesLeft = Int16Value(l[19]);
+    getsys::SetMinutesLeft(s, IntValue(l[19]));
     s.GraphicsText = Upper(l[20]);
     s.Graphics = (s.GraphicsText == "GR" || s.GraphicsText == "RIP") ? -1 : 0;
     s.PageLength = Int16Value(l[21]);
@@ -85,9 +86,9 @@ void ReadDoorSys(DoorSession& s) {
 }
 
 void ReadUserInfoDat(DoorSession& s) {
-  s.DropKind = 8;
-  DropFileExists(s, s.DropPath, getsys_loc::kUserInfoDat);
-  getsys::AtLocation(getsys_loc::kUserInfoDat, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kUserInfoDat);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 19, true);
     s.UserName = l[1];
     s.ConnectSpeed = l[2];
@@ -95,10 +96,10 @@ void ReadUserInfoDat(DoorSession& s) {
     s.AnsiNgMode = l[4];
     s.ErrorCorrected = FlagY(l[5], 1);
     s.LogonTimeText = l[6];
-    s.LogonTime = Trim(getsys::Left(l[6], 5));
+    s.LogonTime = Trim(Left(l[6], 5));
     getsys::ApplyLogonMinuteRule(s);
     s.CallInfoLine10 = l[7];
-    s.MinutesLeft = Int16Value(l[8]);
+    getsys::SetMinutesLeft(s, IntValue(l[8]));
     s.UserInfoLine9 = l[9];
     s.UserInfoLine10 = Int16Value(l[10]);
     s.UserInfoLine11 = Int16Value(l[11]);
@@ -111,6 +112,14 @@ void ReadUserInfoDat(DoorSession& s) {
     s.UserInfoLine18 = IntValue(l[18]);
     s.LastScanDate = l[19];
   });
+}
+
+void ReadUserInfoDatWithDoorSys(DoorSession& s) {
+  const std::string userinfo = s.DropPath;
+  s.DropPath = DoorSysBeside(userinfo);
+  ReadDoorSys(s);
+  s.DropPath = userinfo;
+  ReadUserInfoDat(s);
 }
 
 }  // namespace tw

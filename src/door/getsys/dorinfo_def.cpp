@@ -6,9 +6,9 @@
 namespace tw {
 
 void ReadDorInfoDef(DoorSession& s) {
-  s.DropKind = 6;
-  DropFileExists(s, s.DropPath, getsys_loc::kDorInfoDef);
-  getsys::AtLocation(getsys_loc::kDorInfoDef, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kDorInfoDef);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 13, true);
     s.DorInfoLine1 = l[1];
     s.DorInfoLine2 = l[2];
@@ -24,7 +24,7 @@ void ReadDorInfoDef(DoorSession& s) {
     s.GraphicsText = l[10];
     s.Graphics = l[10] == "0" ? 0 : -1;
     s.SecurityLevel = IntValue(l[11]);
-    s.MinutesLeft = getsys::Int16Value(l[12]);
+    getsys::SetMinutesLeft(s, IntValue(l[12]));
     s.DorInfoLine13 = l[13];
   });
 
@@ -34,7 +34,7 @@ void ReadDorInfoDef(DoorSession& s) {
   else
     s.LocalMode = 0;
   // The 8th of the last 12 characters: DORINFO3.DEF is node 3, DORINFO.DEF node 1.
-  s.NodeNumber = getsys::Int16Value(getsys::Mid(getsys::Right(s.DropPath, 12), 8, 1));
+  s.NodeNumber = getsys::Int16Value(Mid(Right(s.DropPath, 12), 8, 1));
   if (s.NodeNumber < 1) s.NodeNumber = 1;
   s.LocalDisplay = -1;
   s.PortSpeed = s.ConnectSpeed;

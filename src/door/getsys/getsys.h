@@ -1,5 +1,6 @@
 // The drop-file readers (GETSYS): each reads the file named by DropPath,
-// sets DropKind and fills the session from the format's table. They run
+// sets the session's format (door/drop_formats.h, where each reader has its
+// row) and fills the session from the format's lines or fields. They run
 // inside DoorStartup, once, and leave their files closed.
 //
 // Endings: a reader that cannot go on either throws pf::DosError (the error
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/drop_formats.h"
 #include "door/session.h"
 
 namespace tw {
@@ -28,38 +30,36 @@ constexpr int kUsersSys = 55, kTriBbsSys = 73, kUserInfoDat = 75, kSfDoorsDat = 
 // the wait) and throws pf::DosError 53 with the location for the error trap.
 void DropFileExists(DoorSession& s, const std::string& path, int location);
 
-// The drop-file kind chosen by the end of an upper-case DropPath (1 PCBOARD.SYS,
-// 2 USERS.SYS, 3 DOOR.SYS, 4 CALLINFO.BBS, 6 DORINFOx.DEF, 7 SFDOORS.DAT,
-// 8 USERINFO.DAT, 9 GTUSER.BBS, 10 TRIBBS.SYS); 0 when no name matches.
-int DropKindForPath(std::string_view drop_path);
-
 // For a USERINFO.DAT path: the DOOR.SYS in the same directory, which is read first.
 std::string DoorSysBeside(std::string_view userinfo_path);
 
-void ReadDoorSys(DoorSession& s);      // kind 3
-void ReadCallInfoBbs(DoorSession& s);  // kind 4
-// Kind 8. Runs after ReadDoorSys has read DoorSysBeside(DropPath) and
-// overwrites the fields both files carry.
+void ReadDoorSys(DoorSession& s);
+void ReadCallInfoBbs(DoorSession& s);
+// Runs after ReadDoorSys has read DoorSysBeside(DropPath) and overwrites the
+// fields both files carry.
 void ReadUserInfoDat(DoorSession& s);
-void ReadDorInfoDef(DoorSession& s);  // kind 6
-void ReadSfDoorsDat(DoorSession& s);  // kind 7
-// Kind 9. ComPort and NodeNumber come from configuration lines 5 and 6,
-// which DoorStartup has already stored.
+// The DOOR.SYS beside DropPath, then USERINFO.DAT itself.
+void ReadUserInfoDatWithDoorSys(DoorSession& s);
+void ReadDorInfoDef(DoorSession& s);
+void ReadSfDoorsDat(DoorSession& s);
+// ComPort and NodeNumber come from configuration lines 5 and 6, which
+// DoorStartup has already stored.
 void ReadGtUserBbs(DoorSession& s);
-void ReadTriBbsSys(DoorSession& s);  // kind 10
+void ReadTriBbsSys(DoorSession& s);
 
 // The PCBoard formats. PcbSysRecord (128 bytes), PcbUserRecord (400) and
 // UsersSysHeader (258 or 285) keep the records as read, NUL-padded where the
 // file ended early; PcbSysFileBytes and UsersSysFileBytes keep the whole files
 // as they were, so the write-back neither grows a short file nor loses the
 // extra bytes of a long one.
-void ReadPcBoardSys(DoorSession& s);  // kind 1
-void ReadUsersSys(DoorSession& s);    // kind 2
+void ReadPcBoardSys(DoorSession& s);
+void ReadUsersSys(DoorSession& s);
 // PCBOARD.DAT (PCBDAT, else beside the drop file): the user file's path,
-// line 30, and line 78's "X" for SysopNext. DropKind says which entry ran.
+// line 30, and line 78's "X" for SysopNext. The session's format says which
+// entry ran.
 void ReadPcbDat(DoorSession& s);
 // Record UserRecord of the PCBoard user file into PcbUserRecord and the
-// session (all fields for kind 1, the three dates for kind 2). A missing
+// session (all fields for PCBOARD.SYS, the three dates for USERS.SYS). A missing
 // file is error 53; a record number below 1 or past the end is 63.
 void ReadPcbUserRecord(DoorSession& s);
 

@@ -22,9 +22,9 @@ int32_t SecurityFromCode(unsigned char c) {
 }  // namespace
 
 void ReadGtUserBbs(DoorSession& s) {
-  s.DropKind = 9;
-  DropFileExists(s, s.DropPath, getsys_loc::kGtUserBbs);
-  getsys::AtLocation(getsys_loc::kGtUserBbs, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kGtUserBbs);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const std::string line = Trim(pf::TextReader(s.DropPath).ReadLineOrFail());
     if (line.empty())
       throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": empty line", 0, pf::FileSubject(s.DropPath));
@@ -63,13 +63,13 @@ void ReadGtUserBbs(DoorSession& s) {
     s.LastCallDate = field(6);
     const double a = NumericValue(field(7)), limit_b = NumericValue(field(8));
 
-    s.LogonTime = getsys::Right(line, 5);
+    s.LogonTime = Right(line, 5);
     getsys::ApplyLogonMinuteRule(s);
     // A call that began before midnight: count the minutes across it, so the
     // caller is not given extra time.
     int elapsed = pf::MinuteOf(s.m.clock->Time()) - s.LogonMinute;
     if (elapsed < 0) elapsed += 1440;
-    s.MinutesLeft = static_cast<int16_t>(RoundEven(std::min(a, limit_b) - elapsed));
+    getsys::SetMinutesLeft(s, RoundEven(std::min(a, limit_b) - elapsed));
     s.LocalDisplay = -1;
   });
 }

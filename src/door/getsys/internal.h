@@ -7,17 +7,21 @@
 #include <string_view>
 #include <vector>
 
+#include "door/drop_formats.h"
 #include "door/session.h"
+#include "door/text.h"
 #include "platform/files.h"
 
 namespace tw::getsys {
 
-// BASIC-style pieces of a text, safe for any position and length.
-std::string Left(std::string_view s, size_t n);
-std::string Right(std::string_view s, size_t n);
-std::string Mid(std::string_view s, size_t pos1, size_t n);  // pos1 counts from 1
+// Sets the session's format and returns the location number its reader
+// reports errors with.
+int BeginReading(DoorSession& s, DropFormat format);
 
-int16_t Int16Value(std::string_view s);  // numeric value stored in a 16-bit field
+int16_t Int16Value(std::string_view s);  // numeric value stored in a 16-bit field, saturated
+// MinutesLeft from the drop file's figure, and what lies beyond its 16 bits
+// in MinutesLeftBeyond, so the write-back can return the whole figure.
+void SetMinutesLeft(DoorSession& s, int64_t minutes);
 
 // Lines 1..count of a text file (an ending of CR LF, CR or LF), trimmed when
 // asked; lines past the end of the file are empty.
@@ -32,7 +36,10 @@ void ApplyLogonMinuteRule(DoorSession& s);
 void LogonFromClock(DoorSession& s);
 
 // Fixed-width fields of a binary record (the record is already padded to its length).
-std::string Field(const std::string& rec, size_t offset, size_t width);
+// A field of a binary record; NUL bytes past the end, as DOS read them.
+inline std::string Field(const std::string& rec, size_t offset, size_t width) {
+  return tw::Field(rec, offset, width, '\0');
+}
 std::string NulsToBlanks(std::string s);
 int16_t Int16At(const std::string& rec, size_t offset);
 int32_t Int32At(const std::string& rec, size_t offset);

@@ -8,12 +8,12 @@ namespace tw {
 using getsys::Int16Value;
 
 void ReadSfDoorsDat(DoorSession& s) {
-  s.DropKind = 7;
-  DropFileExists(s, s.DropPath, getsys_loc::kSfDoorsDat);
-  getsys::AtLocation(getsys_loc::kSfDoorsDat, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kSfDoorsDat);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     s.LocalDisplay = -1;
     const std::string today = pf::MmDdYyyy(s.m.clock->Today());
-    s.LastCallDate = getsys::Left(today, 6) + getsys::Right(today, 2);
+    s.LastCallDate = Left(today, 6) + Right(today, 2);
     getsys::LogonFromClock(s);
     s.TimesOn = 1;
 
@@ -24,7 +24,7 @@ void ReadSfDoorsDat(DoorSession& s) {
     s.FirstName = l[4];
     s.ConnectSpeed = NumericValue(l[5]) == 0 ? "LOCAL" : l[5];
     s.ComPort = Int16Value(l[6]);
-    s.MinutesLeft = Int16Value(l[7]);
+    getsys::SetMinutesLeft(s, IntValue(l[7]));
     s.SfDoorsLine8 = IntValue(l[8]);
     s.SfDoorsLine9 = l[9];
     s.SfDoorsLine10 = l[10];

@@ -14,9 +14,9 @@ namespace tw {
 using getsys::Int16Value;
 
 void ReadTriBbsSys(DoorSession& s) {
-  s.DropKind = 10;
-  DropFileExists(s, s.DropPath, getsys_loc::kTriBbsSys);
-  getsys::AtLocation(getsys_loc::kTriBbsSys, [&] {
+  const int location = getsys::BeginReading(s, DropFormat::kTriBbsSys);
+  DropFileExists(s, s.DropPath, location);
+  getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 18, false);
     s.UserRecord = Int16Value(l[1]);
     s.IsSysop = s.UserRecord == 1 ? 1 : 0;
@@ -26,7 +26,7 @@ void ReadTriBbsSys(DoorSession& s) {
     s.SecurityLevel = IntValue(l[4]);
     s.ExpertMode = Trim(l[5]);
     s.AnsiDetected = Trim(l[6]) == "Y" ? -1 : 0;
-    s.MinutesLeft = Int16Value(l[7]);
+    getsys::SetMinutesLeft(s, IntValue(l[7]));
     s.VoicePhone = l[8];
     s.City = l[9];
     s.BirthDate = l[10];

@@ -6,18 +6,11 @@
 
 namespace tw::putsys {
 
-std::string YesNo(int32_t flag) { return flag != 0 ? "Y" : "N"; }
+int64_t WholeTimeLeft(const DoorSession& s) { return int64_t{s.TimeLeft} + s.TimeLeftBeyond; }
+
+std::string YesNo(int32_t flag) { return IsOn(flag) ? "Y" : "N"; }
 
 std::string SignBlank(int64_t v) { return (v >= 0 ? " " : "") + std::to_string(v); }
-
-std::string Left(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
-
-std::string Right(std::string_view s, size_t n) { return std::string(s.size() > n ? s.substr(s.size() - n) : s); }
-
-std::string Mid(std::string_view s, size_t start1, size_t n) {
-  if (start1 < 1 || start1 > s.size()) return std::string();
-  return std::string(s.substr(start1 - 1, n));
-}
 
 void PutChars(std::string& rec, size_t offset, size_t width, std::string_view text) {
   std::string field(text.substr(0, width));

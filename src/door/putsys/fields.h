@@ -5,17 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "door/session.h"
+
 namespace tw::putsys {
+
+// The time left the text formats write back: TimeLeft with what lies beyond
+// its 16 bits, so a BBS that gave 40000 minutes gets 40000 less the minutes used.
+int64_t WholeTimeLeft(const DoorSession& s);
 
 // "Y" for a set flag (any nonzero value), else "N".
 std::string YesNo(int32_t flag);
 // A number preceded by one blank when it is not negative: " 5", "-3".
 std::string SignBlank(int64_t v);
-
-// Substrings as the door's text functions take them: never past either end.
-std::string Left(std::string_view s, size_t n);
-std::string Right(std::string_view s, size_t n);
-std::string Mid(std::string_view s, size_t start1, size_t n);  // start1 counts from 1
 
 // Stores into a record buffer, which must be long enough.
 void PutChars(std::string& rec, size_t offset, size_t width, std::string_view text);  // blank-padded or cut

@@ -2,7 +2,11 @@
 // PCBOARD.SYS record and the USERS.SYS header. Each starts from the buffer
 // read at start-up, so bytes the door does not know go back as they came.
 #include <string>
+#include <type_traits>
+#include <variant>
 
+#include "door/drop_formats.h"
+#include "door/pcboard_records.h"
 #include "door/putsys/fields.h"
 #include "door/putsys/putsys.h"
 #include "door/text.h"
@@ -10,16 +14,15 @@
 
 namespace tw {
 
-using putsys::Mid;
 using putsys::PutByte;
 using putsys::PutChars;
 using putsys::PutInt16;
 using putsys::PutInt32;
 
-namespace {
+using pcboard::RecordField;
+using pcboard::Type;
 
-constexpr int kUserRecordLength = 400;
-constexpr size_t kPcbSysLength = 128;
+namespace {
 
 // A buffer as read, brought to its record length (NULs past what was read).
 std::string Sized(const std::string& buffer, size_t length) {
@@ -28,8 +31,56 @@ std::string Sized(const std::string& buffer, size_t length) {
   return r;
 }
 
-// A -1/0 flag in the PCBOARD.SYS form: the two characters "-1", or " 0".
-std::string PcbFlag(int32_t flag) { return putsys::SignBlank(flag != 0 ? -1 : 0); }
+void PutText(std::string& r, const RecordField& f, const std::string& text) {
+  if (f.type == Type::kTrimmedChars) {
+    PutChars(r, f.offset, f.width, Trim(text));
+  } else if (f.type == Type::kYymmdd) {
+    PutChars(r, f.offset, f.width, YymmddFromDate(text));
+  } else {
+    PutChars(r, f.offset, f.width, text);
+  }
+}
+
+void PutNumber(std::string& r, const RecordField& f, int64_t v) {
+  switch (f.type) {
+    case Type::kFlag:
+    case Type::kFlagAsOne:  // "-1" or " 0", whichever value a set flag holds
+      PutChars(r, f.offset, 2, putsys::SignBlank(IsOn(static_cast<int32_t>(v)) ? -1 : 0));
+      break;
+    case Type::kByte:
+      PutByte(r, f.offset, v, "offset " + std::to_string(f.offset) + ":");
+      break;
+    case Type::kInt16:
+      PutInt16(r, f.offset, v);
+      break;
+    case Type::kKilobytes:
+      PutInt16(r, f.offset, v / 1024);
+      break;
+    case Type::kInt32:
+      PutInt32(r, f.offset, v);
+      break;
+    default:  // kNumberText
+      PutChars(r, f.offset, f.width, Num(v));
+  }
+}
+
+// The fields of the record that the session's entry writes back.
+void WriteFields(const DoorSession& s, std::string& record, std::span<const RecordField> fields) {
+  const uint8_t entry = pcboard::EntryOf(s);
+  for (const RecordField& f : fields) {
+    if ((f.write & entry) == 0) continue;
+    std::visit(
+        [&](auto member) {
+          const auto& value = s.*member;
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+            PutText(record, f, value);
+          } else {
+            PutNumber(record, f, value);
+          }
+        },
+        f.member);
+  }
+}
 
 }  // namespace
 
@@ -38,7 +89,7 @@ std::string PcBoardSysBesideUsersSys(std::string_view users_sys_path) {
   return std::string(users_sys_path.substr(0, keep)) + "PCBOARD.SYS";
 }
 
-std::string YymmddFromDate(std::string_view d) { return putsys::Right(d, 2) + putsys::Left(d, 2) + Mid(d, 4, 2); }
+std::string YymmddFromDate(std::string_view d) { return Right(d, 2) + Left(d, 2) + Mid(d, 4, 2); }
 
 int32_t DayNumberOfYymmdd(std::string_view d) {
   static const int kDaysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -50,21 +101,8 @@ int32_t DayNumberOfYymmdd(std::string_view d) {
 }
 
 void WritePcbUserRecord(DoorSession& s) {
-  std::string r = Sized(s.PcbUserRecord, kUserRecordLength);
-  PutChars(r, 25, 24, s.City);
-  PutChars(r, 61, 13, s.DataPhone);
-  PutChars(r, 74, 13, s.VoicePhone);
-  PutChars(r, 87, 6, YymmddFromDate(s.LastCallDate));
-  PutChars(r, 98, 1, s.ExpertMode);
-  PutChars(r, 99, 1, s.Protocol);
-  PutChars(r, 101, 6, s.LastScanDate);
-  PutByte(r, 107, s.SecurityLevel, "security level");
-  PutInt16(r, 108, s.TimesOn);
-  PutByte(r, 110, s.PageLength, "page length");
-  PutInt16(r, 111, s.Uploads);
-  PutInt16(r, 113, s.Downloads);
-  PutChars(r, 123, 30, s.Comment);
-  PutChars(r, 185, 6, s.ExpirationDate);
+  std::string r = Sized(s.PcbUserRecord, pcboard::kUserRecordLength);
+  WriteFields(s, r, pcboard::UserRecordFields());
   if (s.UserRecord < 1) {
     throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
   }
@@ -76,7 +114,7 @@ void WritePcbUserRecord(DoorSession& s) {
   // The user file is the BBS's user database, shared by every node: only
   // this caller's record is written, in place, while the file is locked, so
   // a record another node writes meanwhile is kept.
-  pf::RecordFile users(s.PcbUsersPath, kUserRecordLength);
+  pf::RecordFile users(s.PcbUsersPath, pcboard::kUserRecordLength);
   users.Lock();
   if (s.UserRecord > users.Count()) {
     throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
@@ -88,43 +126,24 @@ void WritePcbUserRecord(DoorSession& s) {
 }
 
 void WritePcBoardSys(DoorSession& s) {
-  std::string r = Sized(s.PcbSysRecord, kPcbSysLength);
-  PutChars(r, 0, 2, PcbFlag(s.LocalDisplay));
-  PutChars(r, 2, 2, PcbFlag(s.PrinterOn));
-  PutChars(r, 4, 2, PcbFlag(s.PageBell));
-  PutChars(r, 6, 2, PcbFlag(s.CallerAlarm));
-  PutChars(r, 8, 1, s.SysopNext);
-  PutChars(r, 11, 1, s.GraphicsText);
-  PutChars(r, 12, 1, s.PcbSysFlag12);
-  PutInt16(r, 54, s.MinutesUsed);
-  PutInt16(r, 63, s.PcbSysBytes63 / 1024);
-  if (s.DropKind == 1) PutChars(r, 80, 4, Trim(s.PcbSysText80));
-  PutInt16(r, 109, s.TimeLeft);
-  putsys::ReplaceFirstRecord(s.DropKind == 2 ? PcBoardSysBesideUsersSys(s.DropPath) : s.DropPath, r, s.PcbSysFileBytes);
+  std::string r = Sized(s.PcbSysRecord, pcboard::kPcbSysLength);
+  WriteFields(s, r, pcboard::PcbSysFields());
+  const bool beside_users_sys = FormatOf(s) == DropFormat::kUsersSys;
+  putsys::ReplaceFirstRecord(beside_users_sys ? PcBoardSysBesideUsersSys(s.DropPath) : s.DropPath, r,
+                             s.PcbSysFileBytes);
   s.PcbSysRecord = r;
 }
 
 void WriteUsersSysHeader(DoorSession& s) {
   const bool long_form = s.UsersSysVersion >= 1500;
-  std::string r = Sized(s.UsersSysHeader, long_form ? 285 : 258);
+  std::string r = Sized(s.UsersSysHeader, long_form ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
+  WriteFields(s, r, pcboard::UsersSysFields());
   r[39] = 1;
   PutChars(r, 134, 6, pf::HhMm(s.m.clock->Time()));
-  PutChars(r, 141, 1, s.Protocol);
-  PutInt16(r, 145, s.SecurityLevel);
-  PutByte(r, 149, s.PageLength, "page length");
-  PutInt16(r, 150, s.Uploads);
-  PutInt16(r, 152, s.Downloads);
-  PutInt32(r, 154, s.UsersSysLong154);
   // The sysop's time keys count as minutes used today: 5 more minutes given
   // is 5 fewer used.
   PutInt16(r, 220, static_cast<int32_t>(s.DailyMinutesUsed) + s.TimeAdjust);
   PutInt16(r, 222, DayNumberOfYymmdd(s.ExpirationDate));
-  PutInt16(r, 226, s.UserInfoLine10);
-  PutInt32(r, 228, s.UsersSysLong228);
-  PutInt32(r, 232, s.UsersSysLong232);
-  PutByte(r, 236, s.UsersSysByte236, "USERS.SYS byte 236");
-  PutInt32(r, 250, s.UsersSysLong250);
-  PutInt32(r, 254, s.UsersSysLong254);
   // The alias switch at 258 stays as read. Behind a switch "0" the alias
   // bytes mean nothing to the door (it read no alias there), so they go back
   // as they were instead of being blanked.

@@ -29,12 +29,12 @@
 namespace tw {
 
 // Text drop files, written to DropPath.
-void WriteDoorSys(DoorSession& s);      // DropKind 3: 32, 33 or 52 lines
-void WriteCallInfoBbs(DoorSession& s);  // DropKind 4: 36 lines
-void WriteUserInfoDat(DoorSession& s);  // DropKind 8: 19 lines (its DOOR.SYS is not written)
-void WriteDorInfoDef(DoorSession& s);   // DropKind 6: 12 or 13 lines
-void WriteSfDoorsDat(DoorSession& s);   // DropKind 7: 32 or 33 lines
-void WriteTriBbsSys(DoorSession& s);    // DropKind 10: 18 lines
+void WriteDoorSys(DoorSession& s);      // 32, 33 or 52 lines
+void WriteCallInfoBbs(DoorSession& s);  // 36 lines
+void WriteUserInfoDat(DoorSession& s);  // 19 lines (its DOOR.SYS is not written)
+void WriteDorInfoDef(DoorSession& s);   // 12 or 13 lines
+void WriteSfDoorsDat(DoorSession& s);   // 32 or 33 lines
+void WriteTriBbsSys(DoorSession& s);    // 18 lines
 
 // PCBoard files: the buffers read at start-up (PcbUserRecord, PcbSysRecord,
 // UsersSysHeader) with the session's values stored into them. PCBOARD.SYS
@@ -42,14 +42,12 @@ void WriteTriBbsSys(DoorSession& s);    // DropKind 10: 18 lines
 // UsersSysFileBytes): a long file keeps its extra bytes, a short one its
 // length.
 void WritePcbUserRecord(DoorSession& s);   // record UserRecord of PcbUsersPath, 400 bytes
-void WritePcBoardSys(DoorSession& s);      // record 1, 128 bytes: DropPath (kind 1) or beside USERS.SYS (kind 2)
+void WritePcBoardSys(DoorSession& s);      // record 1, 128 bytes: DropPath, or the one beside USERS.SYS
 void WriteUsersSysHeader(DoorSession& s);  // record 1 of DropPath, 258 bytes (285 from version 1500)
 
-// The write-back of the session end for s.DropKind: 1 user record and
-// PCBOARD.SYS; 2 user record, PCBOARD.SYS and the USERS.SYS header; 3
-// DOOR.SYS; 4 CALLINFO.BBS; 6 DORINFOx.DEF; 7 SFDOORS.DAT; 8 USERINFO.DAT;
-// 10 TRIBBS.SYS; 9 (GTUSER.BBS) nothing. False, with nothing written, for
-// any other kind.
+// The write-back of the session end for the session's format, as its row in
+// door/drop_formats.cpp lists it (GTUSER.BBS: nothing). False, with nothing
+// written, for a session without a format.
 bool WriteDropFileBack(DoorSession& s);
 
 // The PCBOARD.SYS that belongs to a USERS.SYS path: the path without its

@@ -51,7 +51,7 @@ void WriteDoorSys(DoorSession& s) {
       Num(s.TimesOn),
       s.LastCallDate,
       s.SecondsLeftText,  // as read: the BBS recomputes it from line 19
-      Num(s.TimeLeft),
+      Num(putsys::WholeTimeLeft(s)),
       s.GraphicsText,  // 20
       Num(s.PageLength),
       s.ExpertMode,
@@ -102,7 +102,7 @@ void WriteCallInfoBbs(DoorSession& s) {
                                     CallInfoSpeedCode(s.ConnectSpeed),
                                     s.City,
                                     Num(s.SecurityLevel),
-                                    Num(s.TimeLeft),
+                                    Num(putsys::WholeTimeLeft(s)),
                                     s.GraphicsText,
                                     s.Password,
                                     Num(s.UserRecord),
@@ -146,7 +146,7 @@ void WriteUserInfoDat(DoorSession& s) {
                                     YesNo(s.ErrorCorrected),
                                     s.LogonTimeText,
                                     s.CallInfoLine10,
-                                    Num(s.TimeLeft),
+                                    Num(putsys::WholeTimeLeft(s)),
                                     s.UserInfoLine9,
                                     Num(s.UserInfoLine10),  // 10
                                     Num(s.UserInfoLine11),
@@ -166,7 +166,7 @@ void WriteDorInfoDef(DoorSession& s) {
       Trim(s.DorInfoLine1),
       s.DorInfoLine2,
       s.DorInfoLine3,
-      s.LocalMode != 0 ? "COM0" : s.ComPortText,
+      IsOn(s.LocalMode) ? "COM0" : s.ComPortText,
       s.DorInfoLine5,
       s.RecordLockingText,
       s.FirstName,
@@ -174,7 +174,7 @@ void WriteDorInfoDef(DoorSession& s) {
       s.City,
       s.GraphicsText,  // 10
       SignBlank(s.SecurityLevel),
-      SignBlank(s.TimeLeft),
+      SignBlank(putsys::WholeTimeLeft(s)),
   };
   if (!s.DorInfoLine13.empty()) l.push_back(s.DorInfoLine13);
   pf::WriteTextFile(s.DropPath, l);
@@ -188,7 +188,7 @@ void WriteSfDoorsDat(DoorSession& s) {
       s.FirstName,
       SpeedOrZero(s.ConnectSpeed),
       Num(s.ComPort),
-      Num(s.TimeLeft),
+      Num(putsys::WholeTimeLeft(s)),
       Num(s.SfDoorsLine8),
       s.SfDoorsLine9,
       s.SfDoorsLine10,  // 10
@@ -202,7 +202,7 @@ void WriteSfDoorsDat(DoorSession& s) {
       s.SfDoorsLine18,
       s.SfDoorsLine19,
       s.SfDoorsLine20,  // 20
-      s.ErrorCorrected != 0 ? "TRUE" : "FALSE",
+      IsOn(s.ErrorCorrected) ? "TRUE" : "FALSE",
       s.SfDoorsLine22,
       s.SfDoorsLine23,
       Num(s.NodeNumber),
@@ -227,7 +227,7 @@ void WriteTriBbsSys(DoorSession& s) {
                                     Num(s.SecurityLevel),
                                     s.ExpertMode,
                                     YesNo(s.AnsiDetected),
-                                    Num(s.TimeLeft),
+                                    Num(putsys::WholeTimeLeft(s)),
                                     s.VoicePhone,
                                     s.City,
                                     s.BirthDate,  // 10

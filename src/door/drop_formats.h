@@ -1,0 +1,68 @@
+// The drop-file formats, as data: one row each, giving the name that
+// chooses it, the location number its reader reports errors with, its
+// reader, and what the session end writes back. A new format is a row and
+// a reader (and, when the BBS reads it back, a writer).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "door/session.h"
+
+namespace tw {
+
+// The formats, by the numbers the session record keeps in DropKind; kNone
+// is a session without a drop file (LOCAL). 5 is not used.
+enum class DropFormat : int16_t {
+  kNone = 0,
+  kPcBoardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallInfoBbs = 4,
+  kDorInfoDef = 6,
+  kSfDoorsDat = 7,
+  kUserInfoDat = 8,
+  kGtUserBbs = 9,
+  kTriBbsSys = 10,
+};
+
+// The record keeps the format as its number: these two are the only places
+// that number is read or set.
+DropFormat FormatOf(const DoorSession& s);
+void SetFormat(DoorSession& s, DropFormat format);
+
+using DropFileStep = void (*)(DoorSession&);
+
+struct DropFormatRow {
+  DropFormat kind = DropFormat::kNone;
+  // The upper-case drop path chooses the format when it ends with `name`,
+  // or, where `within` is given, when its last `within` characters hold it.
+  std::string_view name;
+  size_t within = 0;
+  int location = 0;             // of the reader, in the error log
+  DropFileStep read = nullptr;  // fills the session from DropPath
+  // What the session end writes back, in this order; none at all: the BBS
+  // reads nothing back.
+  std::array<DropFileStep, 3> write{};
+  // The format carries neither port nor node: the configuration file's
+  // lines 5 and 6 give them, before the reader runs.
+  bool port_from_config = false;
+  // The BBS takes a sysop-next flag back: the status row shows it, Alt-N and
+  // Alt-X set it, and the sysop's help row names those keys.
+  bool sysop_next = false;
+};
+
+// Every format, in the order a drop path is matched against them: the first
+// that matches wins.
+std::span<const DropFormatRow> DropFormats();
+// The row of a format; nullptr for kNone and for numbers no format has.
+const DropFormatRow* FindFormat(DropFormat format);
+// The format chosen by the end of an upper-case drop path; kNone when no
+// name matches.
+DropFormat DropKindForPath(std::string_view drop_path);
+// The session's format takes a sysop-next flag back.
+bool HasSysopNext(const DoorSession& s);
+
+}  // namespace tw

@@ -1,0 +1,29 @@
+// The sysop's wall tools: `tackwall --wall COMMAND [ARGS]`, run in a node
+// directory (or with --setup naming a set-up file) on the same store as the
+// door, from the sysop's shell or from cron.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct WallIo {
+  std::ostream& out;
+  std::ostream& err;
+  bool out_is_terminal = false;
+};
+
+// Runs one command given the words after --wall. The exit status: 0 done,
+// 1 the check found something wrong (or left it so), 2 bad input or a file
+// that could not be read or written, with a message on `err`; nothing is
+// changed in the second case.
+int RunWall(const std::vector<std::string>& words, WallIo& io);
+
+// The command line asks for the wall tools (its first word is --wall).
+bool WallAsked(int argc, char** argv);
+// RunWall on the process's own standard streams.
+int WallMain(int argc, char** argv);
+
+}  // namespace tw

@@ -1,0 +1,36 @@
+// The wall commands, each on the wall named by the set-up file.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board/state.h"
+#include "wall/wall_args.h"
+#include "wall/wall_out.h"
+
+namespace tw::wall {
+
+struct Context {
+  const Args& args;
+  BoardAppState& a;
+  Out& out;
+};
+
+// Each returns the exit status (0, or 1 for a check that found something
+// wrong); bad input throws InputError, a failed file pf::DosError.
+int List(Context& c);
+int Show(Context& c);
+int Callers(Context& c);
+int Erase(Context& c);
+int Export(Context& c);
+int Check(Context& c);
+
+// "1 board", "12 boards".
+std::string Count(int n, const std::string& thing);
+// The message for board numbers the wall does not have.
+std::string NoSuchBoards(const std::vector<int>& missing, int count);
+// n right-aligned in width characters.
+std::string PadNumber(int n, size_t width);
+
+}  // namespace tw::wall

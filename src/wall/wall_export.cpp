@@ -1,0 +1,102 @@
+// export: the whole wall on standard output, as JSON for scripts, as an
+// ANSI file a BBS shows as a bulletin, or as an HTML page (wall_html.cpp).
+#include "wall/wall_export.h"
+
+#include <cstdio>
+
+#include "board/frame.h"
+#include "door/text.h"
+#include "wall/wall_commands.h"
+#include "wall/wall_model.h"
+#include "wall/wall_picture.h"
+
+namespace tw::wall {
+
+namespace {
+
+// A JSON string of code page 437 text, as UTF-8.
+void JsonString(std::string& out, std::string_view cp437) {
+  out += '"';
+  for (char c : Cp437ToUtf8(cp437)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+// One board a line: its number, its owner (trimmed) and its seven lines
+// (the blanks that pad each to 50 characters left out).
+std::string WallJson(const Wall& w) {
+  std::string out = "{\"boards\": [";
+  for (const Board& b : w.boards) {
+    out += b.number == 1 ? "\n  " : ",\n  ";
+    out += "{\"number\": " + Num(b.number) + ", \"owner\": ";
+    JsonString(out, Trim(b.record.Owner));
+    out += ", \"lines\": [";
+    for (size_t i = 0; i < b.record.Lines.size(); ++i) {
+      if (i > 0) out += ", ";
+      JsonString(out, TrimRight(b.record.Lines[i]));
+    }
+    out += "]}";
+  }
+  out += w.boards.empty() ? "]}\n" : "\n]}\n";
+  return out;
+}
+
+// Each board's picture, row by row from column 1 as the door draws it, CR LF
+// line ends and a blank line between boards; the blanks after the last
+// drawn cell of a row are left out.
+void WallAnsi(const Wall& w, bool show_owner, Out& out) {
+  const std::string reset = "\x1b[0m";
+  out.Raw(reset);
+  if (w.boards.empty()) out.Raw("The wall is empty.\r\n");
+  Painter painter;
+  const int count = static_cast<int>(w.boards.size());
+  for (const Board& b : w.boards) {
+    if (b.number > 1) out.Raw("\r\n");
+    painter.Draw(b, count, show_owner);
+    for (int row = kPictureTop; row <= kPictureBottom; ++row) {
+      int last = kPictureRight;
+      for (; last >= 1; --last) {
+        const pf::Cell cell = painter.At(row, last);
+        if (cell.ch != ' ' || (cell.attr & 0x70) != 0) break;
+      }
+      int attr = -1;
+      for (int col = 1; col <= last; ++col) {
+        const pf::Cell cell = painter.At(row, col);
+        if (cell.attr != attr) out.Raw(painter.Colour(cell.attr));
+        attr = cell.attr;
+        out.Text(std::string_view(reinterpret_cast<const char*>(&cell.ch), 1));
+      }
+      out.Raw(reset + "\r\n");
+    }
+  }
+}
+
+int Export(Context& c) {
+  const Wall w = ReadWall(c.a);
+  switch (c.args.format) {
+    case Format::kJson:
+      c.out.Raw(WallJson(w));
+      break;
+    case Format::kHtml:
+      c.out.Raw(WallHtml(w, ShowsOwnerName(c.a)));
+      break;
+    case Format::kAnsi:
+      WallAnsi(w, ShowsOwnerName(c.a), c.out);
+      break;
+  }
+  return 0;
+}
+
+}  // namespace tw::wall

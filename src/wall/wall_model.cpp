@@ -1,0 +1,38 @@
+#include "wall/wall_model.h"
+
+#include "door/text.h"
+
+namespace tw::wall {
+
+Wall CutWall(const WallFiles& files) {
+  Wall w;
+  const std::string_view boards = files.boards, callers = files.callers;
+  int n = 0;
+  for (size_t at = 0; at + kBoardRecordLength <= boards.size(); at += kBoardRecordLength) {
+    std::string_view bytes = boards.substr(at, kBoardRecordLength);
+    w.boards.push_back({++n, std::string(bytes), DecodeBoardRecord(bytes)});
+  }
+  w.board_tail = static_cast<int>(boards.size() % kBoardRecordLength);
+  n = 0;
+  for (size_t at = 0; at + kCallerRecordLength <= callers.size(); at += kCallerRecordLength) {
+    std::string_view bytes = callers.substr(at, kCallerRecordLength);
+    w.callers.push_back({++n, std::string(bytes), DecodeCallerRecord(bytes)});
+  }
+  w.caller_tail = static_cast<int>(callers.size() % kCallerRecordLength);
+  w.owned = BoardsPerOwner(files.boards);
+  return w;
+}
+
+Wall ReadWall(const BoardAppState& a) { return CutWall(ReadWallFiles(a)); }
+
+std::string FirstLine(const BoardRecord& b) {
+  for (const std::string& line : b.Lines) {
+    std::string t = Trim(line);
+    if (!t.empty()) return t;
+  }
+  return {};
+}
+
+bool IsDeletedRecord(const Board& b) { return Trim(b.record.Owner).empty(); }
+
+}  // namespace tw::wall

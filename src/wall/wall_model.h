@@ -1,0 +1,45 @@
+// The wall as the tools read it: both files taken at one moment under the
+// store's lock, cut into their records. A board's number in the tools is its
+// position in the board file, the number the door gives it after every
+// compaction.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/store.h"
+#include "board/store_wall.h"
+
+namespace tw::wall {
+
+struct Board {
+  int number = 0;      // position in the file, from 1
+  std::string bytes;   // the record as stored
+  BoardRecord record;  // its fields, padding included
+};
+
+struct Caller {
+  int record = 0;  // position in the file, from 1
+  std::string bytes;
+  CallerRecord fields;
+};
+
+struct Wall {
+  std::vector<Board> boards;
+  std::vector<Caller> callers;
+  int board_tail = 0, caller_tail = 0;  // bytes of a partial last record
+  std::map<std::string, int> owned;     // boards on the wall per NameKey
+};
+
+Wall CutWall(const WallFiles& files);
+Wall ReadWall(const BoardAppState& a);
+
+// The first line of the board that is not blank, without its blanks at
+// either end; empty when all seven are blank.
+std::string FirstLine(const BoardRecord& b);
+// The board's owner belongs to nobody: a deleted record.
+bool IsDeletedRecord(const Board& b);
+
+}  // namespace tw::wall

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""A hostile caller floods the door over a loopback socket: 24 MB of NUL at
+the main menu. The door's resident memory stays small (it reads no more than
+it has room for; the kernel and TCP flow control hold back the rest), it
+answers the next key at once, and nothing of the flood reaches a board."""
+import os
+import socket
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doorline import Caller, Door, Node  # noqa: E402
+
+BINARY = os.path.abspath(sys.argv[1])
+# Three times what the door's memory may grow by, and short enough for the
+# sanitized build, which takes about a megabyte a second.
+FLOOD = 24 * 1024 * 1024
+# What the flood may add to the door's resident memory: far less than the
+# flood, whatever the door's own size (a sanitized build starts near 30 MB).
+MOST_GROWTH_KB = 8 * 1024
+
+
+def rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS for %d" % pid)
+
+
+def flood():
+    node = Node(port="COM3")
+    with socket.create_server(("127.0.0.1", 0)) as server:
+        caller_end = socket.create_connection(server.getsockname())
+        door_end, _ = server.accept()
+    k = door_end.fileno()
+    door = Door(BINARY, node, ["door.cfg"], {"TACKWALL_COM3": "fd:%d" % k, "TACKWALL_CONSOLE": "none"},
+                None, None, pass_fds=(k,))
+    door_end.close()
+    caller = Caller(caller_end.fileno(), caller_end.fileno(), answering=True)
+    try:
+        caller.wait_for("Press (ENTER) to Continue", row=23)
+        caller.send(b"\r")
+        caller.wait_for("Make your selection: [ ]", row=17)
+        base = rss_kb(door.proc.pid)
+
+        sent = [0]
+
+        def send_all():
+            chunk = b"\0" * 65536
+            while sent[0] < FLOOD:
+                caller_end.sendall(chunk)
+                sent[0] += len(chunk)
+
+        sender = threading.Thread(target=send_all, daemon=True)
+        t0 = time.monotonic()
+        sender.start()
+        most = base
+        while sender.is_alive():
+            most = max(most, rss_kb(door.proc.pid))
+            assert most - base < MOST_GROWTH_KB, "resident %d kB while flooded (%d kB before)" % (most, base)
+            sender.join(0.05)
+            assert time.monotonic() - t0 < 90, "the flood was never taken: %d of %d bytes" % (sent[0], FLOOD)
+        took = time.monotonic() - t0
+        most = max(most, rss_kb(door.proc.pid))
+        assert most - base < MOST_GROWTH_KB, (most, base)
+
+        # Still answering: the next key is the caller's own, at once.
+        start = caller.size()
+        caller.send(b"z")
+        caller.wait_bytes(b"z", start, timeout=15)
+        caller.wait_for("[z]", row=17)
+        assert door.running()
+        caller.send(b"q")
+        caller.wait_for("Press (ENTER) to Continue")
+        caller.send(b"\r")
+        assert door.wait_exit(10) == 0
+        assert not node.exists("DFRAME.ERR")
+        assert not node.exists("data/TACKWALL.DAT") or len(node.read("data/TACKWALL.DAT")) == 0
+        return "%d MB taken in %.1f s, resident %d kB at most (%d kB before)" % (FLOOD >> 20, took, most, base)
+    finally:
+        door.close()
+        caller.stop()
+        caller_end.close()
+        node.close()
+
+
+if __name__ == "__main__":
+    try:
+        print("ok  ", "flood", flood())
+        print("1 passed, 0 failed")
+    except AssertionError as e:
+        print("FAIL", "flood", repr(e))
+        sys.exit(1)

@@ -1,0 +1,498 @@
+// The sysop's wall tools on a small fixture wall in a node directory: what
+// each command prints, byte for byte, what it leaves in the files, and that
+// bad input changes nothing.
+#include "wall/wall.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/text.h"
+#include "support/tempdir.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+// Records built field by field, independently of the store's encoder.
+std::string Board(std::string_view number, std::string_view owner, const std::vector<std::string>& lines) {
+  std::string r = PadRight(number, 3) + PadRight(owner, 30);
+  for (size_t i = 0; i < 7; ++i) r += PadRight(i < lines.size() ? lines[i] : "", 50);
+  return r;
+}
+std::string Board(int number, std::string_view owner, const std::vector<std::string>& lines) {
+  return Board(Num(number), owner, lines);
+}
+std::string Caller(std::string_view name, std::string_view last, std::string_view date, std::string_view own) {
+  return PadRight(name, 30) + PadRight(last, 3) + PadRight(date, 10) + PadRight(own, 3);
+}
+
+// The fixture's boards: an owner spelt in mixed case, the same owner with a
+// leading blank in lower case, code page 437 box characters and letters, a
+// board whose only text is on line 7, quotes and a backslash.
+const std::string kBox = "\xC9\xCD\xCD\xBB caf\x82 \xAE<&>\xAF";  // ╔══╗ café «<&>»
+const std::string kBoxEnd = "\xC8\xCD\xCD\xBC";                   // ╚══╝
+std::string Board1(int n) { return Board(n, "Jane Doe", {"Hello, wall!", "  indented"}); }
+std::string Board2(int n) { return Board(n, "BoB sMiTh", {"", kBox, kBoxEnd}); }
+std::string Board3(int n) { return Board(n, " bob smith", {"", "", "", "", "", "", "only the last line"}); }
+std::string Board4(int n) { return Board(n, "Jane Doe", {"Fourth", "say \"hi\" \\ bye"}); }
+
+const std::string kJane = Caller("JANE DOE", "4", "03-07-2026", "2");
+const std::string kBob = Caller("Bob Smith", "1", "02-28-2026", "1");  // the wall has 2 of his
+const std::string kGhost = Caller("Ghost", "0", "01-01-2026", "0");
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+class WallTest : public ::testing::Test {
+ protected:
+  WallTest() {
+    // A node directory whose SETUP.DAT names its data directory DOS-style.
+    dir_.Write("SETUP.DAT", "data\\\r\nline 2\r\nline 3\r\nY\r\n");
+    dir_.Write("data/TACKWALL.DAT", Board1(1) + Board2(2) + Board3(3) + Board4(4));
+    dir_.Write("data/PLAYERS.DAT", kJane + kBob + kGhost);
+    dir_.Write("data/TACKWALL.LCK", "");
+  }
+
+  Result Run(const std::vector<std::string>& words, bool terminal = false) {
+    std::ostringstream out, err;
+    WallIo io{out, err, terminal};
+    const int status = RunWall(words, io);
+    return {status, out.str(), err.str()};
+  }
+
+  // Every file under the node directory and its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
+      if (e.is_regular_file()) files[fs::relative(e.path(), dir_.path()).string()] = dir_.Read(e.path().string());
+    return files;
+  }
+
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
+
+  test::TempDir dir_;  // also the current directory
+};
+
+// ---- reading commands ----
+
+struct Case {
+  std::vector<std::string> words;
+  int status;
+  std::string out;
+};
+
+TEST_F(WallTest, ReadingCommandsPrintTheWall) {
+  const std::string list =
+      "1  Jane Doe   Hello, wall!\n"
+      "2  BoB sMiTh  ╔══╗ café «<&>»\n"
+      "3  bob smith  only the last line\n"
+      "4  Jane Doe   Fourth\n";
+  const std::string frame_blank = "[ " + Blanks(50) + " ]\n";
+  const std::vector<Case> cases = {
+      {{"list"}, 0, list},
+      // Names compared as the eraser compares them: trimmed, any case.
+      {{"list", "--owner", "bob SMITH   "}, 0, "2  BoB sMiTh  ╔══╗ café «<&>»\n3  bob smith  only the last line\n"},
+      {{"--owner=jane doe", "list"}, 0, "1  Jane Doe  Hello, wall!\n4  Jane Doe  Fourth\n"},
+      {{"list", "--owner", "Nobody"}, 0, "No boards by Nobody.\n"},
+      {{"show", "3", "1"},
+       0,
+       "Board 3 of 4\n" + frame_blank + frame_blank + frame_blank + frame_blank + frame_blank + frame_blank + "[ " +
+           PadRight("only the last line", 50) + " ]\nOwner: bob smith\n\nBoard 1 of 4\n[ " +
+           PadRight("Hello, wall!", 50) + " ]\n[ " + PadRight("  indented", 50) + " ]\n" + frame_blank + frame_blank +
+           frame_blank + frame_blank + frame_blank + "Owner: Jane Doe\n"},
+      {{"callers"},
+       0,
+       "Name                            Last read  Last visit  Boards\n"
+       "JANE DOE                                4  03-07-2026       2\n"
+       "Bob Smith                               1  02-28-2026       1 (2 on the wall)\n"
+       "Ghost                                   0  01-01-2026       0\n"},
+      {{"check"}, 1, "caller record 2 (Bob Smith) counts 1 board, the wall has 2 (check --repair mends it)\n"},
+      {{"export", "--format", "json"},
+       0,
+       "{\"boards\": [\n"
+       "  {\"number\": 1, \"owner\": \"Jane Doe\", \"lines\": [\"Hello, wall!\", \"  indented\", \"\", \"\", \"\", "
+       "\"\", \"\"]},\n"
+       "  {\"number\": 2, \"owner\": \"BoB sMiTh\", \"lines\": [\"\", \"╔══╗ café «<&>»\", \"╚══╝\", \"\", \"\", "
+       "\"\", \"\"]},\n"
+       "  {\"number\": 3, \"owner\": \"bob smith\", \"lines\": [\"\", \"\", \"\", \"\", \"\", \"\", \"only the last "
+       "line\"]},\n"
+       "  {\"number\": 4, \"owner\": \"Jane Doe\", \"lines\": [\"Fourth\", \"say \\\"hi\\\" \\\\ bye\", \"\", \"\", "
+       "\"\", \"\", \"\"]}\n"
+       "]}\n"},
+      {{"help"}, 0, ""},
+      {{"list", "--help"}, 0, ""},
+  };
+  const auto before = Files();
+  for (const Case& c : cases) {
+    Result r = Run(c.words);
+    const std::string what = c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : "");
+    EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+    if (c.words.back().ends_with("help")) {
+      EXPECT_NE(r.out.find("Usage: tackwall --wall COMMAND"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.out, c.out) << what;
+    }
+    EXPECT_EQ(r.err, "") << what;
+    EXPECT_EQ(Files(), before) << what << " changed a file";
+  }
+}
+
+TEST_F(WallTest, CodePage437BytesOnlyWhenAskedAndNotToATerminal) {
+  const std::string line2_utf8 = "2  BoB sMiTh  ╔══╗ café «<&>»\n";
+  const std::string line2_cp437 = "2  BoB sMiTh  " + kBox + "\n";
+  Result piped = Run({"list", "--cp437"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_NE(piped.out.find(line2_cp437), std::string::npos);
+  EXPECT_EQ(piped.err, "");
+  Result plain = Run({"list"});
+  EXPECT_NE(plain.out.find(line2_utf8), std::string::npos);
+  Result terminal = Run({"list", "--cp437"}, true);
+  EXPECT_EQ(terminal.out, plain.out);
+  EXPECT_EQ(terminal.err, "tackwall: --cp437 ignored: standard output is a terminal, which gets UTF-8\n");
+}
+
+TEST_F(WallTest, BytesATerminalWouldActOnAreNeverPrinted) {
+  dir_.Write("data/TACKWALL.DAT", Board(1, "Eve", {std::string("a\x1b[2Jb\a\0c", 9)}));
+  EXPECT_EQ(Run({"list"}).out, "1  Eve  a←[2Jb• c\n");
+  EXPECT_EQ(Run({"list", "--cp437"}).out, "1  Eve  a?[2Jb? c\n");
+  // In the pictures every byte of a line is a character of the text area,
+  // and none moves the picture.
+  EXPECT_NE(Run({"export", "--format", "html"}).out.find("a←[2Jb• c" + Blanks(41) + "</span>"), std::string::npos);
+  const std::string ansi = Run({"export", "--format", "ansi"}).out;
+  EXPECT_NE(ansi.find("a←[2Jb• c" + Blanks(41) + "\x1b[0;37;40m \x1b[1;37;40m]"), std::string::npos);
+  EXPECT_EQ(ansi.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(Run({"export", "--format", "ansi", "--cp437"}).out.find("a?[2Jb? c" + Blanks(41)), std::string::npos);
+}
+
+TEST_F(WallTest, AnEmptyWallAndNoCallers) {
+  fs::remove(fs::path(dir_.path()) / "data/TACKWALL.DAT");
+  fs::remove(fs::path(dir_.path()) / "data/PLAYERS.DAT");
+  const std::vector<Case> cases = {
+      {{"list"}, 0, "The wall is empty.\n"},
+      {{"callers"}, 0, "No caller records.\n"},
+      {{"export", "--format", "json"}, 0, "{\"boards\": []}\n"},
+      {{"export", "--format", "ansi"}, 0, "\x1b[0mThe wall is empty.\r\n"},
+      {{"check"}, 0, ""},
+      {{"check", "--repair"}, 0, ""},
+      {{"erase", "--owner", "Jane Doe"}, 0, "No boards by Jane Doe.\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.words);
+    EXPECT_EQ(r.status, c.status) << c.words[0] << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.words[0];
+  }
+  const Result html = Run({"export", "--format", "html"});
+  EXPECT_NE(html.out.find("<h1>Tackwall: the wall is empty</h1>"), std::string::npos);
+  EXPECT_EQ(html.out.find("<section"), std::string::npos);
+  // Reading an empty wall creates no board or caller file.
+  EXPECT_FALSE(dir_.Exists("data/TACKWALL.DAT"));
+  EXPECT_FALSE(dir_.Exists("data/PLAYERS.DAT"));
+}
+
+// The sysop types UTF-8; the names on the wall are code page 437.
+TEST_F(WallTest, AnOwnerTypedInUtf8MatchesItsCodePage437Name) {
+  dir_.Write("data/TACKWALL.DAT", Board(1, "Ren\x82 Dupont", {"bonjour"}) + Board(2, "Rene Dupont", {"hello"}));
+  EXPECT_EQ(Run({"list", "--owner", "  rené DUPONT"}).out, "1  René Dupont  bonjour\n");
+  EXPECT_EQ(Run({"list", "--owner", "Ren\x82 Dupont"}).out, "1  René Dupont  bonjour\n");  // already the bytes
+  EXPECT_EQ(Run({"list", "--owner", "Renè Dupont"}).out, "No boards by Renè Dupont.\n");
+  EXPECT_EQ(Run({"list", "--owner", "Ren€ Dupont"}).out, "No boards by Ren€ Dupont.\n");
+}
+
+// ---- bad input ----
+
+struct BadCase {
+  std::vector<std::string> words;
+  std::string message;  // the first line on standard error
+};
+
+TEST_F(WallTest, BadInputSaysWhyOnStandardErrorAndChangesNothing) {
+  const std::vector<BadCase> cases = {
+      {{}, "no command given"},
+      {{"bogus"}, "unknown command 'bogus'"},
+      {{"list", "extra"}, "unexpected word 'extra'"},
+      {{"list", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"list", "--repair"}, "--repair belongs to check"},
+      {{"check", "--owner", "x"}, "--owner belongs to list and erase"},
+      {{"show"}, "show needs board numbers"},
+      {{"show", "2", "x"}, "'x' is not a board number"},
+      {{"show", "-3"}, "unknown option '-3'"},
+      {{"show", "0"}, "no board 0 on the wall (it has 4 boards)"},
+      {{"show", "5", "1"}, "no board 5 on the wall (it has 4 boards)"},
+      {{"erase"}, "erase needs board numbers or --owner NAME"},
+      // Numbers that are on the wall are not erased either.
+      {{"erase", "1", "7", "5"}, "no boards 5 and 7 on the wall (it has 4 boards); nothing was erased"},
+      {{"erase", "99999999999"}, "no board past 999 on the wall (it has 4 boards); nothing was erased"},
+      {{"erase", "2", "--owner", "Jane Doe"}, "erase takes board numbers or --owner NAME, not both"},
+      {{"erase", "--owner", "   "}, "--owner needs a name"},
+      {{"erase", "--owner"}, "--owner needs a value"},
+      {{"export"}, "export needs --format"},
+      {{"export", "--format", "xml"}, "unknown export format 'xml' (json, html or ansi)"},
+      {{"export", "--format=json", "--cp437"},
+       "--cp437 applies to text and the ansi export; json and html are always UTF-8"},
+      {{"list", "--setup", "elsewhere/SETUP.DAT"}, "cannot read the set-up file elsewhere/SETUP.DAT: Path not found"},
+      {{"list", "--setup", "data"}, "cannot read the set-up file data/SETUP.DAT: File not found"},
+  };
+  const auto before = Files();
+  for (const BadCase& c : cases) {
+    const std::string what = c.words.empty() ? "(nothing)" : c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : "");
+    Result r = Run(c.words);
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tackwall: " + c.message) << what;
+    EXPECT_EQ(Files(), before) << what << " changed a file";
+  }
+}
+
+TEST_F(WallTest, AMissingOrShortSetUpFileOrDataDirectory) {
+  struct SetupCase {
+    const char* setup;  // SETUP.DAT's bytes, nullptr for none
+    std::string message;
+  };
+  const std::vector<SetupCase> cases = {
+      {nullptr,
+       "cannot read the set-up file SETUP.DAT: File not found (run it in a node directory, or name one with --setup "
+       "PATH)"},
+      {"data\\\r\n\r\nY\r\n", "the set-up file SETUP.DAT has fewer than four lines"},
+      {"nowhere\\\r\n\r\n\r\nY\r\n", "the data directory \"nowhere\\\" named in SETUP.DAT does not exist"},
+      {"data\\TACKWALL.DAT\\\r\n\r\n\r\nY\r\n",
+       "the data directory \"data\\TACKWALL.DAT\\\" named in SETUP.DAT does not exist"},
+  };
+  for (const SetupCase& c : cases) {
+    fs::remove(fs::path(dir_.path()) / "SETUP.DAT");
+    if (c.setup) dir_.Write("SETUP.DAT", c.setup);
+    const auto before = Files();
+    Result r = Run({"list"});
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tackwall: " + c.message + "\n");
+    EXPECT_EQ(Files(), before) << c.message;
+  }
+  // A board file that cannot be read.
+  dir_.Write("SETUP.DAT", "data\\\r\n\r\n\r\nY\r\n");
+  fs::remove(fs::path(dir_.path()) / "data/TACKWALL.DAT");
+  fs::create_directory(fs::path(dir_.path()) / "data/TACKWALL.DAT");
+  Result unreadable = Run({"list"});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_EQ(unreadable.err.substr(0, 29), "tackwall: DOS error 75: read ") << unreadable.err;
+  EXPECT_NE(unreadable.err.find("(Path/File access error)\n"), std::string::npos) << unreadable.err;
+
+  fs::create_directory(fs::path(dir_.path()) / "SETUP.DAT2");
+  Result r = Run({"list", "--setup", "SETUP.DAT2/"});
+  EXPECT_EQ(r.err, "tackwall: cannot read the set-up file SETUP.DAT2/SETUP.DAT: File not found\n");
+}
+
+// The door in another node directory reads its SETUP.DAT there, and a data
+// directory written relative to it is found from there.
+TEST_F(WallTest, SetupNamesAnotherNodeDirectory) {
+  dir_.Write("node2/SETUP.DAT", "..\\DATA\\\r\n\r\n\r\nY\r\n");
+  dir_.Write("node3/SETUP.DAT", "\r\n\r\n\r\nY\r\n");
+  dir_.Write("node3/TACKWALL.DAT", Board(1, "Node Three", {"a wall of its own"}));
+  dir_.Write("node4/SETUP.DAT", dir_.path() + "/data/\r\n\r\n\r\nY\r\n");
+  const std::string full = Run({"list"}).out;
+  EXPECT_EQ(Run({"list", "--setup", "node2/SETUP.DAT"}).out, full);
+  EXPECT_EQ(Run({"list", "--setup=node2"}).out, full);
+  EXPECT_EQ(Run({"list", "--setup", dir_.path() + "/node4/SETUP.DAT"}).out, full);
+  EXPECT_EQ(Run({"list", "--setup", "node3"}).out, "1  Node Three  a wall of its own\n");
+}
+
+// ---- erasing ----
+
+TEST_F(WallTest, EraseTakesTheNumbersAsTheyWereWhenItStarted) {
+  Result r = Run({"erase", "3", "1", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Erased board 1 by Jane Doe: Hello, wall!\n"
+            "Erased board 3 by bob smith: only the last line\n"
+            "The wall now has 2 boards.\n");
+  EXPECT_EQ(Read("data/TACKWALL.DAT"), Board2(1) + Board4(2));
+  // Each owner's count is the boards left on the wall; nothing else in a
+  // caller record changes, and a record already right is left alone.
+  EXPECT_EQ(Read("data/PLAYERS.DAT"), Caller("JANE DOE", "4", "03-07-2026", "1") + kBob + kGhost);
+  EXPECT_FALSE(dir_.Exists("data/REORG.DBF"));
+}
+
+TEST_F(WallTest, EraseByOwnerTakesEveryBoardTheNameMatches) {
+  Result r = Run({"erase", "--owner", "  BOB smith "});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Erased board 2 by BoB sMiTh: ╔══╗ café «<&>»\n"
+            "Erased board 3 by bob smith: only the last line\n"
+            "The wall now has 2 boards.\n");
+  EXPECT_EQ(Read("data/TACKWALL.DAT"), Board1(1) + Board4(2));
+  EXPECT_EQ(Read("data/PLAYERS.DAT"), kJane + Caller("Bob Smith", "1", "02-28-2026", "0") + kGhost);
+  const auto before = Files();
+  r = Run({"erase", "--owner", "bob smith"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "No boards by bob smith.\n");
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(WallTest, ErasingADeletedRecordSaysSo) {
+  dir_.Write("data/TACKWALL.DAT", Board1(1) + Blanks(383) + Board4(3));
+  Result r = Run({"erase", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Erased board 2 (a deleted record)\nThe wall now has 2 boards.\n");
+  EXPECT_EQ(Read("data/TACKWALL.DAT"), Board1(1) + Board4(2));
+  EXPECT_EQ(Read("data/PLAYERS.DAT"), kJane + kBob + kGhost);
+}
+
+// ---- check and repair ----
+
+TEST_F(WallTest, CheckReportsAndRepairMendsWhatCanBeMended) {
+  const std::string boards = Board(1, "Jane Doe", {"Hello"}) + Board(7, "Jane Doe", {"Second"}) + Blanks(383) +
+                             Board(4, "Bob Smith", {"", "bad\x1b[2Jbyte"}) + std::string(100, 'x');
+  const std::string callers = Caller("JANE DOE", "2", "03-07-2026", "3") + kBob + std::string(20, 'y');
+  dir_.Write("data/TACKWALL.DAT", boards);
+  dir_.Write("data/PLAYERS.DAT", callers);
+  const std::string unreadable = "board 4, line 2: 1 unreadable character, the first (0x1B) at column 4\n";
+  Result r = Run({"check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "data\\TACKWALL.DAT ends in a partial record (100 bytes) (check --repair mends it)\n"
+            "board 2 carries the number \"7\" (check --repair mends it)\n"
+            "board 3 is a deleted record (its owner is blank) (check --repair mends it)\n" +
+                unreadable +
+                "data\\PLAYERS.DAT ends in a partial record (20 bytes) (check --repair mends it)\n"
+                "caller record 1 (JANE DOE) counts 3 boards, the wall has 2 (check --repair mends it)\n");
+
+  r = Run({"check", "--repair"});
+  EXPECT_EQ(r.status, 1);  // the unreadable characters are left for the sysop
+  EXPECT_EQ(r.out,
+            "Kept a copy of data\\TACKWALL.DAT as data\\TACKWALL.DAT.bak and dropped its partial last record (100 "
+            "bytes).\n"
+            "Kept a copy of data\\PLAYERS.DAT as data\\PLAYERS.DAT.bak and dropped its partial last record (20 "
+            "bytes).\n"
+            "Dropped 1 deleted record.\n"
+            "Renumbered 2 boards.\n"
+            "Caller record 1 (JANE DOE): board count 3 set to 2.\n"
+            "Left as it is: board 3, line 2: 1 unreadable character, the first (0x1B) at column 4\n");
+  EXPECT_EQ(Read("data/TACKWALL.DAT"), Board(1, "Jane Doe", {"Hello"}) + Board(2, "Jane Doe", {"Second"}) +
+                                           Board(3, "Bob Smith", {"", "bad\x1b[2Jbyte"}));
+  EXPECT_EQ(Read("data/TACKWALL.DAT.bak"), boards);
+  EXPECT_EQ(Read("data/PLAYERS.DAT"), Caller("JANE DOE", "2", "03-07-2026", "2") + kBob);
+  EXPECT_EQ(Read("data/PLAYERS.DAT.bak"), callers);
+
+  // Again: nothing more to mend, no second copy.
+  const auto before = Files();
+  r = Run({"check", "--repair"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Left as it is: board 3, line 2: 1 unreadable character, the first (0x1B) at column 4\n");
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(WallTest, ASoundWallChecksQuietlyAndRepairTouchesNothing) {
+  dir_.Write("data/PLAYERS.DAT", kJane + Caller("Bob Smith", "1", "02-28-2026", "2") + kGhost);
+  const auto before = Files();
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"check"}, {"check", "--repair"}}) {
+    Result r = Run(words);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Files(), before);
+  }
+}
+
+TEST_F(WallTest, RepairKeepsEveryEarlierCopy) {
+  dir_.Write("data/TACKWALL.DAT", Board1(1) + "partial");
+  dir_.Write("data/TACKWALL.DAT.bak", "an older copy");
+  Result r = Run({"check", "--repair"});
+  EXPECT_NE(r.out.find("as data\\TACKWALL.DAT.bak2 and dropped"), std::string::npos) << r.out;
+  EXPECT_EQ(Read("data/TACKWALL.DAT.bak"), "an older copy");
+  EXPECT_EQ(Read("data/TACKWALL.DAT.bak2"), Board1(1) + "partial");
+  EXPECT_EQ(Read("data/TACKWALL.DAT"), Board1(1));
+}
+
+// ---- the pictures ----
+
+std::vector<std::string> Split(const std::string& s, const std::string& by) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  for (size_t next; (next = s.find(by, at)) != std::string::npos; at = next + by.size())
+    parts.push_back(s.substr(at, next - at));
+  parts.push_back(s.substr(at));
+  return parts;
+}
+
+const std::string kEsc = "\x1b";
+std::string Sgr(const std::string& colours) { return kEsc + "[" + colours + "m"; }
+
+TEST_F(WallTest, AnsiExportDrawsEachBoardInTheDoorsFrameAndColours) {
+  Result r = Run({"export", "--format", "ansi"});
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> rows = Split(r.out, "\r\n");
+  // Four pictures of 17 rows, a blank line between them, a final line end.
+  ASSERT_EQ(rows.size(), 4u * 17 + 3 + 1);
+  EXPECT_EQ(rows.back(), "");
+  const std::string grey = Sgr("0;37;40"), white = Sgr("1;37;40"), frame = Sgr("1;34;40"), brown = Sgr("0;33;40"),
+                    rule = Sgr("0;34;40"), bar = Sgr("1;33;43"), reset = Sgr("0");
+  EXPECT_EQ(rows[0].substr(0, 4 + grey.size() + 3), reset + grey + "   ");
+  // Board 2 starts after board 1 and a blank line; its text rows are screen
+  // rows 8-14, its owner bar row 18.
+  const size_t board2 = 18;
+  EXPECT_EQ(rows[17], "");
+  EXPECT_EQ(rows[board2 + (9 - 4)], grey + "   " + frame + "├────" + brown + "█" + grey + "    " + white + "[" + grey +
+                                        " " + white + "╔══╗ café «<&>»" + Blanks(35) + grey + " " + white + "]" + grey +
+                                        "    " + brown + "█" + rule + "────" + frame + "┤" + reset);
+  std::string blocks16, blocks18;
+  for (int i = 0; i < 16; ++i) blocks16 += "█";
+  for (int i = 0; i < 18; ++i) blocks18 += "█";
+  EXPECT_EQ(rows[board2 + (18 - 4)], grey + "   " + frame + "├────" + brown + blocks16 + bar + Blanks(10) +
+                                         "BoB sMiTh" + Blanks(11) + brown + blocks18 + rule + "────" + frame + "┤" +
+                                         reset);
+  EXPECT_NE(rows[board2 + (16 - 4)].find(white + "Board:" + grey + " " + white + "2 of 4  "), std::string::npos);
+
+  // As code page 437 for a bulletin: the same bytes the door sends.
+  Result cp = Run({"export", "--format", "ansi", "--cp437"});
+  const std::vector<std::string> cp_rows = Split(cp.out, "\r\n");
+  ASSERT_EQ(cp_rows.size(), rows.size());
+  EXPECT_NE(cp_rows[board2 + 5].find(white + kBox + Blanks(35) + grey), std::string::npos);
+  EXPECT_NE(cp_rows[board2 + 5].find(frame + "\xC3\xC4\xC4\xC4\xC4" + brown + "\xDB"), std::string::npos);
+}
+
+TEST_F(WallTest, HtmlExportIsOnePageInTheDoorsColours) {
+  Result r = Run({"export", "--format", "html"});
+  EXPECT_EQ(r.status, 0);
+  const std::string& page = r.out;
+  EXPECT_EQ(page.substr(0, 15), "<!DOCTYPE html>");
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Tackwall: 4 boards</h1>"), std::string::npos);
+  for (int n = 1; n <= 4; ++n) EXPECT_NE(page.find("id=\"board-" + Num(n) + "\""), std::string::npos) << n;
+  // Self-contained: nothing fetched from elsewhere.
+  EXPECT_EQ(page.find("src="), std::string::npos);
+  EXPECT_EQ(page.find("href="), std::string::npos);
+  // Board text white on black, escaped; the frame light blue; the owner bar
+  // yellow on brown.
+  EXPECT_NE(page.find("<span class=\"f15 b0\">╔══╗ café «&lt;&amp;&gt;»" + Blanks(35) + "</span>"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"f9 b0\">┌────"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"f14 b6\">" + Blanks(10) + "BoB sMiTh" + Blanks(11) + "</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find(".f9{color:#5555ff}"), std::string::npos);
+  EXPECT_NE(page.find(".b6{background:#aa5500}"), std::string::npos);
+}
+
+// SETUP.DAT's fourth line hides the owners in the door; the pictures a BBS
+// shows its callers hide them too (the sysop's own commands show them).
+TEST_F(WallTest, PicturesHideTheOwnersWhenTheDoorDoes) {
+  dir_.Write("SETUP.DAT", "data\\\r\n\r\n\r\nN\r\n");
+  for (const char* format : {"html", "ansi"}) {
+    Result r = Run({"export", "--format", format});
+    EXPECT_EQ(r.out.find("BoB sMiTh"), std::string::npos) << format;
+    EXPECT_EQ(r.out.find("Jane Doe"), std::string::npos) << format;
+    EXPECT_NE(r.out.find("Hello, wall!"), std::string::npos) << format;
+  }
+  EXPECT_NE(Run({"export", "--format", "json"}).out.find("BoB sMiTh"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw
