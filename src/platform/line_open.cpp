@@ -26,20 +26,23 @@ std::string Env(const std::string& name) {
   return v ? v : "";
 }
 
-[[noreturn]] void Unavailable(const std::string& detail) { throw DosError(dos::kDeviceUnavailable, detail); }
+// The line that cannot be opened, named for the sysop by what chose it.
+[[noreturn]] void Unavailable(const std::string& detail, const std::string& subject) {
+  throw DosError(dos::kDeviceUnavailable, detail, 0, subject);
+}
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 // "fd:<k>": a descriptor number in decimal, nothing before or after it.
-int ParseFdValue(const std::string& value) {
+int ParseFdValue(const std::string& value, const std::string& subject) {
   std::string_view digits = std::string_view(value).substr(3);
   int fd = -1;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
   if (digits.empty() || digits[0] < '0' || digits[0] > '9' || ec != std::errc() ||
       end != digits.data() + digits.size()) {
-    Unavailable("bad line descriptor \"" + value + "\"");
+    Unavailable("bad line descriptor \"" + value + "\"", subject);
   }
-  if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open");
+  if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open", subject);
   return fd;
 }
 
@@ -75,7 +78,7 @@ class RealLineOpener final : public LineOpener {
     } else if (request.fossil) {
       result = OpenStandardIo(request);
     } else if (request.port < 0) {
-      Unavailable("no port " + std::to_string(request.port));
+      Unavailable("no port " + std::to_string(request.port), "port " + std::to_string(request.port));
     } else {
       result.line = OpenPort(request);
     }
@@ -107,18 +110,23 @@ class RealLineOpener final : public LineOpener {
   }
 
   std::unique_ptr<Line> OpenPort(const LineRequest& request) {
-    std::string value = Env("TACKWALL_COM" + std::to_string(request.port));
-    if (value.empty()) value = "/dev/ttyS" + std::to_string(request.port - 1);
+    const std::string variable = "TACKWALL_COM" + std::to_string(request.port);
+    std::string value = Env(variable);
+    std::string subject = variable + "=" + value;
+    if (value.empty()) {
+      value = "/dev/ttyS" + std::to_string(request.port - 1);
+      subject = value + " (port " + std::to_string(request.port) + ", " + variable + " not set)";
+    }
     DescriptorLineSetup setup;
     setup.take_tty = true;
     setup.speed = request.speed;
     setup.handshake = request.handshake;
     if (value.starts_with("fd:")) {
       // The BBS's descriptor: kept open across every close and re-open.
-      setup.read_fd = setup.write_fd = ParseFdValue(value);
+      setup.read_fd = setup.write_fd = ParseFdValue(value, subject);
     } else {
       int fd = open(value.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) Unavailable(value + ": " + std::strerror(errno));
+      if (fd < 0) Unavailable(value + ": " + std::strerror(errno), subject);
       // The first opening of a device is held until the door ends, so that
       // closing the line for a re-initialisation is never the device's last
       // close: a pty's master does not see its slave go away, and a serial

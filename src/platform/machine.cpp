@@ -15,6 +15,15 @@ void Machine::ChooseConsole() {
   if (!first) painted_ = 0;
 }
 
+void Machine::End() {
+  Paint();
+  if (console) {
+    if (!failure.empty()) console->SetFarewell(failure);
+    console->Close();
+  }
+  if (!failure.empty() && tell_standard_error) tell_standard_error(failure);
+}
+
 void Machine::Paint() {
   if (!console_chosen_) ChooseConsole();
   if (console && screen.Generation() != painted_) {
