@@ -35,9 +35,14 @@ TEST(TimedParts, IdleTimeoutAfterTheKeyboardTimeoutWithoutAKeyOrTakenOutput) {
     int timeout;
     int32_t now;
     int due;
-  } cases[] = {{300, kNoon, 301},   {300, kNoon + 1, 300}, {300, kNoon + 300, 1}, {300, kNoon + 301, 0},
-               {60, kNoon + 59, 2}, {60, kNoon + 61, 0},   {300, kNoon - 10, 0},  // ten seconds before the last key is
-                                                                                  // a day less ten idle
+  } cases[] = {{300, kNoon, 301},
+               {300, kNoon + 1, 300},
+               {300, kNoon + 300, 1},
+               {300, kNoon + 301, 0},
+               {60, kNoon + 59, 2},
+               {60, kNoon + 61, 0},
+               {300, kNoon - 10, 0},  // ten seconds before the last key is
+                                      // a day less ten idle
                {90, kNoon + 45, 46}};
   for (const auto& c : cases) {
     s.KeyboardTimeout = static_cast<int16_t>(c.timeout);
