@@ -106,6 +106,12 @@ void AppendTextLine(std::string_view dos_name, std::string_view line);
 std::string ReadFileBytes(std::string_view dos_name);
 void WriteFileBytes(std::string_view dos_name, std::string_view bytes);  // atomic replace, as WriteTextFile
 
+// Removes the work files that replacements of the named file left when the
+// door making them was killed before its rename (".NAME.<pid>.<n>.tmp" of a
+// process that no longer runs, owned by this user); the number removed.
+// Finding nothing, or no directory, is no failure.
+int RemoveStaleReplacements(std::string_view dos_name);
+
 void DeleteFile(std::string_view dos_name);
 void RenameFile(std::string_view from, std::string_view to);  // atomic, replaces `to`
 

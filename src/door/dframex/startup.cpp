@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "door/end.h"
 #include "door/local.h"
+#include "door/putsys/putsys.h"
 #include "door/text.h"
 #include "platform/files.h"
 
@@ -174,7 +175,9 @@ void DoorStartup(DoorSession& s) {
     s.SysopFirstName = Trim(s.SysopFirstName);
     s.SysopLastName = Trim(s.SysopLastName);
     s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
-    if (!ReadDropFileByName(s, port_line, node_line)) {
+    const bool read = ReadDropFileByName(s, port_line, node_line);
+    if (read) RemoveStaleWriteBackFiles(s);
+    if (!read) {
       DoorNoteFailure(s, pf::FileSubject(s.ConfigPath),
                       "line 1 names no drop file the door reads (" +
                           (s.DropPath.empty() ? std::string("an empty line") : "\"" + s.DropPath + "\"") +

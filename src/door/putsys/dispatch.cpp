@@ -32,4 +32,10 @@ bool WriteDropFileBack(DoorSession& s) {
   return true;
 }
 
+void RemoveStaleWriteBackFiles(const DoorSession& s) {
+  if (s.DropPath.empty()) return;
+  pf::RemoveStaleReplacements(s.DropPath);
+  if (FormatOf(s) == DropFormat::kUsersSys) pf::RemoveStaleReplacements(PcBoardSysBesideUsersSys(s.DropPath));
+}
+
 }  // namespace tw
