@@ -1,10 +1,11 @@
-// Program entry: the real machine, the board application, its exit code.
+// Program entry: a command word when the command line is one, else the real
+// machine, the board application and its exit code.
 #include "board/app.h"
+#include "command_words.h"
 #include "platform/real_machine.h"
-#include "wall/wall.h"
 
 int main(int argc, char** argv) {
-  if (tw::WallAsked(argc, argv)) return tw::WallMain(argc, argv);
+  if (auto code = tw::RunCommandWord(argc, argv)) return *code;
   auto machine = pf::MakeRealMachine(argc, argv);
   return tw::RunBoardProgram(*machine);
 }

@@ -98,7 +98,7 @@ Redraw RunChoice(DoorSession& s, BoardAppState& a) {
 
 void RunSession(DoorSession& s, BoardAppState& a) {
   s.ProgramTitle = "Tackwall";
-  s.ProgramVersion = "  Version 2.2";
+  s.ProgramVersion = "  Version " TACKWALL_VERSION;
   DoorStartup(s);
   try {
     DoorDetectTerminal(s);
@@ -122,7 +122,7 @@ void RunSession(DoorSession& s, BoardAppState& a) {
     s.Graphics = a.SavedGraphics;
     s.PendingError = static_cast<int16_t>(e.number());
     s.PendingErrorLocation = e.location();
-    DoorErrorTrap(s, e.number(), e.location());
+    DoorErrorTrap(s, e);
   }
 }
 
@@ -130,12 +130,9 @@ void RunSession(DoorSession& s, BoardAppState& a) {
 
 namespace {
 
-// The sysop sees the door's last screen before the terminal is handed back.
-void CloseConsole(pf::Machine& machine) {
-  if (!machine.console) return;
-  machine.Paint();
-  machine.console->Close();
-}
+// The sysop sees the door's last screen before the terminal is handed back,
+// and then what failed, when something did.
+void CloseConsole(pf::Machine& machine) { machine.End(); }
 
 }  // namespace
 
@@ -147,7 +144,7 @@ int RunBoardProgram(pf::Machine& machine) {
       RunSession(s, a);
     } catch (const pf::DosError& e) {
       // A run-time error of the start-up itself.
-      DoorErrorTrap(s, e.number(), e.location());
+      DoorErrorTrap(s, e);
     }
   } catch (const SessionEnd& end) {
     CloseConsole(machine);

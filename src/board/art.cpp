@@ -37,7 +37,7 @@ void DrawTitleArt(DoorSession& s) {
   for (int row = 3; row <= 13; ++row) {
     ArtLine l;
     l.To(11).Colour(kBrown, 0).Put(std::string(1, kFull));
-    if (row == 4) l.To(54).Colour(kWhite, 0).Put("Version 2.2");
+    if (row == 4) l.To(54).Colour(kWhite, 0).Put("Version " TACKWALL_VERSION);
     if (row == 5) l.To(17).Colour(kWhite, 0).Put(std::string(1, kTL)).Rep(kH, 47).Put(std::string(1, kTR));
     if (row >= 6 && row <= 10) {
       l.To(17).Colour(kWhite, 0).Put(std::string(1, kV));

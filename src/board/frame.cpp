@@ -54,13 +54,15 @@ void DrawBoardFrame(DoorSession& s) {
 
 void ShowBoardOnFrame(DoorSession& s, const std::array<std::string, 7>& lines, int number, int count,
                       std::string_view owner, bool show_owner) {
+  // A board file written by hand or by an older program may hold control
+  // bytes: none reaches the caller.
   for (int i = 0; i < 7; ++i)
-    DoorDisplay(s, PadRight(lines[static_cast<size_t>(i)], 50),
+    DoorDisplay(s, PadRight(WithoutControls(lines[static_cast<size_t>(i)]), 50),
                 {.fg = kWhite, .row = kBoardTextRow + i, .col = kBoardTextCol});
   DoorDisplay(s, Num(number) + " of " + Num(count) + "  ", {.fg = kWhite, .row = 16, .col = 54, .lf = 1});
   if (show_owner) {
     DoorDisplay(s, Spaces(30), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
-    DoorDisplay(s, Trim(owner), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+    DoorDisplay(s, Trim(WithoutControls(owner)), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
   }
 }
 

@@ -53,6 +53,7 @@ std::string_view RecordAt(const std::string& bytes, int length, int k) {
 // caller file.
 bool SameName(std::string_view field, const std::string& key) {
   field = field.substr(0, kNameWidth);
+  if (HasControls(field)) return NameKey(field) == key;  // written before names lost them
   size_t b = field.find_first_not_of(' ');
   if (b == std::string_view::npos) return key.empty();
   field = field.substr(b, field.find_last_not_of(' ') - b + 1);
@@ -205,7 +206,9 @@ CallerRecord DecodeCallerRecord(std::string_view bytes) {
                       Field(bytes, kDateAt, kDateWidth, ' '), Field(bytes, kOwnBoardsAt, kNumberWidth, ' ')};
 }
 
-std::string NameKey(std::string_view name) { return Upper(Trim(name.substr(0, kNameWidth))); }
+std::string NameKey(std::string_view name) {
+  return Upper(Trim(std::string_view(WithoutControls(name)).substr(0, kNameWidth)));
+}
 
 void CountBoards(BoardAppState& a) {
   StoreLock lock(a);
@@ -220,13 +223,15 @@ void FindCaller(BoardAppState& a, const DoorSession& s) {
   int r = FindCallerRecord(callers, count, NameKey(s.UserName));
   if (r == 0) {
     a.LastReadText = "0";
-    a.CallerBoardName = s.UserName;
+    a.CallerBoardName = WithoutControls(s.UserName);
     a.CallerRecordNumber = Int16Saturated(int64_t{count} + 1);
     return;
   }
   CallerRecord found = DecodeCallerRecord(RecordAt(callers, kCallerRecordLength, r));
   a.LastReadText = found.LastRead;
-  a.CallerBoardName = found.Name;
+  // A record written with control bytes in its name is written again
+  // without them.
+  a.CallerBoardName = HasControls(found.Name) ? PadRight(WithoutControls(found.Name), kNameWidth) : found.Name;
   a.OwnBoardCount = Int16Saturated(IntValue(found.OwnBoards));
   a.CallerRecordNumber = Int16Saturated(r);
 }

@@ -9,6 +9,10 @@
 #include "door/session.h"
 #include "platform/screen.h"
 
+namespace pf {
+class DosError;
+}
+
 namespace tw {
 
 // ---- Screen output (display, clreol) ----
@@ -89,5 +93,12 @@ void DoorCarrierLost(DoorSession& s);
 void DoorCheckEvents(DoorSession& s);
 [[noreturn]] void DoorShutdown(DoorSession& s, std::string_view mode);
 [[noreturn]] void DoorErrorTrap(DoorSession& s, int error_number, int location);
+// The trap for a failed DOS service: its number and location, and the file
+// or device it failed on for the line the sysop is told at the end.
+[[noreturn]] void DoorErrorTrap(DoorSession& s, const pf::DosError& e);
+// Notes the one plain line the sysop is told once the door has ended
+// through a failure: "tackwall: " + subject + ": " + what. Nothing the
+// caller typed or the drop file keeps secret belongs in it.
+void DoorNoteFailure(DoorSession& s, std::string_view subject, std::string_view what);
 
 }  // namespace tw

@@ -77,6 +77,31 @@ const char* ErrorText(int number) {
   }
 }
 
+namespace {
+
+// The error's text as a line of prose: "file not found", "device I/O error".
+std::string ProseText(int number) {
+  std::string text = Lower(ErrorText(number));
+  if (size_t io = text.find("i/o"); io != std::string::npos) text.replace(io, 3, "I/O");
+  return text;
+}
+
+}  // namespace
+
+void DoorNoteFailure(DoorSession& s, std::string_view subject, std::string_view what) {
+  s.m.failure = "tackwall: " + std::string(subject) + ": " + std::string(what);
+}
+
+void DoorErrorTrap(DoorSession& s, const pf::DosError& e) {
+  const std::string what = ProseText(e.number()) + " (error " + Num(e.number()) + ")";
+  if (e.subject().empty()) {
+    s.m.failure = "tackwall: " + what;
+  } else {
+    DoorNoteFailure(s, e.subject(), what);
+  }
+  DoorErrorTrap(s, e.number(), e.location());
+}
+
 void AppendErrorLog(DoorSession& s, int number, int32_t location, std::string_view joint) {
   const std::string when = " ON " + pf::MmDdYyyy(s.m.clock->Today()) + " AT " + pf::HhMmSs(s.m.clock->Time());
   pf::AppendTextLine("DFRAME.ERR",
@@ -84,6 +109,10 @@ void AppendErrorLog(DoorSession& s, int number, int32_t location, std::string_vi
 }
 
 void DoorErrorTrap(DoorSession& s, int error_number, int location) {
+  if (s.m.failure.empty()) {
+    s.m.failure =
+        "tackwall: " + ProseText(error_number) + " (error " + Num(error_number) + ", location " + Num(location) + ")";
+  }
   pf::LocalScreen& scr = s.m.screen;
   ShowErrorLetters(s);
   scr.SetCursor(20, 20);

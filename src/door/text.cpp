@@ -97,4 +97,18 @@ std::string Num(int64_t v) { return std::to_string(v); }
 
 std::string NumBlanked(int64_t v) { return (v >= 0 ? " " : "") + std::to_string(v) + " "; }
 
+bool HasControls(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+std::string WithoutControls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+  return out;
+}
+
 }  // namespace tw

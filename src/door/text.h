@@ -13,6 +13,11 @@ std::string TrimRight(std::string_view s);
 std::string Upper(std::string_view s);  // ASCII a-z only
 std::string Lower(std::string_view s);
 std::string PadRight(std::string_view s, size_t width);  // blank-padded or cut to width
+// The text without control bytes (0x00-0x1F and 0x7F): what may be shown to
+// a caller or stored when it came from a drop file or another caller, so
+// that no name or line can clear, move or retitle anyone's screen.
+std::string WithoutControls(std::string_view s);
+bool HasControls(std::string_view s);
 std::string Spaces(int n);
 // BASIC-style pieces of a text, safe for any position and length.
 std::string Left(std::string_view s, size_t n);

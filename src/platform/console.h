@@ -48,8 +48,16 @@ class Console {
   // standard input and output (a tty named by TACKWALL_CONSOLE), so that a
   // program run for the sysop can be given it; -1 otherwise.
   virtual int TerminalFd() const { return -1; }
-  // Give the terminal back as it was found. Safe to call twice.
+  // Give the terminal back as it was found, with the line the door printed
+  // last on the screen left on it as plain text. Safe to call twice.
   virtual void Close() = 0;
+  // A line for Close to leave on the terminal after that one.
+  virtual void SetFarewell(const std::string& line) { (void)line; }
+  // The descriptor is this console's terminal (whatever its name).
+  virtual bool OnTerminal(int fd) const {
+    (void)fd;
+    return false;
+  }
 };
 
 // No sysop terminal: the screen is still emulated, nothing is shown, no keys.

@@ -172,7 +172,7 @@ constexpr ExtraKey kExtraKeys[] = {
 class CursesConsole final : public Console {
  public:
   CursesConsole(SCREEN* screen, FILE* out, FILE* in, bool own_files)
-      : screen_(screen), out_(out), in_(in), own_files_(own_files) {
+      : screen_(screen), out_(out), in_(in), own_files_(own_files), device_(DeviceOfFd(fileno(out))) {
     raw();
     noecho();
     nonl();
@@ -190,6 +190,13 @@ class CursesConsole final : public Console {
 
   void Paint(const LocalScreen& screen) override {
     if (closed_) return;
+    if (!suspended_) {
+      const int top = TopRowFor(StatusRowsUp([&](int r, int c) { return screen.At(r, c); }));
+      if (top != top_) {
+        top_ = top;
+        all_stale_ = true;
+      }
+    }
     for (int r = 0; r < LocalScreen::kRows; ++r) {
       for (int c = 0; c < LocalScreen::kCols; ++c) {
         Cell cell = screen.At(r + 1, c + 1);
@@ -202,6 +209,7 @@ class CursesConsole final : public Console {
     cursor_row_ = screen.CursorRow();
     cursor_col_ = screen.CursorCol();
     cursor_visible_ = screen.CursorVisible();
+    printed_ = screen.LastPrinted();
     if (suspended_) return;  // drawn in full when the terminal comes back
     all_stale_ = false;
     PlaceCursor();
@@ -236,6 +244,13 @@ class CursesConsole final : public Console {
     reset_prog_mode();
     suspended_ = false;
     RepaintAll();
+  }
+
+  void SetFarewell(const std::string& line) override { farewell_ = line; }
+
+  bool OnTerminal(int fd) const override {
+    const std::optional<DeviceId> other = DeviceOfFd(fd);
+    return device_ && other && *device_ == *other;
   }
 
   void Close() override {
@@ -279,8 +294,32 @@ class CursesConsole final : public Console {
 
   short PairOf(int fg, int bg) const { return static_cast<short>(((bg * colours_ + fg) ^ pair_zero_) + pair_base_); }
 
+  // The status rows are up when rows 24 and 25 hold anything: a character or
+  // a background other than black.
+  template <typename CellAt>
+  static bool StatusRowsUp(CellAt at) {
+    for (int r = LocalScreen::kRows - 1; r <= LocalScreen::kRows; ++r) {
+      for (int c = 1; c <= LocalScreen::kCols; ++c) {
+        const Cell cell = at(r, c);
+        if ((cell.ch != ' ' && cell.ch != 0) || (cell.attr & 0x70) != 0) return true;
+      }
+    }
+    return false;
+  }
+
+  // The screen row shown on the terminal's first row. A terminal of fewer
+  // than 25 rows keeps the status rows in view while they are up and leaves
+  // out the rows that do not fit at the top (row 1 on a 24-row terminal);
+  // otherwise it shows the screen from row 1, as much as fits.
+  static int TopRowFor(bool status_up) {
+    const int rows = getmaxy(stdscr);
+    if (!status_up || rows < 1 || rows >= LocalScreen::kRows) return 1;
+    return LocalScreen::kRows - rows + 1;
+  }
+
   void Draw(int row, int col, Cell cell) {
-    if (row >= getmaxy(stdscr) || col >= getmaxx(stdscr)) return;  // a small terminal shows what fits
+    row -= top_ - 1;                                                          // the terminal's row
+    if (row < 0 || row >= getmaxy(stdscr) || col >= getmaxx(stdscr)) return;  // a small terminal shows what fits
     int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
     attr_t a = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
     short pair = 0;
@@ -306,10 +345,10 @@ class CursesConsole final : public Console {
 
   void PlaceCursor() {
     int rows = getmaxy(stdscr), cols = getmaxx(stdscr);
-    int r = std::min(std::max(cursor_row_, 1), LocalScreen::kRows) - 1;
+    int r = std::min(std::max(cursor_row_, 1), LocalScreen::kRows) - top_;
     int c = std::min(std::max(cursor_col_, 1), LocalScreen::kCols) - 1;
-    bool shown = cursor_visible_ && r < rows && c < cols;
-    wmove(stdscr, std::min(r, rows - 1), std::min(c, cols - 1));
+    bool shown = cursor_visible_ && r >= 0 && r < rows && c < cols;
+    wmove(stdscr, std::clamp(r, 0, std::max(rows - 1, 0)), std::min(c, cols - 1));
     int want = shown ? 1 : 0;
     if (want != cursor_state_) {
       curs_set(want);
@@ -317,40 +356,41 @@ class CursesConsole final : public Console {
     }
   }
 
-  // Everything again from the copy of what was painted: after the shell or
-  // a change of the terminal's size.
   // Leaving curses brings back the terminal's own screen, and the door's
-  // screen goes with it. The line the door printed last before ending
-  // ("Returning you to DOS", "  Aborting.......") is written there as plain
-  // text, so the sysop still reads why the door ended.
+  // screen goes with it. The text the door printed last before ending
+  // ("Returning you to DOS", "File not found  Aborting.......") is written
+  // there as plain text, only it and nothing else of its row, and then the
+  // farewell line, so that the sysop still reads why the door ended.
   void WriteLastWords() {
-    if (cursor_row_ < 2 || cursor_row_ > LocalScreen::kRows) return;
-    const int r = cursor_row_ - 2;
     std::string text;
-    int end = 0;
-    for (int c = 0; c < LocalScreen::kCols; ++c) {
-      const uint8_t ch = shown_[r * LocalScreen::kCols + c].ch;
-      if (ch != ' ' && ch != 0) end = c + 1;
-    }
-    if (end == 0) return;
-    std::mbstate_t state{};
-    char bytes[MB_LEN_MAX];
-    for (int c = 0; c < end; ++c) {
-      const auto wc = static_cast<wchar_t>(Cp437ToUnicode(shown_[r * LocalScreen::kCols + c].ch));
-      const size_t n = std::wcrtomb(bytes, wc, &state);
-      if (n == static_cast<size_t>(-1)) {
-        text += '?';
-        state = {};
-      } else {
-        text.append(bytes, n);
+    if (printed_.row >= 1 && printed_.row <= LocalScreen::kRows) {
+      const Cell* row = &shown_[(printed_.row - 1) * LocalScreen::kCols];
+      int from = std::max(printed_.from, 1), to = std::min(printed_.to, LocalScreen::kCols);
+      while (from <= to && (row[from - 1].ch == ' ' || row[from - 1].ch == 0)) ++from;
+      while (to >= from && (row[to - 1].ch == ' ' || row[to - 1].ch == 0)) --to;
+      std::mbstate_t state{};
+      char bytes[MB_LEN_MAX];
+      for (int c = from; c <= to; ++c) {
+        const auto wc = static_cast<wchar_t>(Cp437ToUnicode(row[c - 1].ch));
+        const size_t n = std::wcrtomb(bytes, wc, &state);
+        if (n == static_cast<size_t>(-1)) {
+          text += '?';
+          state = {};
+        } else {
+          text.append(bytes, n);
+        }
       }
+      if (!text.empty()) text += "\r\n";
     }
-    text += "\r\n";
+    if (!farewell_.empty()) text += farewell_ + "\r\n";
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);
   }
 
+  // Everything again from the copy of what was painted: after the shell or
+  // a change of the terminal's size.
   void RepaintAll() {
+    top_ = TopRowFor(StatusRowsUp([&](int r, int c) { return shown_[(r - 1) * LocalScreen::kCols + c - 1]; }));
     werase(stdscr);
     for (int r = 0; r < LocalScreen::kRows; ++r) {
       for (int c = 0; c < LocalScreen::kCols; ++c) Draw(r, c, shown_[r * LocalScreen::kCols + c]);
@@ -388,12 +428,16 @@ class CursesConsole final : public Console {
   FILE* out_;
   FILE* in_;
   bool own_files_;
+  std::optional<DeviceId> device_;  // the terminal, by device
   KeyDecoder decoder_;
   std::array<Cell, LocalScreen::kRows * LocalScreen::kCols> shown_{};
   bool all_stale_ = true;
   int cursor_row_ = 1, cursor_col_ = 1;
   bool cursor_visible_ = true;
   int cursor_state_ = -1;
+  LocalScreen::Printed printed_;  // where the text printed last was, as painted
+  std::string farewell_;
+  int top_ = 1;        // the screen row on the terminal's first row
   int colours_ = 0;    // 16, 8, or 0 for none
   int pair_base_ = 0;  // 1 when every combination has a pair of its own
   int pair_zero_ = 0;  // the combination that is pair 0 (grey on black), else 0

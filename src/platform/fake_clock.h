@@ -21,8 +21,9 @@ class FakeClock final : public Clock {
   Date Today() override;
   int MillisIntoSecond() override;
   int64_t MonotonicMs() override { return mono_ms_; }
-  // Advances the clock by ms, or less when a wake source among fds comes
-  // due sooner (then true), as a real wait returns when input arrives.
+  // Advances the clock by ms, or less when a wake source among fds or
+  // write_fds comes due sooner (then true), as a real wait returns when
+  // input arrives or room to write appears.
   using Clock::Block;
   bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override;
 

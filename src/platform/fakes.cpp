@@ -197,7 +197,9 @@ class FakeLineHandle final : public Line {
 
 LineOpenResult FakeLineOpener::Open(const LineRequest& request) {
   requests.push_back(request);
-  if (fail) throw DosError(dos::kDeviceUnavailable, "fake line unavailable");
+  if (fail)
+    throw DosError(dos::kDeviceUnavailable, "fake line unavailable", 0,
+                   "TACKWALL_COM" + std::to_string(request.port) + "=fake");
   LineOpenResult r;
   r.fossil_status = request.fossil ? fossil_status_ : 0;
   if (request.port == 0) {

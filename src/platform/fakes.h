@@ -69,9 +69,11 @@ class FakeConsole final : public Console {
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
   void Close() override { closed_ = true; }
+  void SetFarewell(const std::string& line) override { farewell_ = line; }
 
   int paints_ = 0, suspends_ = 0, resumes_ = 0, flushes_ = 0;
   bool closed_ = false;
+  std::string farewell_;
 
  private:
   FakeScript keys_;

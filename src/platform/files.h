@@ -19,19 +19,31 @@ constexpr int kDiskFull = 61, kInputPastEnd = 62, kBadRecordNumber = 63, kBadFil
 constexpr int kDeviceUnavailable = 68, kPermissionDenied = 70, kPathFileAccess = 75, kPathNotFound = 76;
 }  // namespace dos
 
-// A failed DOS service. Carries the DOS error number; what() names the file
-// for the developer, never shown to callers.
+// A failed DOS service. Carries the DOS error number and the file or device
+// it failed on; what() tells the developer more, and none of it is ever
+// shown to callers.
 class DosError : public std::runtime_error {
  public:
-  DosError(int number, const std::string& detail, int location = 0);
+  DosError(int number, const std::string& detail, int location = 0, std::string subject = {});
   int number() const { return number_; }
   // Where in the door the failing step was (0 when it has no number of its own).
   int location() const { return location_; }
+  // The file or device, as the sysop finds it (FileSubject for a file,
+  // "TACKWALL_COM1=/dev/ttyS9" for a line); empty when none is known.
+  const std::string& subject() const { return subject_; }
 
  private:
   int number_;
   int location_;
+  std::string subject_;
 };
+
+// A file as a failure names it for the sysop: the absolute path on this
+// machine that the DOS-style name leads to, followed by the name as the door
+// was given it in brackets when that reads otherwise
+// ("/srv/bbs/node3/DOOR.SYS", "/bbs/door.sys (C:\BBS\DOOR.SYS)"). An empty
+// name is "(no file name)".
+std::string FileSubject(std::string_view dos_name);
 
 // The DOS error number for an errno value: ENOENT 53, ENOTDIR 76, EACCES,
 // EPERM and EROFS 70, ENOSPC and EDQUOT 61, EIO 57, ENAMETOOLONG and EINVAL
@@ -76,7 +88,8 @@ class TextReader {
   bool Next(std::string& line);  // the next line from the file itself
   std::FILE* f_ = nullptr;
   std::string path_;
-  std::string ahead_;  // a line AtEnd read ahead
+  std::string dos_name_;  // as the door named it
+  std::string ahead_;     // a line AtEnd read ahead
   bool has_ahead_ = false;
 };
 
@@ -115,6 +128,12 @@ void AppendTextLine(std::string_view dos_name, std::string_view line);
 // Whole-file binary access.
 std::string ReadFileBytes(std::string_view dos_name);
 void WriteFileBytes(std::string_view dos_name, std::string_view bytes);  // atomic replace, as WriteTextFile
+
+// Removes the work files that replacements of the named file left when the
+// door making them was killed before its rename (".NAME.<pid>.<n>.tmp" of a
+// process that no longer runs, owned by this user); the number removed.
+// Finding nothing, or no directory, is no failure.
+int RemoveStaleReplacements(std::string_view dos_name);
 
 void DeleteFile(std::string_view dos_name);
 void RenameFile(std::string_view from, std::string_view to);  // atomic, replaces `to`

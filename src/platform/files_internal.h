@@ -21,6 +21,9 @@ Resolved ResolveForUse(std::string_view dos_name);
 // and always when the operation was creating the file.
 int ErrorFor(int err, const Resolved& name, bool creating = false);
 
+// FileSubject of a name already resolved.
+std::string SubjectOf(const Resolved& name, std::string_view dos_name);
+
 // Throws DosError for errno `err` after `op` failed on the name.
 [[noreturn]] void Fail(int err, const Resolved& name, std::string_view op, std::string_view dos_name,
                        bool creating = false);

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/files.h"
@@ -12,8 +14,11 @@
 
 namespace pf {
 
-DosError::DosError(int number, const std::string& detail, int location)
-    : std::runtime_error("DOS error " + std::to_string(number) + ": " + detail), number_(number), location_(location) {}
+DosError::DosError(int number, const std::string& detail, int location, std::string subject)
+    : std::runtime_error("DOS error " + std::to_string(number) + ": " + detail),
+      number_(number),
+      location_(location),
+      subject_(std::move(subject)) {}
 
 // errno to DOS error number:
 //   ENOENT 53 (the resolver turns it into 76 when a directory was missing)
@@ -53,6 +58,15 @@ int ErrorFor(int err, const Resolved& name, bool creating) {
   return DosErrorFromErrno(err);
 }
 
+std::string SubjectOf(const Resolved& name, std::string_view dos_name) {
+  if (name.path.empty()) return "(no file name)";
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(name.path, ec);
+  std::string subject = ec ? name.path : path.lexically_normal().string();
+  if (dos_name != name.path) subject += " (" + std::string(dos_name) + ")";
+  return subject;
+}
+
 void Fail(int err, const Resolved& name, std::string_view op, std::string_view dos_name, bool creating) {
   std::string detail(op);
   detail += ' ';
@@ -60,7 +74,7 @@ void Fail(int err, const Resolved& name, std::string_view op, std::string_view d
   if (name.path != dos_name) detail += " (" + name.path + ")";
   detail += ": ";
   detail += std::strerror(err);
-  throw DosError(ErrorFor(err, name, creating), detail);
+  throw DosError(ErrorFor(err, name, creating), detail, 0, SubjectOf(name, dos_name));
 }
 
 namespace {
@@ -160,11 +174,16 @@ Resolved Resolve(std::string_view dos_name) {
 }
 
 Resolved ResolveForUse(std::string_view dos_name) {
-  if (dos_name.empty()) throw DosError(dos::kBadFileName, "empty file name");
+  if (dos_name.empty()) throw DosError(dos::kBadFileName, "empty file name", 0, SubjectOf({}, dos_name));
   return Resolve(dos_name);
 }
 
 }  // namespace files_detail
+
+std::string FileSubject(std::string_view dos_name) {
+  return files_detail::SubjectOf(dos_name.empty() ? files_detail::Resolved{} : files_detail::Resolve(dos_name),
+                                 dos_name);
+}
 
 std::string ResolvePath(std::string_view dos_name) { return files_detail::Resolve(dos_name).path; }
 

@@ -22,7 +22,7 @@ namespace {
 off_t Offset(int k, int length) { return static_cast<off_t>(k - 1) * length; }
 
 void CheckRecordNumber(int k, const std::string& path) {
-  if (k < 1) throw DosError(dos::kBadRecordNumber, "record " + std::to_string(k) + " of " + path);
+  if (k < 1) throw DosError(dos::kBadRecordNumber, "record " + std::to_string(k) + " of " + path, 0, FileSubject(path));
 }
 
 // Takes or gives back the whole-file lock. The lock belongs to this open
@@ -54,7 +54,8 @@ RecordFile::RecordFile(std::string_view dos_name, int record_length) : length_(r
   Resolved name = ResolveForUse(dos_name);
   path_ = name.path;
   if (record_length < 1)
-    throw DosError(dos::kIllegalFunctionCall, "record length " + std::to_string(record_length) + " for " + path_);
+    throw DosError(dos::kIllegalFunctionCall, "record length " + std::to_string(record_length) + " for " + path_, 0,
+                   SubjectOf(name, dos_name));
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) Fail(errno, name, "open", dos_name, true);
 }

@@ -134,6 +134,7 @@ bool ReplaceFile(std::string_view dos_name, std::string_view bytes,
 TextReader::TextReader(std::string_view dos_name) {
   Resolved name = ResolveForUse(dos_name);
   path_ = name.path;
+  dos_name_ = dos_name;
   f_ = std::fopen(path_.c_str(), "rbe");
   if (f_ == nullptr) Fail(errno, name, "open", dos_name);
 }
@@ -190,7 +191,8 @@ bool TextReader::ReadLine(std::string& line) {
 
 std::string TextReader::ReadLineOrFail() {
   std::string line;
-  if (!ReadLine(line)) throw DosError(dos::kInputPastEnd, "read past the end of " + path_);
+  if (!ReadLine(line))
+    throw DosError(dos::kInputPastEnd, "read past the end of " + path_, 0, files_detail::SubjectOf({path_}, dos_name_));
   return line;
 }
 

@@ -51,8 +51,8 @@ std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::shared_pt
 // Connects to "<host>:<port>" (a name or an address; "[::1]:7000" for an
 // IPv6 one) and returns the connected socket, close-on-exec. A value that
 // names no such place, a refused connection or one not made within a few
-// seconds is DosError 68 (device unavailable).
-int ConnectTcp(const std::string& host_port);
+// seconds is DosError 68 (device unavailable) naming `subject`.
+int ConnectTcp(const std::string& host_port, const std::string& subject);
 
 // True once SIGHUP or SIGTERM has been caught (InstallLineSignals): every line then
 // reports the carrier gone.

@@ -28,21 +28,24 @@ std::string Env(const std::string& name) {
   return v ? v : "";
 }
 
-[[noreturn]] void Unavailable(const std::string& detail) { throw DosError(dos::kDeviceUnavailable, detail); }
+// The line that cannot be opened, named for the sysop by what chose it.
+[[noreturn]] void Unavailable(const std::string& detail, const std::string& subject) {
+  throw DosError(dos::kDeviceUnavailable, detail, 0, subject);
+}
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 // "fd:<k>" or "telnet:<k>": a descriptor number in decimal after the
 // prefix, nothing before or after it.
-int ParseFdValue(const std::string& value, std::string_view prefix) {
+int ParseFdValue(const std::string& value, std::string_view prefix, const std::string& subject) {
   std::string_view digits = std::string_view(value).substr(prefix.size());
   int fd = -1;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
   if (digits.empty() || digits[0] < '0' || digits[0] > '9' || ec != std::errc() ||
       end != digits.data() + digits.size()) {
-    Unavailable("bad line descriptor \"" + value + "\"");
+    Unavailable("bad line descriptor \"" + value + "\"", subject);
   }
-  if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open");
+  if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open", subject);
   return fd;
 }
 
@@ -79,7 +82,7 @@ class RealLineOpener final : public LineOpener {
     } else if (request.fossil) {
       result = OpenStandardIo(request);
     } else if (request.port < 0) {
-      Unavailable("no port " + std::to_string(request.port));
+      Unavailable("no port " + std::to_string(request.port), "port " + std::to_string(request.port));
     } else {
       result.line = OpenPort(request);
     }
@@ -113,13 +116,23 @@ class RealLineOpener final : public LineOpener {
   // The port's own variable names the line; without one, what the drop file
   // chose (standard I/O or a descriptor), else the serial device.
   std::unique_ptr<Line> OpenPort(const LineRequest& request) {
-    std::string value = Env("TACKWALL_COM" + std::to_string(request.port));
+    const std::string variable = "TACKWALL_COM" + std::to_string(request.port);
+    std::string value = Env(variable);
+    std::string subject = variable + "=" + value;
     if (value.empty()) {
+      const std::string unset = "port " + std::to_string(request.port) + ", " + variable + " not set";
       if (request.stdio) {
-        if (!IsOpen(0) || !IsOpen(1)) Unavailable("standard input or output is not open");
+        subject = "standard input and output (the drop file's choice; " + unset + ")";
+        if (!IsOpen(0) || !IsOpen(1)) Unavailable("standard input or output is not open", subject);
         return OpenStandardIo(request).line;
       }
-      value = request.fd >= 0 ? "fd:" + std::to_string(request.fd) : "/dev/ttyS" + std::to_string(request.port - 1);
+      if (request.fd >= 0) {
+        value = "fd:" + std::to_string(request.fd);
+        subject = "descriptor " + std::to_string(request.fd) + " (the drop file's handle; " + unset + ")";
+      } else {
+        value = "/dev/ttyS" + std::to_string(request.port - 1);
+        subject = value + " (" + unset + ")";
+      }
     }
     DescriptorLineSetup setup;
     setup.take_tty = true;
@@ -127,9 +140,9 @@ class RealLineOpener final : public LineOpener {
     setup.handshake = request.handshake;
     if (value.starts_with("fd:")) {
       // The BBS's descriptor: kept open across every close and re-open.
-      setup.read_fd = setup.write_fd = ParseFdValue(value, "fd:");
+      setup.read_fd = setup.write_fd = ParseFdValue(value, "fd:", subject);
     } else if (value.starts_with("telnet:")) {
-      setup.read_fd = setup.write_fd = ParseFdValue(value, "telnet:");
+      setup.read_fd = setup.write_fd = ParseFdValue(value, "telnet:", subject);
       // What was agreed with the client outlives a re-opening of the line;
       // the offers go out once, when the descriptor is first opened.
       std::shared_ptr<TelnetParser>& parser = telnet_[setup.read_fd];
@@ -142,7 +155,7 @@ class RealLineOpener final : public LineOpener {
       auto [at, made] = connections_.try_emplace(value, -1);
       if (made) {
         try {
-          at->second = ConnectTcp(value.substr(4));
+          at->second = ConnectTcp(value.substr(4), subject);
         } catch (...) {
           connections_.erase(at);
           throw;
@@ -151,7 +164,7 @@ class RealLineOpener final : public LineOpener {
       setup.read_fd = setup.write_fd = at->second;
     } else {
       int fd = open(value.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) Unavailable(value + ": " + std::strerror(errno));
+      if (fd < 0) Unavailable(value + ": " + std::strerror(errno), subject);
       // The first opening of a device is held until the door ends, so that
       // closing the line for a re-initialisation is never the device's last
       // close: a pty's master does not see its slave go away, and a serial

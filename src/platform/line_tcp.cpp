@@ -20,8 +20,6 @@ namespace {
 // How long one address may take to answer the connection.
 constexpr int kConnectMs = 5000;
 
-[[noreturn]] void Unavailable(const std::string& detail) { throw DosError(dos::kDeviceUnavailable, detail); }
-
 // The host and the port of "<host>:<port>", the host without the brackets
 // of an IPv6 address.
 bool SplitHostPort(const std::string& value, std::string& host, std::string& port) {
@@ -57,15 +55,16 @@ int ConnectOne(int fd, const addrinfo& a) {
 
 }  // namespace
 
-int ConnectTcp(const std::string& host_port) {
+int ConnectTcp(const std::string& host_port, const std::string& subject) {
+  auto unavailable = [&](const std::string& detail) { throw DosError(dos::kDeviceUnavailable, detail, 0, subject); };
   std::string host, port;
-  if (!SplitHostPort(host_port, host, port)) Unavailable("bad address \"" + host_port + "\" (want host:port)");
+  if (!SplitHostPort(host_port, host, port)) unavailable("bad address \"" + host_port + "\" (want host:port)");
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    Unavailable(host_port + ": " + gai_strerror(rc));
+    unavailable(host_port + ": " + gai_strerror(rc));
   }
   int err = ENOENT;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -82,7 +81,8 @@ int ConnectTcp(const std::string& host_port) {
     close(fd);
   }
   freeaddrinfo(found);
-  Unavailable(host_port + ": " + std::strerror(err));
+  unavailable(host_port + ": " + std::strerror(err));
+  return -1;
 }
 
 }  // namespace pf

@@ -15,6 +15,15 @@ void Machine::ChooseConsole() {
   if (!first) painted_ = 0;
 }
 
+void Machine::End() {
+  Paint();
+  if (console) {
+    if (!failure.empty()) console->SetFarewell(failure);
+    console->Close();
+  }
+  if (!failure.empty() && tell_standard_error) tell_standard_error(failure);
+}
+
 void Machine::Paint() {
   if (!console_chosen_) ChooseConsole();
   if (console && screen.Generation() != painted_) {
@@ -30,10 +39,11 @@ void Machine::WaitForInput(int ms) {
   // the door, for room to write, a key or its next check. Otherwise waiting
   // input is taken at once, and what is queued goes out when the door is
   // about to wait.
-  const bool held = line && line->OutputHeld();
-  if ((line && !held && line->Pending()) || (console && console->Pending())) return;
+  auto input_to_take = [&] { return line && !line->OutputHeld() && line->Pending(); };
+  if (input_to_take() || (console && console->Pending())) return;
   if (line) line->FlushOutput();
   NoteOutputProgress();
+  if (input_to_take()) return;  // what went out has made room to answer again
   // The hang-up signal's pipe stays readable once signalled; the door ends
   // on that signal, whatever line it has, so the wait watches it always.
   if (EndSignalled()) return;

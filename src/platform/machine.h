@@ -48,6 +48,19 @@ struct Machine {
   std::function<bool()> end_signalled;
   bool EndSignalled() const { return end_signalled && end_signalled(); }
 
+  // One plain line for the sysop naming what failed and where, set when the
+  // door ends through the error trap or a refused start
+  // ("tackwall: /srv/bbs/node3/DOOR.SYS: file not found (error 53)").
+  std::string failure;
+  // Writes a line on standard error unless that is the caller's line, or the
+  // sysop's terminal that has the line already. Empty for a machine without
+  // a standard error of its own (tests).
+  std::function<void(const std::string& line)> tell_standard_error;
+  // The end of the run: the last paint, then the console closed, which
+  // leaves the line the door printed last on the sysop's terminal, and the
+  // failure (when there is one) after it there and on standard error.
+  void End();
+
   // Paint the sysop console when the screen changed since the last paint.
   void Paint();
   // Block until the line or the sysop keyboard has input, or ms have passed.

@@ -38,6 +38,14 @@ bool AsksForStdioLine(int argc, char** argv) {
   return false;
 }
 
+// A line for the sysop on standard error, unless standard error is the
+// caller's line.
+void TellStandardError(const std::string& text, const LineDevices& line) {
+  if (line.ContainsFd(STDERR_FILENO)) return;
+  std::string out = text + "\n";
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, out.data(), out.size());
+}
+
 // The sysop console, opened once the caller's line is known: never on a
 // device the line is or may be (by any name), and given up should the line
 // later turn out to be the console's own terminal.
@@ -64,11 +72,7 @@ class ConsoleOpener {
   }
 
  private:
-  static void Say(const std::string& text, const LineDevices& line) {
-    if (line.ContainsFd(STDERR_FILENO)) return;
-    std::string out = text + "\n";
-    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, out.data(), out.size());
-  }
+  static void Say(const std::string& text, const LineDevices& line) { TellStandardError(text, line); }
 
   std::string console_env_;
   bool stdio_is_line_;
@@ -98,6 +102,15 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
   m->console = MakeHeadlessConsole();
   m->open_console = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), AsksForStdioLine(argc, argv));
   m->end_signalled = HangUpSignalled;
+  // The failure line at the end: the sysop's terminal has it already when
+  // standard error is that terminal.
+  m->tell_standard_error = [stdio_is_line = AsksForStdioLine(argc, argv), machine = m.get()](const std::string& text) {
+    if (machine->console && machine->console->OnTerminal(STDERR_FILENO)) return;
+    LineDevices line = LineDevices::ForThisRun(stdio_is_line, ProcessEnvironment());
+    if (machine->line)
+      for (int fd : machine->line->Descriptors()) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
+    TellStandardError(text, line);
+  };
   m->opener = MakeRealLineOpener();
   m->line = MakeNullLine();
   m->shell = MakeRealShell();

@@ -94,6 +94,7 @@ void LocalScreen::Write(std::string_view bytes) {
       continue;
     }
     cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{c, attr_};
+    MarkPrinted();
     drawn = true;
     wrapped_ = false;
     if (++col_ > kCols) {
@@ -234,6 +235,7 @@ void LocalScreen::RunSequence(char final) {
 
 void LocalScreen::PutChar(uint8_t c) {
   cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{c, attr_};
+  MarkPrinted();
   wrapped_ = false;
   Touch();
   if (++col_ > kCols) {
@@ -271,6 +273,11 @@ void LocalScreen::ScrollUp(int top_row, int bottom_row) {
   auto end = cells_.begin() + bottom_row * kCols;
   std::copy(top + kCols, end, top);
   std::fill(end - kCols, end, Cell{' ', attr_});
+  if (printed_.row == top_row) {
+    printed_ = {};
+  } else if (printed_.row > top_row && printed_.row <= bottom_row) {
+    --printed_.row;
+  }
   Touch();
 }
 
@@ -281,6 +288,7 @@ void LocalScreen::SetCursor(int row, int col) {
   if (row == row_ && col == col_) return;
   row_ = row;
   col_ = col;
+  printed_placed_ = true;
   Touch();
 }
 
@@ -302,12 +310,14 @@ void LocalScreen::SetColour(int foreground, int background) { attr_ = PackAttrib
 
 void LocalScreen::ClearWindow() {
   std::fill(cells_.begin() + (win_top_ - 1) * kCols, cells_.begin() + win_bottom_ * kCols, Cell{' ', attr_});
+  ForgetPrinted(win_top_, win_bottom_);
   Touch();
   SetCursor(win_top_, 1);
 }
 
 void LocalScreen::ClearAll() {
   cells_.fill(Cell{' ', attr_});
+  ForgetPrinted(1, kRows);
   Touch();
   SetCursor(1, 1);
 }

@@ -5,6 +5,7 @@
 // memory services.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -73,6 +74,16 @@ class LocalScreen {
   void CopyTo(ScreenCopy& out) const;
   std::string RowText(int row) const;                  // 80 characters, CP437 bytes
   uint64_t Generation() const { return generation_; }  // changes whenever anything visible changes
+  // Where the text printed last through Write() is: the row and the first and
+  // last column of the glyphs written there since the cursor was last placed
+  // (or writing went on to the row), moved up with the screen's scrolling.
+  // Row 0 when none is left on the screen (cleared or scrolled off). Direct
+  // writes do not count.
+  struct Printed {
+    int row = 0, from = 0, to = 0;
+    bool operator==(const Printed&) const = default;
+  };
+  Printed LastPrinted() const { return printed_; }
   int BellCount() const { return bells_; }
   void Bell() {
     ++bells_;
@@ -81,6 +92,15 @@ class LocalScreen {
 
  private:
   void Touch() { ++generation_; }
+  void MarkPrinted() {
+    if (printed_placed_ || printed_.row != row_) printed_ = {row_, col_, col_};
+    printed_placed_ = false;
+    printed_.from = std::min(printed_.from, col_);
+    printed_.to = std::max(printed_.to, col_);
+  }
+  void ForgetPrinted(int top_row, int bottom_row) {
+    if (printed_.row >= top_row && printed_.row <= bottom_row) printed_ = {};
+  }
   void PutChar(uint8_t c);
   void LineFeed();
   void ScrollUp(int top_row, int bottom_row);
@@ -100,6 +120,8 @@ class LocalScreen {
   bool params_overflow_ = false;  // longer than any sequence the door writes: swallowed
   uint64_t generation_ = 1;
   int bells_ = 0;
+  Printed printed_;
+  bool printed_placed_ = false;  // the cursor was placed since the last glyph
 };
 
 // The 8 x 8 font used by BigText: 8 row bytes per character, bit 7 leftmost.

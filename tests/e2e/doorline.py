@@ -376,8 +376,12 @@ def answering_session(door, node, caller, console, hang_up):
     console.wait_for("HOME=Help", row=25)
 
     # The writer's first line echoes what the caller types, at once.
+    start = caller.size()
     caller.send(b"w")
     caller.wait_for("[S]ave  [A]bort", row=21)
+    # The writer throws away keys typed ahead once its frame is drawn: the
+    # caller types when the cursor is on the first line.
+    caller.wait_bytes(b"\x1b[8;16f", start)
     delays = [caller.echo_delay(k, k) for k in (b"H", b"i", b"!")]
     delays.append(caller.echo_delay(b"\b", b"\b \b"))
     assert max(delays) < 0.25, delays

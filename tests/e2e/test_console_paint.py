@@ -190,14 +190,48 @@ def test_sigterm_gives_the_terminal_back():
         con.close()
 
 
+def test_24_rows():
+    """An 80 x 24 terminal shows rows 2 to 25 while rows 24 and 25 hold
+    anything (the status rows), rows 1 to 24 when they are blank."""
+    con = Console("xterm", rows=24, cols=80)
+    try:
+        assert con.cmd("paint") == "painted"
+        expect_cells(con, 1, 10, "\u250c\u2500\u2500\u2510", 10, 0)  # row 2
+        expect_cells(con, 6, 1, "cyan", 3, 6)  # row 7
+        expect_cells(con, 24, 80, "X", 15, 4)  # row 25, the last cell
+        assert (con.screen.cursor.y, con.screen.cursor.x) == (8, 19)  # row 10, column 20
+        assert not con.screen.cursor.hidden
+
+        # Back from the shell the screen is shown by the same rule.
+        assert con.cmd("suspend") == "suspended"
+        with con.lock:
+            con.screen.reset()
+        assert con.cmd("resume") == "resumed"
+        expect_cells(con, 1, 10, "\u250c\u2500\u2500\u2510", 10, 0)
+        expect_cells(con, 24, 80, "X", 15, 4)
+
+        assert con.cmd("rows-off") == "rows off"
+        expect_cells(con, 1, 1, "Hello", 14, 1)
+        expect_cells(con, 2, 10, "\u250c\u2500\u2500\u2510", 10, 0)
+        expect_cells(con, 7, 1, "cyan", 3, 6)
+        expect_cells(con, 24, 70, "           ", 7, 0)  # row 24
+        assert (con.screen.cursor.y, con.screen.cursor.x) == (9, 19)
+    finally:
+        con.close()
+
+
 def test_small_terminal():
+    """Smaller still: the status rows stay at the bottom, the rows that do not
+    fit are left out at the top, the columns past the edge at the right."""
     con = Console("xterm", rows=20, cols=60)
     try:
         assert con.cmd("paint") == "painted"
-        expect_cells(con, 1, 1, "Hello", 14, 1)
+        expect_cells(con, 2, 1, "cyan", 3, 6)  # row 7 on the terminal's row 2
+        assert con.cmd("change") == "changed"  # row 1, out of view
+        expect_cells(con, 2, 1, "cyan", 3, 6)
+        assert con.cmd("rows-off") == "rows off"
+        expect_cells(con, 1, 1, "Jello", 14, 1)
         expect_cells(con, 2, 10, "\u250c\u2500\u2500\u2510", 10, 0)
-        assert con.cmd("change") == "changed"
-        expect_cells(con, 1, 1, "J", 14, 1)
         assert con.proc.poll() is None
     finally:
         con.close()
@@ -212,6 +246,7 @@ def main():
         ("keys xterm-256color", lambda: test_keys("xterm-256color")),
         ("suspend, resume, close", test_suspend_resume_close),
         ("SIGTERM", test_sigterm_gives_the_terminal_back),
+        ("80 x 24", test_24_rows),
         ("small terminal", test_small_terminal),
     ]
     failed = 0

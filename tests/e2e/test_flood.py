@@ -13,8 +13,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doorline import Caller, Door, Node  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
-FLOOD = 50 * 1024 * 1024
+# The unoptimised, sanitized build takes bytes some twenty times slower:
+# a tenth of the flood shows the same there.
+FLOOD = (5 if os.environ.get("TACKWALL_SANITIZED") else 50) * 1024 * 1024
 MOST_RSS_KB = 16 * 1024
+# A sanitized build starts above that on its own: there the flood may add no
+# more than this to where it started.
+MOST_GROWTH_KB = 12 * 1024
 
 
 def rss_kb(pid):
@@ -40,6 +45,7 @@ def flood():
         caller.send(b"\r")
         caller.wait_for("Make your selection: [ ]", row=17)
         base = rss_kb(door.proc.pid)
+        bound = max(MOST_RSS_KB, base + MOST_GROWTH_KB)
 
         sent = [0]
 
@@ -55,17 +61,19 @@ def flood():
         most = base
         while sender.is_alive():
             most = max(most, rss_kb(door.proc.pid))
-            assert most < MOST_RSS_KB, "resident %d kB while flooded (%d kB before)" % (most, base)
+            assert most < bound, "resident %d kB while flooded (%d kB before)" % (most, base)
             sender.join(0.05)
             assert time.monotonic() - t0 < 90, "the flood was never taken: %d of %d bytes" % (sent[0], FLOOD)
-        took = time.monotonic() - t0
-        most = max(most, rss_kb(door.proc.pid))
-        assert most < MOST_RSS_KB, most
-
-        # Still answering: the next key is the caller's own, at once.
+        # Still answering: the next key, behind what the kernel still holds of
+        # the flood, is the caller's own.
         start = caller.size()
         caller.send(b"z")
-        caller.wait_bytes(b"z", start, timeout=15)
+        while not caller.since(start).count(b"z"):
+            most = max(most, rss_kb(door.proc.pid))
+            assert most < bound, "resident %d kB while flooded (%d kB before)" % (most, base)
+            assert time.monotonic() - t0 < 90, "the flood was never taken"
+            time.sleep(0.05)
+        took = time.monotonic() - t0
         caller.wait_for("[z]", row=17)
         assert door.running()
         caller.send(b"q")
@@ -74,7 +82,7 @@ def flood():
         assert door.wait_exit(10) == 0
         assert not node.exists("DFRAME.ERR")
         assert not node.exists("data/TACKWALL.DAT") or len(node.read("data/TACKWALL.DAT")) == 0
-        return "50 MB taken in %.1f s, resident %d kB at most (%d kB before)" % (took, most, base)
+        return "%d MB taken in %.1f s, resident %d kB at most (%d kB before)" % (FLOOD >> 20, took, most, base)
     finally:
         door.close()
         caller.stop()

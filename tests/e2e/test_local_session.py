@@ -23,16 +23,16 @@ def minutes_left(row25):
     return int(row25.split()[-2])
 
 
-def wait_for_minutes_left(term, wanted, timeout=10.0):
+def wait_for_minutes_left(term, wanted, timeout=10.0, row=25):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         try:
-            if minutes_left(term.row(25)) in wanted:
+            if minutes_left(term.row(row)) in wanted:
                 return
         except (ValueError, IndexError):
             pass  # the row is being redrawn
         time.sleep(0.05)
-    raise AssertionError("minutes left never in %r: %r" % (wanted, term.row(25)))
+    raise AssertionError("minutes left never in %r: %r" % (wanted, term.row(row)))
 
 
 def ended_with_terminal_restored(work, term=None, timeout=15.0):
@@ -100,7 +100,8 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     error_trap_restores_the_terminal()
     sigterm_ends_a_local_session()
-    print("3 passed, 0 failed")
+    twenty_four_rows_keep_the_status_rows()
+    print("4 passed, 0 failed")
 
 
 def error_trap_restores_the_terminal():
@@ -116,6 +117,35 @@ def error_trap_restores_the_terminal():
         term.wait_for("File not found  Aborting.......")
         with open(os.path.join(work, "DFRAME.ERR"), "rb") as f:
             assert f.read().startswith(b"RovaRiduv: ERROR #  53 ")
+    finally:
+        term.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def twenty_four_rows_keep_the_status_rows():
+    """On an 80 x 24 terminal the status rows stay in view: the screen is
+    shown from its row 2, and the sysop keys still reach the door."""
+    work = workdir(os.path.join(ROOT, "examples"))
+    term = Terminal("sh -c '%s LOCAL; echo rc=$? > rc; stty -a > stty.txt; sleep 30'" % BINARY, work, rows=24)
+    try:
+        term.wait_for("Put it on the Tackwall!", row=15)
+        assert term.row(22)[25:52] == " Press (ENTER) to Continue ", repr(term.row(22))
+        assert term.row(23).startswith("1 (LOCAL) SysOp"), term.row(23)
+        row25 = term.row(24)
+        assert "HOME=Help" in row25 and row25.startswith("G ("), row25
+        left = minutes_left(row25)
+        term.keys("Home")
+        term.wait_for("F3=Print[N]", row=24)
+        term.keys("Home")
+        term.wait_for("HOME=Help", row=24)
+        term.keys("Up")
+        wait_for_minutes_left(term, (left + 5, left + 4), row=24)
+        term.keys("Enter")
+        term.wait_for("Make your selection: ", row=16)
+        term.keys("Q")
+        term.wait_for("Thank you for playing!", row=8)
+        term.keys("Enter")
+        ended_with_terminal_restored(work)
     finally:
         term.close()
         shutil.rmtree(work, ignore_errors=True)

@@ -1,4 +1,6 @@
-"""A real 80 x 25 terminal for end-to-end tests: tmux on a private server."""
+"""A real terminal for end-to-end tests, 80 x 25 unless asked otherwise: tmux
+on a private server."""
+import itertools
 import os
 import shutil
 import subprocess
@@ -7,14 +9,18 @@ import time
 
 import pyte
 
+_servers = itertools.count(int(time.monotonic() * 1000) % 100000)
+
 
 class Terminal:
-    def __init__(self, command, cwd, env=None):
-        self.sock = "tackwall-e2e-%d-%d" % (os.getpid(), int(time.monotonic() * 1000) % 100000)
+    def __init__(self, command, cwd, env=None, rows=25):
+        self.rows = rows
+        # A server of its own, also for terminals opened at once on threads.
+        self.sock = "tackwall-e2e-%d-%d" % (os.getpid(), next(_servers))
         full_env = dict(os.environ)
         full_env.update(env or {})
         full_env["TERM"] = "screen"
-        self._tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd, command, env=full_env)
+        self._tmux("new-session", "-d", "-x", "80", "-y", str(rows), "-c", cwd, command, env=full_env)
         self._tmux("set-option", "-g", "remain-on-exit", "on")
 
     def _tmux(self, *args, env=None):
@@ -26,7 +32,7 @@ class Terminal:
     def screen(self):
         """The pane as a pyte screen: characters and colours by cell."""
         raw = self._tmux("capture-pane", "-p", "-e", "-t", "0").decode("utf-8", "replace")
-        scr = pyte.Screen(80, 25)
+        scr = pyte.Screen(80, self.rows)
         stream = pyte.Stream(scr)
         stream.feed(raw.replace("\n", "\r\n").rstrip("\r\n"))
         return scr
@@ -39,7 +45,7 @@ class Terminal:
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             scr = self.screen()
-            rows = range(1, 26) if row is None else [row]
+            rows = range(1, self.rows + 1) if row is None else [row]
             for r in rows:
                 if text in "".join(scr.buffer[r - 1][c].data for c in range(80)):
                     return scr

@@ -55,11 +55,17 @@ class StalledLine : public testing::Test {
   void StartReading() {
     reader_ = std::thread([this] {
       char buf[4096];
-      while (!stop_) {
+      // Once told to stop, it still takes what the kernel holds.
+      for (;;) {
         pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) continue;
+        if (poll(&p, 1, 10) <= 0) {
+          if (stop_) return;
+          continue;
+        }
         ssize_t n = read(master_, buf, sizeof buf);
-        if (n > 0) received_.append(buf, static_cast<size_t>(n));
+        if (n <= 0) return;
+        received_.append(buf, static_cast<size_t>(n));
+        echoes_ = static_cast<size_t>(std::count(received_.begin(), received_.end(), 'a'));
       }
     });
   }
@@ -68,18 +74,25 @@ class StalledLine : public testing::Test {
     if (reader_.joinable()) reader_.join();
   }
   // The caller types, as fast as the line takes it, on a thread of its own.
-  // Until the typing is done (or the door holds it back), a wait of the door
-  // on its line ends at once rather than skipping the fake clock ahead, so
-  // the keys come in while the clock stands, as they would in a few real
-  // milliseconds.
-  void StartTyping(const std::string& bytes) {
-    h.clock.AddWakeSource(slave_, [this] {
-      return typed_ || (h.machine.line && h.machine.line->OutputHeld()) ? int64_t(-1) : int64_t(0);
+  // Until every key typed has been read and, for a caller who reads
+  // (reading true), every echo has come back, a wait of the door on its
+  // line ends at once rather than skipping the fake clock ahead: the keys
+  // come in and go back while the clock stands, as they would in a few
+  // real milliseconds. For a caller who reads nothing the clock goes on
+  // once the door holds the typing back.
+  void StartTyping(const std::string& bytes, bool reading) {
+    const size_t keys = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), 'a'));
+    h.clock.AddWakeSource(slave_, [this, reading, keys] {
+      const pf::Line* line = h.machine.line.get();
+      const bool held = line && line->OutputHeld();
+      if (held && !reading) return int64_t(-1);
+      // The door's own record of the keys it has taken (this runs in the
+      // door's wait): bytes still on their way through the pty count too.
+      const bool untaken = h.session().InputResult.size() < keys;
+      const bool unreceived = reading && echoes_.load() < keys;
+      return untaken || unreceived ? int64_t(0) : int64_t(-1);
     });
-    typist_ = std::thread([this, bytes] {
-      Type(bytes);
-      typed_ = true;
-    });
+    typist_ = std::thread([this, bytes] { Type(bytes); });
   }
   void StopTyping() {
     quit_typing_ = true;
@@ -112,7 +125,8 @@ class StalledLine : public testing::Test {
   Harness h;
   int master_ = -1, slave_ = -1;
   std::thread reader_, typist_;
-  std::atomic<bool> stop_{false}, typed_{false}, quit_typing_{false};
+  std::atomic<bool> stop_{false}, quit_typing_{false};
+  std::atomic<size_t> echoes_{0};  // the typed key's echoes received so far
   std::string received_;
 };
 
@@ -122,14 +136,14 @@ TEST_F(StalledLine, CtrlSOnAPtyIsAKeyAndTheTimeLimitEndsTheSession) {
   DoorSession& s = Remote(2);
   StartReading();
   const int64_t start = h.clock.MonotonicMs();
-  StartTyping("\x13" + std::string(20 * 1024, 'a'));
+  StartTyping("\x13" + std::string(20 * 1024, 'a'), true);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), 0);
   StopTyping();
   EXPECT_LE(h.clock.MonotonicMs() - start, 60 * 1000);
   EXPECT_TRUE(ScreenShows(kExpired));
   // Ctrl-S held nothing: the echo of the typing after it came through.
   const std::string& got = Received();
-  EXPECT_GT(std::count(got.begin(), got.end(), 'a'), 1000);
+  EXPECT_GE(std::count(got.begin(), got.end(), 'a'), 20 * 1024);
 }
 
 TEST_F(StalledLine, ACallerWhoStopsReadingStillMeetsTheTimeLimit) {
@@ -137,7 +151,7 @@ TEST_F(StalledLine, ACallerWhoStopsReadingStillMeetsTheTimeLimit) {
   // holds the rest back, and the time limit still ends the session.
   DoorSession& s = Remote(2);
   const int64_t start = h.clock.MonotonicMs();
-  StartTyping("\x13" + std::string(20 * 1024, 'a'));
+  StartTyping("\x13" + std::string(20 * 1024, 'a'), false);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), 0);
   EXPECT_LE(h.clock.MonotonicMs() - start, 60 * 1000 + 3000);  // and the goodbye's last chance to go out
   EXPECT_GT(s.InputResult.size(), 1000u);                      // typing was taken until the output held it back

@@ -4,6 +4,8 @@
 #include "door/dframex/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,28 @@ TEST_F(Startup, DosBeforeThreeIsRefusedAndEndsWithoutADropFile) {
   EXPECT_EQ(h.line->Sent(), "");
   EXPECT_EQ(dir.Read("node1/door.sys"), DoorSys());
   EXPECT_FALSE(dir.Exists("DFRAME.ERR"));
+}
+
+// A write-back cut short by a kill leaves its work file beside the drop
+// file; the next door on the node removes the ones of a process that is
+// gone, and nothing else.
+TEST_F(Startup, StaleWriteBackWorkFilesOfAGoneDoorAreRemoved) {
+  RemoteFiles();
+  const pid_t gone = fork();
+  if (gone == 0) std::_Exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+  const std::vector<std::string> stale = {".door.sys." + dead + ".0.tmp", ".door.sys." + dead + ".17.tmp"};
+  const std::vector<std::string> kept = {".door.sys." + alive + ".0.tmp", ".door.sys.1.0.tmp",
+                                         ".other.sys." + dead + ".0.tmp", ".door.sys." + dead + ".x.tmp",
+                                         "door.sys." + dead + ".0.tmp",   ".door.sys." + dead + ".0.tmp.bak"};
+  for (const std::string& name : stale) dir.Write("node1/" + name, "half a drop file");
+  for (const std::string& name : kept) dir.Write("node1/" + name, "not ours to remove");
+  EXPECT_EQ(Start("node1\\door.cfg"), -1);
+  for (const std::string& name : stale) EXPECT_FALSE(dir.Exists("node1/" + name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(dir.Exists("node1/" + name)) << name;
+  EXPECT_EQ(dir.Read("node1/door.sys"), DoorSys());
 }
 
 TEST_F(Startup, DosThreeIsEnough) {

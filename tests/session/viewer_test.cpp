@@ -174,6 +174,26 @@ TEST_F(Viewer, MessagesReachTheCallerWithTheBell) {
   EXPECT_EQ(dir.Read("PLAYERS.DAT"), Caller("Jane Caller", "1", 0));
 }
 
+// A name from a drop file with control bytes in it, and a board file
+// written elsewhere with control bytes in a line: the caller who views them
+// receives none of them, and the frame keeps its width.
+TEST_F(Viewer, ControlBytesInANameOrALineNeverReachTheCaller) {
+  const std::string hostile = "EV\x1b[2J\x1b[5;31m\x1b]0;pwn\a\x0e\x9bX";
+  dir.Write("TACKWALL.DAT", Board(1, hostile,
+                                  {"ab\x1b[2J\x7f"
+                                   "cd"}));
+  DoorSession& s = Remote();
+  h.line->Receive("bq\r");
+  EXPECT_TRUE(ViewBoards(s, a));
+  const std::string& sent = h.line->Sent();
+  for (std::string_view raw : {"\x1b]", "\x0e", "\x7f", "\x1b[5;31m"})
+    EXPECT_EQ(sent.find(raw), std::string::npos) << "sent raw: " << testing::PrintToString(std::string(raw));
+  EXPECT_NE(sent.find(E("[8;16f") + E("[1;37;40m") + PadRight("ab[2Jcd", 50) + E("[0m")), std::string::npos);
+  const std::string shown = "EV[2J[5;31m]0;pwn\x9bX";
+  EXPECT_NE(sent.find(E("[1;33;43m") + shown + E("[0m")), std::string::npos);
+  EXPECT_EQ(Cells(h.machine.screen, 8, 16, 7), "ab[2Jcd");
+}
+
 TEST_F(Viewer, QuitFromTheSubMenuSendsTheBorderBack) {
   Wall(1);
   DoorSession& s = Remote();

@@ -155,6 +155,24 @@ TEST_F(Writer, HangUpWhileSavingKeepsTheCountInStepWithTheWall) {
   EXPECT_EQ(dir.Read("PLAYERS.DAT"), Caller("Jane Caller", "4", 10));
 }
 
+TEST_F(Writer, ANameWithControlBytesIsStoredWithoutThem) {
+  // The drop file's name is shown to every later viewer: none of its control
+  // bytes is stored, and an older record of the caller written with them is
+  // found and written again without them.
+  const std::string hostile = "EV\x1b[2J\x1b]0;pwn\a\x0eX";
+  dir.Write("PLAYERS.DAT", Caller("Ann Other", "0", 0) + Caller("EV\x1b[2J\x1b]0;pwn\aX", "3", 1, "01-02-1995"));
+  DoorSession& s = h.Remote();
+  s.UserName = hostile;
+  ReadSetup(a);
+  FindCaller(a, s);
+  EXPECT_EQ(a.CallerRecordNumber, 2);
+  h.line->Wait(1).Receive("text\r\r\r\r\r\r\rs\r");
+  WriteBoard(s, a);
+  EXPECT_EQ(dir.Read("TACKWALL.DAT"), Board(1, "EV[2J]0;pwnX", {"text"}));
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"), Caller("Ann Other", "0", 0) + Caller("EV[2J]0;pwnX", "3", 1));
+  EXPECT_EQ(h.line->Sent().find("\x1b]"), std::string::npos);
+}
+
 // The session ends (the sysop's F8) while the caller types or before S.
 class WriterEnds : public BoardSession, public testing::WithParamInterface<const char*> {};
 

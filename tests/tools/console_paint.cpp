@@ -3,6 +3,7 @@
 // answered by one line on standard output:
 //   paint        draw the test picture; "painted"
 //   change       one cell changed, painted again; "changed"
+//   rows-off     rows 24 and 25 blanked (no status rows), painted; "rows off"
 //   keys N       read keys until N have come (or 3 s of silence); "keys c1 c2 ..."
 //   flush        drop the keys waiting; "flushed"
 //   suspend      "suspended"      resume   "resumed"
@@ -74,6 +75,10 @@ int main() {
       screen.ShowCursor(false);
       console->Paint(screen);
       answer = "changed";
+    } else if (line == "rows-off") {
+      screen.PutText(25, 80, " ", pf::PackAttribute(7, 0));
+      console->Paint(screen);
+      answer = "rows off";
     } else if (line.rfind("keys ", 0) == 0) {
       answer = ReadKeys(*console, std::stoi(line.substr(5)));
     } else if (line == "flush") {

@@ -154,28 +154,66 @@ TEST_F(FilesErrors, ErrnoToDosNumber) {
 TEST_F(FilesErrors, MissingFileOrPathPerOperation) {
   Put("sub/file.txt", "x");
   fs::create_directories("Dir");
+  // Each failure also names its file for the sysop: the absolute path it
+  // leads to ("~" is the test's directory), and the name as given when that
+  // reads otherwise.
   struct {
     const char* what;
     std::function<void()> call;
     int want;
+    std::string subject;
   } cases[] = {
-      {"read missing file", [] { pf::ReadFileBytes("MISSING.TXT"); }, 53},
-      {"read in missing dir", [] { pf::ReadFileBytes("NODIR\\FILE.TXT"); }, 76},
-      {"read under a file", [] { pf::ReadFileBytes("SUB\\FILE.TXT\\X"); }, 76},
-      {"read a directory", [] { pf::ReadFileBytes("DIR"); }, 75},
-      {"text missing file", [] { pf::TextReader r("SUB\\MISSING.TXT"); }, 53},
-      {"text in missing dir", [] { pf::ReadTextLines("NODIR\\A\\FILE.TXT"); }, 76},
-      {"empty name", [] { pf::ReadFileBytes(""); }, 64},
-      {"delete missing", [] { pf::DeleteFile("SUB\\MISSING.TXT"); }, 53},
-      {"delete in missing dir", [] { pf::DeleteFile("NODIR\\FILE.TXT"); }, 76},
-      {"append in missing dir", [] { pf::AppendTextLine("NODIR\\DFRAME.ERR", "x"); }, 76},
-      {"record file in missing dir", [] { pf::RecordFile f("NODIR\\TACKWALL.DAT", 383); }, 76},
-      {"record file on a directory", [] { pf::RecordFile f("DIR", 383); }, 75},
-      {"record file length 0", [] { pf::RecordFile f("R.DAT", 0); }, 5},
-      {"rename missing source", [] { pf::RenameFile("REORG.DBF", "TACKWALL.DAT"); }, 53},
-      {"rename into missing dir", [] { pf::RenameFile("SUB\\FILE.TXT", "NODIR\\FILE.TXT"); }, 76},
+      {"read missing file", [] { pf::ReadFileBytes("MISSING.TXT"); }, 53, "~/MISSING.TXT"},
+      {"read in missing dir", [] { pf::ReadFileBytes("NODIR\\FILE.TXT"); }, 76, "~/NODIR/FILE.TXT (NODIR\\FILE.TXT)"},
+      {"read under a file", [] { pf::ReadFileBytes("SUB\\FILE.TXT\\X"); }, 76, "~/sub/file.txt/X (SUB\\FILE.TXT\\X)"},
+      {"read a directory", [] { pf::ReadFileBytes("DIR"); }, 75, "~/Dir (DIR)"},
+      {"text missing file", [] { pf::TextReader r("SUB\\MISSING.TXT"); }, 53, "~/sub/MISSING.TXT (SUB\\MISSING.TXT)"},
+      {"text in missing dir", [] { pf::ReadTextLines("NODIR\\A\\FILE.TXT"); }, 76,
+       "~/NODIR/A/FILE.TXT (NODIR\\A\\FILE.TXT)"},
+      {"text past its end",
+       [] {
+         pf::TextReader r("SUB\\FILE.TXT");
+         r.ReadLineOrFail();
+         r.ReadLineOrFail();
+       },
+       62, "~/sub/file.txt (SUB\\FILE.TXT)"},
+      {"empty name", [] { pf::ReadFileBytes(""); }, 64, "(no file name)"},
+      {"delete missing", [] { pf::DeleteFile("SUB\\MISSING.TXT"); }, 53, "~/sub/MISSING.TXT (SUB\\MISSING.TXT)"},
+      {"delete in missing dir", [] { pf::DeleteFile("NODIR\\FILE.TXT"); }, 76, "~/NODIR/FILE.TXT (NODIR\\FILE.TXT)"},
+      {"append in missing dir", [] { pf::AppendTextLine("NODIR\\DFRAME.ERR", "x"); }, 76,
+       "~/NODIR/DFRAME.ERR (NODIR\\DFRAME.ERR)"},
+      {"record file in missing dir", [] { pf::RecordFile f("NODIR\\TACKWALL.DAT", 383); }, 76,
+       "~/NODIR/TACKWALL.DAT (NODIR\\TACKWALL.DAT)"},
+      {"record file on a directory", [] { pf::RecordFile f("DIR", 383); }, 75, "~/Dir (DIR)"},
+      {"record file length 0", [] { pf::RecordFile f("R.DAT", 0); }, 5, "~/R.DAT"},
+      {"record 0", [] { pf::RecordFile("R.DAT", 10).Read(0); }, 63, "~/R.DAT"},
+      {"rename missing source", [] { pf::RenameFile("REORG.DBF", "TACKWALL.DAT"); }, 53, "~/REORG.DBF"},
+      {"rename into missing dir", [] { pf::RenameFile("SUB\\FILE.TXT", "NODIR\\FILE.TXT"); }, 76,
+       "~/NODIR/FILE.TXT (NODIR\\FILE.TXT)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.call), c.want) << c.what;
+  const std::string root = fs::canonical(root_).string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string subject = c.subject;
+    if (subject.starts_with("~")) subject = root + subject.substr(1);
+    try {
+      c.call();
+      ADD_FAILURE() << "no error";
+    } catch (const pf::DosError& e) {
+      EXPECT_EQ(e.number(), c.want);
+      EXPECT_EQ(e.subject(), subject);
+    }
+  }
+}
+
+TEST_F(FilesErrors, FileSubjectOfANameNotUsedYet) {
+  Put("Node3/DOOR.SYS", "x");
+  const std::string root = fs::canonical(root_).string();
+  EXPECT_EQ(pf::FileSubject("NODE3\\DOOR.SYS"), root + "/Node3/DOOR.SYS (NODE3\\DOOR.SYS)");
+  EXPECT_EQ(pf::FileSubject("C:\\NODE3\\DOOR.SYS"), "/NODE3/DOOR.SYS (C:\\NODE3\\DOOR.SYS)");
+  EXPECT_EQ(pf::FileSubject(root + "/Node3/DOOR.SYS"), root + "/Node3/DOOR.SYS");
+  EXPECT_EQ(pf::FileSubject("./Node3/../Node3/DOOR.SYS"), root + "/Node3/DOOR.SYS");
+  EXPECT_EQ(pf::FileSubject(""), "(no file name)");
 }
 
 using FilesText = FilesTest;

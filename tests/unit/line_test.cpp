@@ -156,6 +156,35 @@ TEST_F(LinePty, MasterClosedIsCarrierLossWithinOneCall) {
   EXPECT_TRUE(line->CarrierEvent());
 }
 
+// Keys wait unread behind output the caller did not take; the caller then
+// takes it all: the wait that sends it ends at once, to answer the keys,
+// rather than sleeping until its deadline.
+TEST_F(LinePty, AWaitEndsOnceTheHeldOutputGoesAndKeysWait) {
+  Pty pty;
+  RealClock clock;
+  Machine m;
+  m.clock = &clock;
+  m.line = OpenPort(1, pty.slave).line;
+  const std::string chunk(1024, 'o');
+  while (m.line->QueuedOutput() == 0) m.line->Send(chunk);  // the pty's buffer is full
+  m.line->Send(std::string(20 * 1024, 'o'));
+  ASSERT_TRUE(m.line->OutputHeld());
+  PeerWrites(pty.master, std::string(3000, 'k'));
+  ASSERT_TRUE(WaitReadable(m.line->PollFd()));
+  ASSERT_TRUE(m.line->DataWaiting());  // 3000 keys read in, more than the line reads again at
+  ASSERT_EQ(m.line->PollFd(), -1);
+  // The caller reads everything the pty holds: most of the queue now fits.
+  fcntl(pty.master, F_SETFL, O_NONBLOCK);
+  char buf[65536];
+  while (read(pty.master, buf, sizeof buf) > 0) {
+  }
+  const int64_t before = clock.MonotonicMs();
+  m.WaitForInput(5000);
+  EXPECT_LT(clock.MonotonicMs() - before, 1000);
+  EXPECT_FALSE(m.line->OutputHeld());
+  EXPECT_TRUE(m.line->Pending());
+}
+
 TEST_F(LinePty, SendFindsTheHangUp) {
   Pty pty;
   auto line = OpenPort(1, pty.slave).line;

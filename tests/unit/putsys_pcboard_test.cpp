@@ -99,6 +99,32 @@ TEST_F(PutSysPcBoard, ByteFieldsTakeZeroToTwoFiftyFiveAndStopOtherwise) {
   }
 }
 
+// A value too large for its field names, for the sysop, the file whose
+// record it was to go into.
+TEST_F(PutSysPcBoard, AValueThatDoesNotFitNamesItsFile) {
+  const struct {
+    const char* what;
+    void (*set)(DoorSession&);
+    const char* file;
+  } cases[] = {
+      {"security level", [](DoorSession& x) { x.SecurityLevel = 256; }, "PCBUSERS"},
+      {"header byte 236", [](DoorSession& x) { x.UsersSysByte236 = 256; }, "USERS.SYS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBbsFiles("USERS.SYS");
+    AsReadUsersSys(s, Path("USERS.SYS"), Path("PCBUSERS"), "USERS.SYS");
+    c.set(s);
+    try {
+      WriteDropFileBack(s);
+      ADD_FAILURE() << "no error";
+    } catch (const pf::DosError& e) {
+      EXPECT_EQ(e.number(), 5);
+      EXPECT_EQ(e.subject(), Path(c.file));
+    }
+  }
+}
+
 TEST_F(PutSysPcBoard, UserRecordNumberBelowOneIsABadRecordNumber) {
   PutBbsFiles("");
   AsReadPcBoardSys(s, Path("PCBOARD.SYS"), Path("PCBUSERS"));
@@ -108,6 +134,7 @@ TEST_F(PutSysPcBoard, UserRecordNumberBelowOneIsABadRecordNumber) {
     ADD_FAILURE() << "no error";
   } catch (const pf::DosError& e) {
     EXPECT_EQ(e.number(), 63);
+    EXPECT_EQ(e.subject(), Path("PCBUSERS"));
   }
   EXPECT_EQ(Bytes("PCBUSERS"), Fixture("bbs/PCBUSERS"));
   EXPECT_EQ(Bytes("PCBOARD.SYS"), Fixture("bbs/PCBOARD.SYS"));
@@ -130,6 +157,7 @@ TEST_F(PutSysPcBoard, UserFileGoneOrShortenedGetsNoRecordMadeUp) {
       ADD_FAILURE() << c.what << ": no error";
     } catch (const pf::DosError& e) {
       EXPECT_EQ(e.number(), c.error) << c.what;
+      EXPECT_EQ(e.subject(), Path("PCBUSERS")) << c.what;
     }
     EXPECT_EQ(pf::FileExists(Path("PCBUSERS")), !c.remove) << c.what;
     if (!c.remove) {

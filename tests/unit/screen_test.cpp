@@ -491,6 +491,93 @@ TEST(ScreenGeneration, StaysWhenNothingVisibleChanges) {
   EXPECT_EQ(s.Generation(), before);
 }
 
+TEST(ScreenLastPrinted, RowAndColumnsOfTheTextPrintedLast) {
+  using P = LocalScreen::Printed;
+  const struct {
+    const char* what;
+    void (*op)(LocalScreen&);
+    P want;
+  } cases[] = {
+      {"nothing yet", [](LocalScreen&) {}, P{}},
+      {"one word", [](LocalScreen& s) { s.Write(E + "[5;10Hword"); }, P{5, 10, 13}},
+      // "Returning you to DOS" printed over the menu's row: only its own
+      // columns count, not what stood there after it.
+      {"over older text",
+       [](LocalScreen& s) {
+         s.Write(E + "[18;1H" + std::string(80, 'x'));
+         s.SetCursor(18, 1);
+         s.Write("Returning you to DOS");
+         s.NewLine();
+       },
+       P{18, 1, 20}},
+      {"two pieces on one row",
+       [](LocalScreen& s) {
+         s.Write(E + "[20;20HFile not found");
+         s.Write("  Aborting.......");
+         s.SetCursor(21, 1);
+       },
+       P{20, 20, 50}},
+      {"a later row replaces the earlier", [](LocalScreen& s) { s.Write(E + "[3;1Habc" + E + "[4;5Hd"); }, P{4, 5, 5}},
+      {"back over the same row",
+       [](LocalScreen& s) {
+         s.Write(E + "[7;30Hxyz\r");
+         s.Write("ab");
+       },
+       P{7, 1, 2}},
+      {"the cursor placed after the text keeps it",
+       [](LocalScreen& s) {
+         s.Write(E + "[7;30Hxyz");
+         s.SetCursor(8, 1);
+       },
+       P{7, 30, 32}},
+      {"moved up by the window's scroll",
+       [](LocalScreen& s) {
+         s.SetWindow(1, 23);
+         s.SetCursor(23, 1);
+         s.Write("last");
+         s.NewLine();
+       },
+       P{22, 1, 4}},
+      {"moved up by the console's scroll",
+       [](LocalScreen& s) {
+         s.SetCursor(25, 1);
+         s.Write("bottom\n");
+       },
+       P{24, 1, 6}},
+      {"scrolled off the top",
+       [](LocalScreen& s) {
+         s.SetWindow(5, 6);
+         s.SetCursor(5, 1);
+         s.Write("gone");
+         s.SetCursor(6, 1);
+         s.NewLine();
+       },
+       P{}},
+      {"cleared", [](LocalScreen& s) { s.Write("abc" + E + "[2J"); }, P{}},
+      {"cleared whole", [](LocalScreen& s) { s.Write(E + "[24;1Habc"), s.ClearAll(); }, P{}},
+      {"a clear of other rows keeps it",
+       [](LocalScreen& s) {
+         s.Write(E + "[24;1Hkept");
+         s.SetWindow(1, 23);
+         s.ClearWindow();
+       },
+       P{24, 1, 4}},
+      {"direct writes do not count",
+       [](LocalScreen& s) {
+         s.Write(E + "[10;1Hprinted");
+         s.PutText(24, 1, "status", 0x70);
+         s.BigText("A", '#', 1, 1, 0x07);
+       },
+       P{10, 1, 7}},
+  };
+  for (const auto& c : cases) {
+    LocalScreen s;
+    c.op(s);
+    EXPECT_EQ(s.LastPrinted(), c.want) << c.what << ": row " << s.LastPrinted().row << " " << s.LastPrinted().from
+                                       << "-" << s.LastPrinted().to;
+  }
+}
+
 TEST(ScreenInterpreterRobustness, RandomBytesKeepCursorAndWindowValid) {
   std::mt19937 rng(1234);
   // Bytes weighted towards the interpreter's own alphabet.

@@ -3,8 +3,10 @@
 // time, the half-minute status refresh, the carrier, and the sysop's keys.
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
+#include "door/dframex/timed_parts.h"
 #include "door/door.h"
 #include "door/drop_formats.h"
 #include "door/status.h"
@@ -25,7 +27,6 @@ struct InputCall {
   int start_col = 1;
   std::vector<std::string> wrapped{};
   size_t wrapped_length = 0;
-  int32_t refreshed_at = -1;  // the 30-second mark the status line was last redrawn at
   bool done = false;
 };
 
@@ -37,27 +38,9 @@ enum class KeyOutcome { kGoOn, kReturn };
 // time-out falls, and the end of the input's own time-out. The loop sleeps
 // until the first of them (or a byte or key), so an idle door wakes about
 // twice a minute rather than every second.
-int SecondsToNextCheck(const DoorSession& s, const InputCall& c, int32_t now) {
-  int next = 30 - now % 30;
-  const int idle = SecondsSince(s.LastKeySecond, now);
-  auto until = [&](int at) {
-    if (idle < at) next = std::min(next, at - idle);
-  };
-  // A time left below 2 (just recomputed) or an idle line being revived is
-  // acted on in the very next pass.
-  if (s.TimeLeft < 2 || DoorRevivesLineAt(s, idle)) next = 1;
-  if (DoorRevivesLineAt(s, 50)) {
-    until(50);
-    until(110);
-  }
-  until(s.KeyboardTimeout + 1);  // DoorCheckTime, earlier in the pass, has made it at least 60
-  if (const int stuck = s.m.OutputStuckSeconds(); stuck > 0 && stuck <= s.KeyboardTimeout)
-    next = std::min(next, s.KeyboardTimeout + 1 - stuck);
-  if (c.request.timeout != 0) {
-    const int elapsed = SecondsSince(c.start_second, now);
-    const int limit = std::abs(c.request.timeout);
-    if (elapsed <= limit) next = std::min(next, limit + 1 - elapsed);
-  }
+int SecondsToNextCheck(std::initializer_list<const TimedPart*> parts, int32_t now) {
+  int next = kNotScheduled;
+  for (const TimedPart* part : parts) next = std::min(next, part->NextDue(now));
   return std::max(next, 1);
 }
 
@@ -253,16 +236,17 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
   // cursor back behind that line's text there.
   c.start_col = s.CursorCol;
 
+  StatusRefresh refresh(s);
+  InputTimeout timeout(s, request.timeout, c.start_second);
+  // DoorCheckTime's parts, for the sleep: it acts on them in the pass.
+  IdleTimeout idle(s, s.LastKeySecond);
+  TimeLimit limit(s);
+  LineRevival revival(s, s.LastKeySecond);
   for (;;) {
     DoorCheckEvents(s);
     DoorCheckTime(s, s.LastKeySecond);
     int32_t now = SecondOfDay(s);
-    // Once per mark: the loop may pass a mark more than once, or sleep from
-    // one mark to the next.
-    if (now % 30 == 0 && c.refreshed_at != now) {
-      DoorStatusLine(s);
-      c.refreshed_at = now;
-    }
+    refresh.Act(now);
     int remote = -1;
     if (!IsOn(s.LocalMode)) {
       if (s.m.line->CarrierLost()) DoorCarrierLost(s);
@@ -295,15 +279,11 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
       s.LastKeySecond = now;
       if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) return;
     }
-    if (request.timeout != 0) {
-      // Counted modulo one day, so a wait that spans midnight still ends.
-      int32_t elapsed = SecondsSince(c.start_second, now);
-      if (elapsed > std::abs(request.timeout)) {
-        s.InputResult = "-1";
-        return;
-      }
-    }
-    s.m.WaitForInput(SecondsToNextCheck(s, c, now) * 1000 - s.m.clock->MillisIntoSecond());
+    // Counted modulo one day, so a wait that spans midnight still ends.
+    timeout.Act(now);
+    if (timeout.Expired()) return;
+    const int seconds = SecondsToNextCheck({&refresh, &timeout, &idle, &limit, &revival}, now);
+    s.m.WaitForInput(seconds * 1000 - s.m.clock->MillisIntoSecond());
   }
 }
 

@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "door/end.h"
 #include "door/local.h"
+#include "door/putsys/putsys.h"
 #include "door/text.h"
 #include "platform/files.h"
 
@@ -157,7 +158,11 @@ void DoorStartup(DoorSession& s) {
     LocalSetUp(s);
   } else {
     s.ConfigPath = Trim(s.ConfigPath);
-    if (s.ConfigPath.empty()) StartupFailure(s, {"No Configuration file has been specified!"}, true);
+    if (s.ConfigPath.empty()) {
+      s.m.failure =
+          "tackwall: no configuration file given (tackwall CONFIGFILE, or tackwall LOCAL; see tackwall --help)";
+      StartupFailure(s, {"No Configuration file has been specified!"}, true);
+    }
     std::string port_line, node_line;  // lines 5 and 6, when present (GTUSER.BBS only)
     {
       pf::TextReader config(s.ConfigPath);
@@ -172,12 +177,20 @@ void DoorStartup(DoorSession& s) {
     s.SysopFirstName = Trim(s.SysopFirstName);
     s.SysopLastName = Trim(s.SysopLastName);
     s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
-    if (!ReadDropFileByName(s, port_line, node_line))
+    const bool read = ReadDropFileByName(s, port_line, node_line);
+    if (read) RemoveStaleWriteBackFiles(s);
+    if (!read) {
+      DoorNoteFailure(s, pf::FileSubject(s.ConfigPath),
+                      "line 1 names no drop file the door reads (" +
+                          (s.DropPath.empty() ? std::string("an empty line") : "\"" + s.DropPath + "\"") +
+                          "; it must end in DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT, SFDOORS.DAT, "
+                          "GTUSER.BBS, TRIBBS.SYS, PCBOARD.SYS or USERS.SYS)");
       StartupFailure(s,
                      {"Configuration error!  You must specify the path to one of the following:",
                       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
                       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS."},
                      false);
+    }
   }
 
   if (s.FirstName.empty()) {

@@ -16,7 +16,7 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
   s.m.screen.SetCursor(19, 20);
   s.m.screen.Write("Error reading System File!!");
   s.m.WaitSeconds(3, true);
-  throw pf::DosError(pf::dos::kFileNotFound, path, location);
+  throw pf::DosError(pf::dos::kFileNotFound, path, location, pf::FileSubject(path));
 }
 
 std::string DoorSysBeside(std::string_view userinfo_path) {

@@ -26,7 +26,8 @@ void ReadGtUserBbs(DoorSession& s) {
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
     const std::string line = Trim(pf::TextReader(s.DropPath).ReadLineOrFail());
-    if (line.empty()) throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": empty line");
+    if (line.empty())
+      throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": empty line", 0, pf::FileSubject(s.DropPath));
     s.SecurityLevel = SecurityFromCode(static_cast<unsigned char>(line[0]));
 
     // Blank positions b1..b9 (0-based here); b7 is searched from two past b6.
@@ -34,7 +35,9 @@ void ReadGtUserBbs(DoorSession& s) {
     size_t from = 0;
     for (size_t k = 1; k <= 9; ++k) {
       b[k] = line.find(' ', from);
-      if (b[k] == std::string::npos) throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": too few fields");
+      if (b[k] == std::string::npos)
+        throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": too few fields", 0,
+                           pf::FileSubject(s.DropPath));
       from = b[k] + (k == 6 ? 2 : 1);
     }
     auto field = [&](size_t k) { return Trim(std::string_view(line).substr(b[k], b[k + 1] - b[k])); };

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "door/door.h"
+#include "door/drop_formats.h"
 #include "door/end.h"
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
@@ -85,13 +87,21 @@ void ReadFields(DoorSession& s, const std::string& record, std::span<const Recor
   }
 }
 
+std::string BesideUsersSys(const std::string& users_sys, const char* name);
+
 // The PCBOARD.SYS record (pcboard::PcbSysFields), with the connect speed
-// first: without one the program ends at once, without a message.
+// first: without one the program ends at once, without a message on the
+// screen (the sysop's terminal is told once the door has ended).
 void ApplyPcbSysRecord(DoorSession& s) {
   const std::string& r = s.PcbSysRecord;
   s.ConnectSpeed = Upper(Text(r, 18, 5));
   // A record that ended before the field (NULs there) has no speed either.
-  if (Trim(NulsToBlanks(s.ConnectSpeed)).empty()) throw SessionEnd{0};
+  if (Trim(NulsToBlanks(s.ConnectSpeed)).empty()) {
+    const bool own = FormatOf(s) == DropFormat::kPcBoardSys;
+    DoorNoteFailure(s, pf::FileSubject(own ? s.DropPath : BesideUsersSys(s.DropPath, "PCBOARD.SYS")),
+                    "no connect speed");
+    throw SessionEnd{0};
+  }
   ReadFields(s, r, pcboard::PcbSysFields());
   const bool graphics = r[11] == 'Y';  // exactly "Y": a "y" is "N", and the write-back says so
   s.GraphicsText = graphics ? "Y" : "N";
@@ -138,6 +148,7 @@ void ReadUsersSys(DoorSession& s) {
       s.m.screen.Bell();
       s.m.screen.Write("Error reading PCBOARD.SYS\r\n");
       s.m.WaitSeconds(4, true);
+      DoorNoteFailure(s, pf::FileSubject(pcb_sys), "missing or shorter than its 128-byte record");
       throw SessionEnd{0};
     }
     s.PcbSysRecord = s.PcbSysFileBytes.substr(0, pcboard::kPcbSysLength);
@@ -146,7 +157,8 @@ void ReadUsersSys(DoorSession& s) {
     ReadPcbUserRecord(s);
 
     // Never made up: a USERS.SYS that is not there stops through the error trap.
-    if (!pf::FileExists(s.DropPath)) throw pf::DosError(pf::dos::kFileNotFound, s.DropPath);
+    if (!pf::FileExists(s.DropPath))
+      throw pf::DosError(pf::dos::kFileNotFound, s.DropPath, 0, pf::FileSubject(s.DropPath));
     s.UsersSysFileBytes = pf::ReadFileBytes(s.DropPath);
     const bool long_layout = Int16At(s.UsersSysFileBytes, 0) >= 1500;
     s.UsersSysHeader = Field(s.UsersSysFileBytes, 0, long_layout ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
@@ -181,12 +193,14 @@ void ReadPcbDat(DoorSession& s) {
 void ReadPcbUserRecord(DoorSession& s) {
   // The door writes this record back into the BBS's user file, so it never
   // reads one that is not there: no file, or no such record, stops the door.
-  if (!pf::FileExists(s.PcbUsersPath)) throw pf::DosError(pf::dos::kFileNotFound, s.PcbUsersPath);
-  if (s.UserRecord < 1) throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record below 1");
+  const std::string users_file = pf::FileSubject(s.PcbUsersPath);
+  if (!pf::FileExists(s.PcbUsersPath)) throw pf::DosError(pf::dos::kFileNotFound, s.PcbUsersPath, 0, users_file);
+  if (s.UserRecord < 1)
+    throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record below 1", 0, users_file);
   {
     pf::RecordFile users(s.PcbUsersPath, static_cast<int>(pcboard::kUserRecordLength));
     if (s.UserRecord > users.Count())
-      throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record past the end");
+      throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record past the end", 0, users_file);
     s.PcbUserRecord = users.Read(s.UserRecord);
   }
   ReadFields(s, s.PcbUserRecord, pcboard::UserRecordFields());

@@ -4,6 +4,7 @@
 #include "door/errorlog.h"
 #include "door/putsys/fields.h"
 #include "door/putsys/putsys.h"
+#include "platform/files.h"
 
 namespace tw {
 
@@ -16,6 +17,21 @@ bool StillTheFilesRead(const DoorSession& s) {
   for (const auto& [path, version] : s.DropFileVersions)
     if (pf::VersionOf(path) != version) return false;
   return true;
+}
+
+// A failure that names no file of its own (a value too large for its field,
+// a record number out of range) names the file the step writes: the
+// caller's record goes into the PCBoard user file, everything else into the
+// drop file (PCBOARD.SYS beside a USERS.SYS fails only in the files layer,
+// which names it).
+void Write(DropFileStep write, DoorSession& s) {
+  try {
+    write(s);
+  } catch (const pf::DosError& e) {
+    if (!e.subject().empty()) throw;
+    const std::string& file = write == WritePcbUserRecord ? s.PcbUsersPath : s.DropPath;
+    throw pf::DosError(e.number(), e.what(), e.location(), pf::FileSubject(file));
+  }
 }
 
 }  // namespace
@@ -39,11 +55,17 @@ bool WriteDropFileBack(DoorSession& s) {
   try {
     if (!StillTheFilesRead(s)) throw putsys::NotTheFileRead{};
     for (DropFileStep write : format->write)
-      if (write != nullptr) write(s);
+      if (write != nullptr) Write(write, s);
   } catch (const putsys::NotTheFileRead&) {
     AppendErrorLog(s, kNotTheFileRead, format->location, " AT LINE ");
   }
   return true;
+}
+
+void RemoveStaleWriteBackFiles(const DoorSession& s) {
+  if (s.DropPath.empty()) return;
+  pf::RemoveStaleReplacements(s.DropPath);
+  if (FormatOf(s) == DropFormat::kUsersSys) pf::RemoveStaleReplacements(PcBoardSysBesideUsersSys(s.DropPath));
 }
 
 }  // namespace tw

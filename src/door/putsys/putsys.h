@@ -73,6 +73,11 @@ void NoteDropFileVersions(DoorSession& s, DropFormat format);
 // last 9 characters, then "PCBOARD.SYS".
 std::string PcBoardSysBesideUsersSys(std::string_view users_sys_path);
 
+// Removes what an earlier write-back of the same files left when its door
+// was killed before the new file replaced the old (the files layer's work
+// files of a process that no longer runs). Called at start-up.
+void RemoveStaleWriteBackFiles(const DoorSession& s);
+
 // A last-call date mm-dd-yy turned back into the user file's yymmdd: its
 // last two characters, its first two, then characters 4-5.
 std::string YymmddFromDate(std::string_view mm_dd_yy);

@@ -1,0 +1,88 @@
+#include "command_words.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "wall/wall.h"
+
+namespace tw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sysop guide of this installation: share/doc/tackwall beside the bin
+// directory of the running program, or docs/ of the source tree for a
+// program built in a directory of its own there.
+std::string GuidePath() {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path prefix = program.parent_path().parent_path();
+    for (const fs::path& p : {prefix / "share/doc/tackwall/sysop-guide.md", prefix / "docs/sysop-guide.md"}) {
+      if (fs::is_regular_file(p, ec)) return p.string();
+    }
+  }
+  return "share/doc/tackwall/sysop-guide.md where tackwall is installed";
+}
+
+bool Print(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+int Usage(int, char**) {
+  const std::string text =
+      "Usage: tackwall CONFIGFILE [/FD] [/n]\n"
+      "       tackwall LOCAL\n"
+      "       tackwall --wall COMMAND [ARGS]   (tackwall --wall --help tells more)\n"
+      "       tackwall --help | -h | --version\n"
+      "\n"
+      "CONFIGFILE is the door configuration file: line 1 the path of the BBS's drop\n"
+      "file (DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT, SFDOORS.DAT,\n"
+      "GTUSER.BBS, TRIBBS.SYS, PCBOARD.SYS or USERS.SYS), line 2 the BBS's name,\n"
+      "lines 3 and 4 the sysop's first and last name. LOCAL runs a session at the\n"
+      "sysop's keyboard. /FD: the caller is on standard input and output.\n"
+      "\n"
+      "Environment:\n"
+      "  TACKWALL_COM<n>   the caller's line for port n: a device (serial port or\n"
+      "                    pty) or fd:<k>, a descriptor the BBS left open;\n"
+      "                    default /dev/ttyS<n-1>\n"
+      "  TACKWALL_CONSOLE  the sysop's terminal (a tty path), or none\n"
+      "\n"
+      "The sysop guide: " +
+      GuidePath() +
+      "\n"
+      "and man tackwall.\n";
+  return Print(text) ? 0 : 1;
+}
+
+int Version(int, char**) { return Print("Tackwall " TACKWALL_VERSION "\n") ? 0 : 1; }
+
+struct CommandWord {
+  std::string_view word;
+  bool alone;  // the command line is this word and nothing else
+  int (*run)(int argc, char** argv);
+};
+
+constexpr CommandWord kCommandWords[] = {
+    {"--help", true, Usage},
+    {"-h", true, Usage},
+    {"--version", true, Version},
+    {"--wall", false, WallMain},  // the sysop's wall tools, with words of their own
+};
+
+}  // namespace
+
+std::optional<int> RunCommandWord(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  for (const CommandWord& c : kCommandWords) {
+    if (argv[1] != c.word || (c.alone && argc != 2)) continue;
+    return c.run(argc, argv);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tw

@@ -1,0 +1,93 @@
+// The parts of a session that act at given seconds while the door waits for
+// a key: each says how long until it next has something to do (NextDue) and
+// does it when that time has come (Act). DoorInput acts on each in its pass
+// and sleeps until the earliest; DoorCheckTime is three of them in order.
+// Times are seconds of the day; every count is taken modulo one day.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "door/session.h"
+
+namespace tw {
+
+// NextDue's answer when a part has nothing scheduled.
+constexpr int kNotScheduled = std::numeric_limits<int>::max();
+
+class TimedPart {
+ public:
+  virtual ~TimedPart() = default;
+  // Seconds from now until the part acts: 0 when it would act now.
+  virtual int NextDue(int32_t now) const = 0;
+  // Does what is due now, if anything.
+  virtual void Act(int32_t now) = 0;
+};
+
+// The status rows redrawn, and with them the time left recomputed, at every
+// 30-second mark, once per mark (a wait may pass a mark more than once).
+class StatusRefresh final : public TimedPart {
+ public:
+  explicit StatusRefresh(DoorSession& s) : s_(s) {}
+  int NextDue(int32_t now) const override;
+  void Act(int32_t now) override;
+
+ private:
+  DoorSession& s_;
+  int32_t refreshed_at_ = -1;
+};
+
+// The keyboard time-out: more than KeyboardTimeout seconds without a key,
+// or with output that the caller's side has taken nothing of for as long.
+class IdleTimeout final : public TimedPart {
+ public:
+  IdleTimeout(DoorSession& s, const int32_t& last_key_second) : s_(s), last_key_(last_key_second) {}
+  int NextDue(int32_t now) const override;
+  void Act(int32_t now) override;
+
+ private:
+  DoorSession& s_;
+  const int32_t& last_key_;
+};
+
+// The time limit: a time left below 2 minutes ends the session.
+class TimeLimit final : public TimedPart {
+ public:
+  explicit TimeLimit(DoorSession& s) : s_(s) {}
+  int NextDue(int32_t now) const override;
+  void Act(int32_t now) override;
+
+ private:
+  DoorSession& s_;
+};
+
+// The re-initialisation of an idle caller's line, in the idle seconds 50-55
+// and 110-115 (DoorRevivesLineAt).
+class LineRevival final : public TimedPart {
+ public:
+  LineRevival(DoorSession& s, const int32_t& last_key_second) : s_(s), last_key_(last_key_second) {}
+  int NextDue(int32_t now) const override;
+  void Act(int32_t now) override;
+
+ private:
+  DoorSession& s_;
+  const int32_t& last_key_;
+};
+
+// An input's own time-out: more than |timeout| seconds after it began, its
+// result is "-1".
+class InputTimeout final : public TimedPart {
+ public:
+  InputTimeout(DoorSession& s, int32_t timeout, int32_t start_second)
+      : s_(s), timeout_(timeout), start_(start_second) {}
+  int NextDue(int32_t now) const override;
+  void Act(int32_t now) override;
+  bool Expired() const { return expired_; }
+
+ private:
+  DoorSession& s_;
+  int32_t timeout_, start_;
+  bool expired_ = false;
+};
+
+}  // namespace tw
