@@ -5,9 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
-# chromium: the wall's HTML page is checked in a real headless browser.
+# chromium: the wall's HTML page is checked in a real headless browser;
+# inetutils-telnet: a real telnet client is the caller of the telnet line.
 for pkg in cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev python3 python3-pyte tmux \
-  clang-format chromium; do
+  clang-format chromium inetutils-telnet; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -43,9 +43,10 @@ def usage(args):
     rc, out, err, errors = run(args)
     assert rc == 0 and err == "" and errors is None, (args, rc, err, errors)
     lines = out.splitlines()
-    assert lines[0] == "Usage: tackwall CONFIGFILE [/FD] [/n]", lines
+    assert lines[0] == "Usage: tackwall CONFIGFILE [/FD] [/n] [--drop DROPFILE]", lines
     assert lines[1] == "       tackwall LOCAL", lines
-    for piece in ("TACKWALL_COM<n>", "TACKWALL_CONSOLE", "/dev/ttyS<n-1>", "fd:<k>", "man tackwall"):
+    for piece in ("TACKWALL_COM<n>", "TACKWALL_CONSOLE", "/dev/ttyS<n-1>", "fd:<k>", "telnet:<k>", "tcp:<host>:<port>",
+                  "DOOR32.SYS", "--drop DROPFILE", "%NAME%", "man tackwall"):
         assert piece in out, (piece, out)
     # Run from the build directory inside the source tree, the guide found is
     # the source's.

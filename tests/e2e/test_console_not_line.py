@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The sysop console is never the caller's line. The door started by a BBS
 with the caller's pty as its standard input and output, and the line named
-as that same terminal (fd:0, or the pty's path) without /FD: no curses
+as that same terminal (fd:0, or the pty's path) without /FD, or a
+DOOR32.SYS naming standard I/O (telnet without a handle): no curses
 start-up, no status rows and no sysop key reach or come from the caller, and
 a flood of F5 sequences runs no shell. Standard
 error (a file here, not the caller) says why the door runs headless."""
@@ -18,9 +19,18 @@ F5 = b"\x1b[15~"
 CONSOLE_MARKS = (b"\x1b[?1049h", b"\x1b[?1h", b"\x1b=", b"HOME=Help", b"(38400E)")
 
 
+# A DOOR32.SYS for a caller on standard I/O: telnet, no handle.
+DOOR32_SYS = b"2\n-1\n38400\nLine Test BBS 1.0\n17\nJANE CALLER\nJANE\n50\n60\n1\n1\n"
+
+
 def hijack(line_value, console=None):
     node, line = Node(), PtyLine()
-    env = {"TACKWALL_COM1": line_value(line)}
+    env = {}
+    if line_value is not None:
+        env["TACKWALL_COM1"] = line_value(line)
+    else:
+        node.write("DOOR.CFG", b"door32.sys\r\nLine Test BBS\r\nPat\r\nSysop\r\n")
+        node.write("door32.sys", DOOR32_SYS)
     if console is not None:
         env["TACKWALL_CONSOLE"] = console(line)
     door = Door(BINARY, node, ["DOOR.CFG"], env, line.slave, line.slave)
@@ -49,6 +59,8 @@ def hijack(line_value, console=None):
         assert err.count("\n") == 1, err
         node.write("stderr.txt", b"")  # the rest of the check wants it empty
         assert not node.exists("DFRAME.ERR")
+        if line_value is None:
+            assert node.read("door32.sys") == DOOR32_SYS  # not written back
         return err.strip()
     finally:
         door.close()
@@ -63,4 +75,5 @@ if __name__ == "__main__":
         ("the pty's path", lambda: hijack(lambda line: line.path)),
         ("/dev/fd/1", lambda: hijack(lambda line: "/dev/fd/1")),
         ("TACKWALL_CONSOLE naming the line", lambda: hijack(lambda line: "fd:0", lambda line: line.path)),
+        ("DOOR32.SYS choosing standard I/O", lambda: hijack(None)),
     ]))
