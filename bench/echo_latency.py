@@ -7,7 +7,7 @@ and as many backspaces, so that the line never fills. For each key the time
 from handing it to the kernel until its echo (the letter, or backspace,
 blank, backspace) is back.
 
-    bench/echo_latency.py [path/to/tackwall] [keys] [pty|socket ...]
+    bench/echo_latency.py [path/to/tackwall] [keys] [pty|socket|telnet|tcp ...]
 """
 import os
 import select

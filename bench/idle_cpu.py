@@ -2,13 +2,14 @@
 """Idle cost of the door at its main menu.
 
 local: starts `tackwall LOCAL` on a pseudo-terminal (the sysop's console)
-and presses Enter at the title. pty, socket: a remote session, headless,
-with the caller on a pty (TACKWALL_COM1) or a loopback TCP connection
-(fd:<k>), the probe answered and Enter pressed. Then it measures over a
+and presses Enter at the title. pty, socket, telnet, tcp: a remote session,
+headless, with the caller on a pty (TACKWALL_COM1) or a loopback TCP
+connection (fd:<k>, telnet:<k>, or tcp:<host>:<port> made by the door), the
+probe answered and Enter pressed. Then it measures over a
 quiet period how much CPU time the process uses and how often it wakes up
 (voluntary context switches).
 
-    bench/idle_cpu.py [path/to/tackwall] [seconds] [local|pty|socket ...]
+    bench/idle_cpu.py [path/to/tackwall] [seconds] [local|pty|socket|telnet|tcp ...]
 """
 import os
 import pty
@@ -23,7 +24,7 @@ from remote import HERE, RemoteSession, proc_stats  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "tackwall"))
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
-SESSIONS = sys.argv[3:] or ["local", "pty", "socket"]
+SESSIONS = sys.argv[3:] or ["local", "pty", "socket", "telnet", "tcp"]
 
 
 def drain(fd, seconds):

@@ -1,6 +1,8 @@
 """A remote session of the door for the benchmarks: a node directory with a
 DOOR.SYS for COM1, the door started headless on a pty (TACKWALL_COM1 naming
-the slave) or on a loopback TCP connection (fd:<k>), and the caller's end."""
+the slave), on a loopback TCP connection handed over as fd:<k> or, speaking
+telnet, as telnet:<k>, or on one the door makes itself (tcp:<host>:<port>),
+and the caller's end."""
 import os
 import pty
 import select
@@ -32,21 +34,30 @@ class RemoteSession:
             self.fd, slave = pty.openpty()
             env["TACKWALL_COM1"] = os.ttyname(slave)
             self._keep = slave
-        elif line == "socket":
+        elif line in ("socket", "telnet"):
             with socket.create_server(("127.0.0.1", 0)) as server:
                 self._sock = socket.create_connection(server.getsockname())
                 door_end, _ = server.accept()
             self._sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             door_end.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             self.fd = self._sock.fileno()
-            env["TACKWALL_COM1"] = "fd:%d" % door_end.fileno()
+            env["TACKWALL_COM1"] = "%s:%d" % ("fd" if line == "socket" else "telnet", door_end.fileno())
             pass_fds = (door_end.fileno(),)
+        elif line == "tcp":
+            server = socket.create_server(("127.0.0.1", 0))
+            env["TACKWALL_COM1"] = "tcp:127.0.0.1:%d" % server.getsockname()[1]
         else:
-            raise ValueError("line is pty or socket, not %r" % line)
+            raise ValueError("line is pty, socket, telnet or tcp, not %r" % line)
         self.proc = subprocess.Popen([os.path.abspath(binary), "DOOR.CFG"], cwd=self.work, env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, pass_fds=pass_fds)
-        if line == "socket":
+        if line in ("socket", "telnet"):
             door_end.close()
+        elif line == "tcp":
+            server.settimeout(10)
+            self._sock, _ = server.accept()
+            server.close()
+            self._sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self.fd = self._sock.fileno()
         self.received = b""
 
     def _write(self, name, text):
@@ -76,6 +87,16 @@ class RemoteSession:
             if ready:
                 self.received += os.read(self.fd, 65536)
 
+    def hang_up(self):
+        """The caller goes: the pty's master or the caller's socket closed."""
+        if self._keep is not None:
+            os.close(self.fd)
+            os.close(self._keep)
+            self._keep = None
+        else:
+            self._sock.close()
+        self.fd = -1
+
     def to_main_menu(self):
         self.read_until(b"\x1b[6n")
         os.write(self.fd, b"\x1b[1;1R")
@@ -88,11 +109,8 @@ class RemoteSession:
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
-        if self._keep is not None:  # the pty's two sides
-            os.close(self.fd)
-            os.close(self._keep)
-        else:
-            self._sock.close()
+        if self.fd >= 0:
+            self.hang_up()
         shutil.rmtree(self.work, ignore_errors=True)
 
 
