@@ -107,7 +107,14 @@ const FailureCase kFailureCases[] = {
      [](const TempDir& d, Harness&) { d.Write("DOOR.CFG", "c:\\bbs\\exitinfo.bbs\r\nTest BBS\r\nJane\r\nSysop\r\n"); },
      "DOOR.CFG",
      "tackwall: ~/DOOR.CFG: line 1 names no drop file the door reads (\"C:\\BBS\\EXITINFO.BBS\"; it must end in "
-     "DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, PCBOARD.SYS or "
+     "DOOR.SYS, DOOR32.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, "
+     "PCBOARD.SYS or USERS.SYS)",
+     "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS."},
+    {"--drop naming a drop file of no known kind",
+     [](const TempDir& d, Harness&) { d.Write("DOOR.CFG", "door.sys\r\nTest BBS\r\nJane\r\nSysop\r\n"); },
+     "DOOR.CFG --drop /bbs/exitinfo.bbs",
+     "tackwall: --drop: names no drop file the door reads (\"/BBS/EXITINFO.BBS\"; it must end in DOOR.SYS, "
+     "DOOR32.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, PCBOARD.SYS or "
      "USERS.SYS)",
      "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS."},
 };

@@ -229,11 +229,13 @@ TEST_F(LineTcp, ARefusedConnectionOrABadAddressIsDeviceUnavailable) {
         std::string("tcp:[]:80"), std::string("tcp:127.0.0.1:no-such-service")}) {
     SCOPED_TRACE(value);
     try {
-      OpenPort(port++, value);
+      OpenPort(port, value);
       ADD_FAILURE() << "opened";
     } catch (const DosError& e) {
       EXPECT_EQ(e.number(), dos::kDeviceUnavailable);
+      EXPECT_EQ(e.subject(), "TACKWALL_COM" + std::to_string(port) + "=" + value);
     }
+    ++port;
   }
 }
 

@@ -680,7 +680,14 @@ TEST(LineFromDropFile, ADescriptorUnlessThePortsVariableNamesTheLine) {
 
   const int closed = dup(handed.door());
   close(closed);
-  EXPECT_THROW(opener->Open({.port = 2, .fd = closed}), DosError);
+  try {
+    opener->Open({.port = 2, .fd = closed});
+    ADD_FAILURE() << "opened";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.number(), dos::kDeviceUnavailable);
+    EXPECT_EQ(e.subject(),
+              "descriptor " + std::to_string(closed) + " (the drop file's handle; port 2, TACKWALL_COM2 not set)");
+  }
 }
 
 struct FossilPtyCase {

@@ -180,11 +180,13 @@ void DoorStartup(DoorSession& s) {
     const bool read = ReadDropFileByName(s, port_line, node_line);
     if (read) RemoveStaleWriteBackFiles(s);
     if (!read) {
-      DoorNoteFailure(s, pf::FileSubject(s.ConfigPath),
-                      "line 1 names no drop file the door reads (" +
+      // Named where the path came from: the configuration file's line 1, or --drop.
+      const bool from_command_line = DropPathArgument(s).has_value();
+      DoorNoteFailure(s, from_command_line ? std::string("--drop") : pf::FileSubject(s.ConfigPath),
+                      std::string(from_command_line ? "" : "line 1 ") + "names no drop file the door reads (" +
                           (s.DropPath.empty() ? std::string("an empty line") : "\"" + s.DropPath + "\"") +
-                          "; it must end in DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT, SFDOORS.DAT, "
-                          "GTUSER.BBS, TRIBBS.SYS, PCBOARD.SYS or USERS.SYS)");
+                          "; it must end in DOOR.SYS, DOOR32.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT, "
+                          "SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, PCBOARD.SYS or USERS.SYS)");
       StartupFailure(s,
                      {"Configuration error!  You must specify the path to one of the following:",
                       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
