@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
-# chromium: the wall's HTML page is checked in a real headless browser;
+# chromium: the wall's HTML page is checked in a real headless browser.
+# clang and its runtimes: the fuzz targets.
 # inetutils-telnet: a real telnet client is the caller of the telnet line.
 for pkg in cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev python3 python3-pyte tmux \
-  clang-format chromium inetutils-telnet; do
+  clang-format chromium clang libclang-rt-14-dev inetutils-telnet; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -52,6 +53,48 @@ cmake --build build-asan -j"$jobs"
 # The end-to-end tests run the sanitized door too: faults that show only in
 # the real program (its machine, its exit) are caught there.
 run_tests build-asan || failed=1
+
+# The fuzz targets, with the libraries they exercise instrumented: every
+# seed of every corpus replayed, then each target fuzzed for a while (its
+# finds kept in a scratch directory, the committed corpus left as it is).
+# A crash, a sanitizer report or a failed check fails the run.
+fuzz_seconds=${TACKWALL_FUZZ_SECONDS:-20}
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTACKWALL_FUZZ=ON -DBUILD_TESTING=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build-fuzz -j"$jobs"
+  fuzz_failed=()
+  pids=()
+  names=()
+  for target in build-fuzz/fuzz/fuzz_*; do
+    name=${target##*/fuzz_}
+    seeds=fuzz/corpus/$name
+    scratch=build-fuzz/found/$name
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    (
+      "$target" -runs=0 "$seeds" >"build-fuzz/$name.replay.log" 2>&1 &&
+        "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
+          -artifact_prefix="build-fuzz/crash-$name-" "$scratch" "$seeds" >"build-fuzz/$name.log" 2>&1
+    ) &
+    pids+=($!)
+    names+=("$name")
+  done
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      fuzz_failed+=("${names[$i]}")
+      tail -n 40 "build-fuzz/${names[$i]}.replay.log" "build-fuzz/${names[$i]}.log" 2>/dev/null || true
+    fi
+  done
+  execs=$(cat build-fuzz/*.log 2>/dev/null | grep -h "stat::number_of_executed_units" | awk '{s+=$2} END {print s+0}')
+  if [ ${#fuzz_failed[@]} -gt 0 ]; then
+    summary+="; fuzz: ${#names[@]} targets, failed: ${fuzz_failed[*]}"
+    failed=1
+  else
+    summary+="; fuzz: ${#names[@]} targets, ${execs} runs, no crash"
+  fi
+else
+  summary+="; fuzz: skipped (no clang++)"
+fi
 
 echo "test.sh: $summary"
 exit $failed

@@ -97,6 +97,13 @@ std::string Num(int64_t v) { return std::to_string(v); }
 
 std::string NumBlanked(int64_t v) { return (v >= 0 ? " " : "") + std::to_string(v) + " "; }
 
+bool IsDigits(std::string_view s, size_t n) {
+  if (s.size() != n) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 bool HasControls(std::string_view s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;

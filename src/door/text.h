@@ -18,6 +18,8 @@ std::string PadRight(std::string_view s, size_t width);  // blank-padded or cut 
 // that no name or line can clear, move or retitle anyone's screen.
 std::string WithoutControls(std::string_view s);
 bool HasControls(std::string_view s);
+// Exactly n characters, every one a decimal digit.
+bool IsDigits(std::string_view s, size_t n);
 std::string Spaces(int n);
 // BASIC-style pieces of a text, safe for any position and length.
 std::string Left(std::string_view s, size_t n);

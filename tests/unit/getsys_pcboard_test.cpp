@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "door/door.h"
 #include "door/end.h"
 #include "door/getsys/getsys.h"
+#include "door/putsys/putsys.h"
 #include "getsys_fixture.h"
 #include "platform/files.h"
 
@@ -97,6 +99,26 @@ class PcBoardTest : public getsys_test::ReaderTest {
     return pf::DosError(0, "");
   }
 };
+
+// The user record's last-call date: six digits are a date (yymmdd, read as
+// mm-dd-yy); a field that holds none is kept as it is, so that the
+// write-back puts it back unchanged and no round trip adds dashes to it.
+TEST_F(PcBoardTest, LastCallDateThatIsNoDateIsKeptAsRead) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"960517", "05-17-96"}, {"      ", "      "}, {"9605  ", "9605  "}, {"96-5-1", "96-5-1"}, {"--    ", "--    "}};
+  for (const auto& [field, date] : rows) {
+    Lay(PcbSys().b);
+    std::string users = UserRecord("SYSOP").b + UserRecord("JOHN SMITH").Put(87, field).b;
+    Write("PCBUSERS", users);
+    s->DropPath = Scratch() + "/PCBOARD.SYS";
+    tw::ReadPcBoardSys(*s);
+    ExpectFields(*s, {{"LastCallDate", date}}, field);
+    s->DropKind = 1;
+    tw::DoorRecomputeTime(*s);
+    ASSERT_TRUE(tw::WriteDropFileBack(*s)) << field;
+    EXPECT_EQ(pf::ReadFileBytes(Scratch() + "/PCBUSERS").substr(400 + 87, 6), field) << field;
+  }
+}
 
 TEST_F(PcBoardTest, PcBoardSysWithUserRecord) {
   const Rec sys = PcbSys();

@@ -167,6 +167,28 @@ TEST_F(TextDropTest, DoorSysPortAndGraphicsRules) {
   }
 }
 
+// Line 17, the last call: a date of either shape becomes mm-dd-yy; anything
+// else (a blank line, a date in another shape, text) is kept as read, so
+// that the write-back gives the BBS the same line and a second round no
+// more changes than the first.
+TEST_F(TextDropTest, DoorSysLastCallDateShapes) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"12/31/95", "12-31-95"}, {"12-31-1995", "12-31-95"}, {"01.02.03", "01-02-03"}, {"", ""},
+      {"L17", "L17"},           {"1/2/95", "1/2/95"},       {"12/31/9x", "12/31/9x"}, {"12/31/199", "12/31/199"},
+      {"ab/cd/ef", "ab/cd/ef"}, {"12/31/95 ", "12-31-95"},  // lines are trimmed
+  };
+  for (const auto& [line, date] : rows) {
+    std::vector<std::string> lines(52, "");
+    lines[0] = "COM1:";
+    lines[1] = "2400";
+    lines[16] = line;
+    tw::DoorSession x(m);
+    x.DropPath = Write("DOOR.SYS", CrLf(lines));
+    tw::ReadDoorSys(x);
+    ExpectFields(x, {{"LastCallDate", date}}, std::string("line 17 ") + line);
+  }
+}
+
 // A number beyond what its 16-bit field holds is held at the field's end,
 // never wrapped: 40000 minutes left are 32767, not -25536, and a caller with
 // record number 65537 is not the sysop of record 1.

@@ -154,6 +154,27 @@ TEST_F(PutSysText, TriBbsLocalSpeedsAndFlags) {
   EXPECT_EQ(l[15], "N");
 }
 
+// Line 14's "0" reads back as the connect speed: a port speed of LOCAL
+// beside a connect speed of its own goes back as it stands.
+TEST_F(PutSysText, TriBbsPortSpeedZeroOnlyWhereItReadsBackTheSame) {
+  const struct {
+    const char *connect, *port, *line13, *line14;
+  } rows[] = {{"LOCAL", "LOCAL", "0", "0"},
+              {"19200", "19200", "19200", "19200"},
+              {"19200", "LOCAL", "19200", "LOCAL"},
+              {"LOCAL", "38400", "0", "38400"}};
+  for (const auto& r : rows) {
+    AsReadTriBbsSys(s, Path("TRIBBS.SYS"));
+    s.ConnectSpeed = r.connect;
+    s.PortSpeed = r.port;
+    WriteTriBbsSys(s);
+    auto l = Lines("TRIBBS.SYS");
+    ASSERT_EQ(l.size(), 18u);
+    EXPECT_EQ(l[12], r.line13) << r.connect << " " << r.port;
+    EXPECT_EQ(l[13], r.line14) << r.connect << " " << r.port;
+  }
+}
+
 TEST_F(PutSysText, UserInfoTrimsTheLastScanDate) {
   AsReadUserInfoDat(s, Path("USERINFO.DAT"));
   s.LastScanDate = "  05/16/96 ";

@@ -104,6 +104,27 @@ int NodeSession(const fs::path& dir, const std::string& user, int node, int star
   return 0;
 }
 
+// The wall the nodes left: whole records, as many as they saved less what
+// they erased, numbered by position, none twice, each board its node's
+// caller's (line 7 names the node). Counts each owner's boards.
+void CheckWall(const fs::path& dir, const std::vector<std::string>& users, std::map<std::string, int>& per_owner) {
+  const std::string boards = ReadBytes(dir / "TACKWALL.DAT");
+  ASSERT_EQ(boards.size() % kBoardRecordLength, 0u);
+  const int count = static_cast<int>(boards.size() / kBoardRecordLength);
+  EXPECT_EQ(count, static_cast<int>(users.size()) * (kAppends - kErases));
+  std::set<std::string> seen;
+  for (int r = 1; r <= count; ++r) {
+    BoardRecord b =
+        DecodeBoardRecord(std::string_view(boards).substr((r - 1) * kBoardRecordLength, kBoardRecordLength));
+    EXPECT_EQ(Trim(b.Number), Num(r));
+    ++per_owner[NameKey(b.Owner)];
+    EXPECT_TRUE(seen.insert(b.Lines[0]).second) << "doubled: " << b.Lines[0];
+    const int node = IntValue(b.Lines[6]);
+    ASSERT_TRUE(node >= 0 && node < static_cast<int>(users.size())) << b.Lines[0];
+    EXPECT_EQ(NameKey(b.Owner), NameKey(users[node])) << b.Lines[0];
+  }
+}
+
 TEST(StoreNodesTest, TenProcessesShareOneDataDirectory) {
   test::TempDir temp;
   const fs::path dir = temp.path();
@@ -130,22 +151,8 @@ TEST(StoreNodesTest, TenProcessesShareOneDataDirectory) {
 
   // Board numbers equal positions; every owner has what it saved less what
   // it erased; no board is there twice.
-  const std::string boards = ReadBytes(dir / "TACKWALL.DAT");
-  ASSERT_EQ(boards.size() % kBoardRecordLength, 0u);
-  const int count = static_cast<int>(boards.size() / kBoardRecordLength);
-  EXPECT_EQ(count, static_cast<int>(users.size()) * (kAppends - kErases));
   std::map<std::string, int> per_owner;
-  std::set<std::string> seen;
-  for (int r = 1; r <= count; ++r) {
-    BoardRecord b =
-        DecodeBoardRecord(std::string_view(boards).substr((r - 1) * kBoardRecordLength, kBoardRecordLength));
-    EXPECT_EQ(Trim(b.Number), Num(r));
-    ++per_owner[NameKey(b.Owner)];
-    EXPECT_TRUE(seen.insert(b.Lines[0]).second) << "doubled: " << b.Lines[0];
-    const int node = IntValue(b.Lines[6]);
-    ASSERT_TRUE(node >= 0 && node < static_cast<int>(users.size()));
-    EXPECT_EQ(NameKey(b.Owner), NameKey(users[node])) << b.Lines[0];
-  }
+  ASSERT_NO_FATAL_FAILURE(CheckWall(dir, users, per_owner));
   for (int i = 0; i < 8; ++i) EXPECT_EQ(per_owner[NameKey(users[i])], kAppends - kErases) << users[i];
   EXPECT_EQ(per_owner["TWIN"], 2 * (kAppends - kErases));
   EXPECT_FALSE(fs::exists(dir / "REORG.DBF"));
@@ -280,22 +287,8 @@ TEST(StoreNodesTest, TheSysopsToolErasesWhileEightNodesWriteAndErase) {
 
   // Only the nodes' boards are left, each once, numbered by position, every
   // node with what it saved less what it erased.
-  const std::string boards = ReadBytes(dir / "TACKWALL.DAT");
-  ASSERT_EQ(boards.size() % kBoardRecordLength, 0u);
-  const int count = static_cast<int>(boards.size() / kBoardRecordLength);
-  EXPECT_EQ(count, static_cast<int>(users.size()) * (kAppends - kErases));
   std::map<std::string, int> per_owner;
-  std::set<std::string> seen;
-  for (int r = 1; r <= count; ++r) {
-    BoardRecord b =
-        DecodeBoardRecord(std::string_view(boards).substr((r - 1) * kBoardRecordLength, kBoardRecordLength));
-    EXPECT_EQ(Trim(b.Number), Num(r));
-    ++per_owner[NameKey(b.Owner)];
-    EXPECT_TRUE(seen.insert(b.Lines[0]).second) << "doubled: " << b.Lines[0];
-    const int node = IntValue(b.Lines[6]);
-    ASSERT_TRUE(node >= 0 && node < static_cast<int>(users.size())) << b.Lines[0];
-    EXPECT_EQ(NameKey(b.Owner), NameKey(users[node])) << b.Lines[0];
-  }
+  ASSERT_NO_FATAL_FAILURE(CheckWall(dir, users, per_owner));
   for (const std::string& u : users) EXPECT_EQ(per_owner[NameKey(u)], kAppends - kErases) << u;
   EXPECT_FALSE(fs::exists(dir / "REORG.DBF"));
 

@@ -15,6 +15,17 @@ using getsys::Int16Value;
 
 namespace {
 
+// mm/dd/yy or mm/dd/yyyy, any separator: two digits, one character, two
+// digits, one character, then two or four digits.
+bool IsDropFileDate(std::string_view d) {
+  auto digits = [&](size_t at, size_t n) {
+    for (size_t i = at; i < at + n; ++i)
+      if (i >= d.size() || d[i] < '0' || d[i] > '9') return false;
+    return true;
+  };
+  return (d.size() == 8 || d.size() == 10) && digits(0, 2) && digits(3, 2) && digits(6, d.size() - 6);
+}
+
 int16_t FlagY(const std::string& line, int16_t yes) { return line == "Y" ? yes : 0; }
 
 }  // namespace
@@ -41,9 +52,14 @@ void ReadDoorSys(DoorSession& s) {
     s.Password = l[14];
     s.SecurityLevel = IntValue(l[15]);
     s.TimesOn = Int16Value(l[16]);
-    // 12/31/95 and 12-31-1995 both become 12-31-95. A blank line stays
-    // blank: dashes made of nothing would be written back and grow each round.
-    if (!l[17].empty()) s.LastCallDate = Mid(l[17], 1, 2) + "-" + Mid(l[17], 4, 2) + "-" + Right(l[17], 2);
+    // 12/31/95 and 12-31-1995 both become 12-31-95. Anything that is not a
+    // date of one of those shapes (a blank line included) stays as read:
+    // dashes cut into it would be written back and grow each round.
+    if (IsDropFileDate(l[17])) {
+      s.LastCallDate = Mid(l[17], 1, 2) + "-" + Mid(l[17], 4, 2) + "-" + Right(l[17], 2);
+    } else if (!l[17].empty()) {
+      s.LastCallDate = l[17];
+    }
     s.SecondsLeftText = l[18];
     getsys::SetMinutesLeft(s, IntValue(l[19]));
     s.GraphicsText = Upper(l[20]);

@@ -40,7 +40,11 @@ std::string TextOf(const std::string& r, const RecordField& f) {
     case Type::kNulText:
       return Trim(NulsToBlanks(bytes));
     case Type::kYymmdd: {
+      // Six digits are a date; anything else (a blank field, a half-written
+      // one) is kept as it is and so written back unchanged, instead of
+      // being cut into dashes that grow with each round.
       const std::string yymmdd = Trim(bytes);
+      if (!IsDigits(yymmdd, 6)) return bytes;
       return Mid(yymmdd, 3, 2) + "-" + Mid(yymmdd, 5, 2) + "-" + Mid(yymmdd, 1, 2);
     }
     default:

@@ -35,7 +35,11 @@ void PutText(std::string& r, const RecordField& f, const std::string& text) {
   if (f.type == Type::kTrimmedChars) {
     PutChars(r, f.offset, f.width, Trim(text));
   } else if (f.type == Type::kYymmdd) {
-    PutChars(r, f.offset, f.width, YymmddFromDate(text));
+    // A date read from the field goes back as yymmdd; what was no date there
+    // goes back as read.
+    const bool date = text.size() == 8 && IsDigits(Left(text, 2), 2) && IsDigits(Mid(text, 4, 2), 2) &&
+                      IsDigits(Right(text, 2), 2) && text[2] == '-' && text[5] == '-';
+    PutChars(r, f.offset, f.width, date ? YymmddFromDate(text) : text);
   } else {
     PutChars(r, f.offset, f.width, text);
   }

@@ -18,6 +18,14 @@ namespace {
 // "0" for a local speed, else the speed as it stands (SFDOORS.DAT, TRIBBS.SYS).
 std::string SpeedOrZero(const std::string& speed) { return speed == "LOCAL" ? "0" : speed; }
 
+// TRIBBS.SYS line 14: "0" is read back as the connect speed, so it is
+// written only where that is what the port speed is; a port speed of
+// "LOCAL" beside another connect speed (a file the BBS did not write that
+// way) goes back as it stands.
+std::string TriBbsPortSpeed(const DoorSession& s) {
+  return s.PortSpeed == "LOCAL" && s.ConnectSpeed != "LOCAL" ? s.PortSpeed : SpeedOrZero(s.PortSpeed);
+}
+
 // CALLINFO.BBS line 2: the BBS's speed code. A speed the code table does not
 // know (the reader keeps an unknown code such as "6" as the speed) goes back
 // as it stands, so the code that was read is written again.
@@ -237,7 +245,7 @@ void WriteTriBbsSys(DoorSession& s) {
                               Num(s.NodeNumber),
                               Num(s.ComPort),
                               SpeedOrZero(s.ConnectSpeed),
-                              SpeedOrZero(s.PortSpeed),
+                              TriBbsPortSpeed(s),
                               s.TriBbsLine15,
                               YesNo(s.ErrorCorrected),
                               s.DorInfoLine1,
