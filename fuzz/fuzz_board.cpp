@@ -13,6 +13,7 @@
 #include "board/app.h"
 #include "board/store.h"
 #include "door/text.h"
+#include "scratch_in_memory.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 
@@ -36,12 +37,6 @@ std::vector<std::string> OthersBoards(const std::string& wall) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Files in memory where the system has it: the store flushes what it writes.
-  static const bool in_memory = [] {
-    if (std::getenv("TMPDIR") == nullptr) setenv("TMPDIR", "/dev/shm", 0);
-    return true;
-  }();
-  (void)in_memory;
   if (size < 2) return 0;
   const size_t wall_len =
       std::min<size_t>(size - 2, static_cast<size_t>(data[0] % 12) * tw::kBoardRecordLength + data[1] % 3);

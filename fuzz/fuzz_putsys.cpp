@@ -10,6 +10,7 @@
 #include "door/door.h"
 #include "door/end.h"
 #include "platform/files.h"
+#include "scratch_in_memory.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 
@@ -40,11 +41,6 @@ bool Round(const std::string& config) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool in_memory = [] {
-    if (std::getenv("TMPDIR") == nullptr) setenv("TMPDIR", "/dev/shm", 0);
-    return true;
-  }();
-  (void)in_memory;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "SFDOORS.DAT", "TRIBBS.SYS", "PCBOARD.SYS"}) {
     tw::test::TempDir dir;
