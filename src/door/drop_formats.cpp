@@ -61,7 +61,11 @@ constexpr DropFormatRow kFormats[] = {
      .read = ReadTriBbsSys,
      .write = {WriteTriBbsSys}},
     // The BBS reads nothing back from it.
-    {.kind = F::kDoor32Sys, .name = "DOOR32.SYS", .location = loc::kDoor32Sys, .read = ReadDoor32Sys},
+    {.kind = F::kDoor32Sys,
+     .name = "DOOR32.SYS",
+     .location = loc::kDoor32Sys,
+     .read = ReadDoor32Sys,
+     .chooses_line = true},
 };
 
 bool Chooses(const DropFormatRow& f, std::string_view drop_path) {

@@ -53,6 +53,10 @@ struct DropFormatRow {
   // The BBS takes a sysop-next flag back: the status row shows it, Alt-N and
   // Alt-X set it, and the sysop's help row names those keys.
   bool sysop_next = false;
+  // The file itself chooses the caller's line, which may be the door's own
+  // standard input and output: until the line is open, the sysop console
+  // keeps off them.
+  bool chooses_line = false;
 };
 
 // Every format, in the order a drop path is matched against them: the first

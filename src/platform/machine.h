@@ -39,6 +39,10 @@ struct Machine {
   // it returns the console to use from then on, or null to keep the current
   // one. Empty for a machine whose console is set up front (tests).
   std::function<std::unique_ptr<Console>(const std::vector<int>& line_fds)> open_console;
+  // The door may yet take its standard input and output as the caller's
+  // line (its drop file chooses the line): until a line is open, the
+  // console and the failure line keep off them.
+  bool stdio_may_be_line = false;
   // Called once the line is chosen (opened, or known to be none) and again
   // whenever it is opened anew; the first paint calls it too, for a door that
   // ends before it chose a line.

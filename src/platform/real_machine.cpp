@@ -51,11 +51,12 @@ void TellStandardError(const std::string& text, const LineDevices& line) {
 // later turn out to be the console's own terminal.
 class ConsoleOpener {
  public:
-  ConsoleOpener(const char* console_env, bool stdio_is_line)
-      : console_env_(console_env ? console_env : ""), stdio_is_line_(stdio_is_line) {}
+  ConsoleOpener(const char* console_env, bool stdio_is_line, const Machine& machine)
+      : console_env_(console_env ? console_env : ""), stdio_is_line_(stdio_is_line), machine_(machine) {}
 
   std::unique_ptr<Console> operator()(const std::vector<int>& line_fds) {
-    LineDevices line = LineDevices::ForThisRun(stdio_is_line_, ProcessEnvironment());
+    const bool stdio = stdio_is_line_ || (line_fds.empty() && machine_.stdio_may_be_line);
+    LineDevices line = LineDevices::ForThisRun(stdio, ProcessEnvironment());
     for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
     if (chosen_) {
       if (!device_ || !line.Contains(*device_)) return nullptr;
@@ -76,6 +77,7 @@ class ConsoleOpener {
 
   std::string console_env_;
   bool stdio_is_line_;
+  const Machine& machine_;
   bool chosen_ = false;
   std::optional<DeviceId> device_;
 };
@@ -100,15 +102,16 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     return v ? std::string(v) : std::string();
   };
   m->console = MakeHeadlessConsole();
-  m->open_console = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), AsksForStdioLine(argc, argv));
+  m->open_console = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), AsksForStdioLine(argc, argv), *m);
   m->end_signalled = HangUpSignalled;
   // The failure line at the end: the sysop's terminal has it already when
   // standard error is that terminal.
   m->tell_standard_error = [stdio_is_line = AsksForStdioLine(argc, argv), machine = m.get()](const std::string& text) {
     if (machine->console && machine->console->OnTerminal(STDERR_FILENO)) return;
-    LineDevices line = LineDevices::ForThisRun(stdio_is_line, ProcessEnvironment());
-    if (machine->line)
-      for (int fd : machine->line->Descriptors()) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
+    const std::vector<int> line_fds = machine->line ? machine->line->Descriptors() : std::vector<int>{};
+    LineDevices line = LineDevices::ForThisRun(stdio_is_line || (line_fds.empty() && machine->stdio_may_be_line),
+                                               ProcessEnvironment());
+    for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
     TellStandardError(text, line);
   };
   m->opener = MakeRealLineOpener();

@@ -69,6 +69,33 @@ def hijack(line_value, console=None):
         node.close()
 
 
+def door32_that_fails():
+    """A DOOR32.SYS that is not there, under a BBS that runs the door on the
+    caller's pty without /FD: the reader's error screen and the end are the
+    sysop's, so none of it reaches the caller's terminal, which may be the
+    line the missing file would have chosen. The failure line goes to
+    standard error, a file here."""
+    node, line = Node(), PtyLine()
+    node.write("DOOR.CFG", b"door32.sys\r\nLine Test BBS\r\nPat\r\nSysop\r\n")
+    door = Door(BINARY, node, ["DOOR.CFG"], {}, line.slave, line.slave)
+    caller = Caller(line.master, line.master, answering=True)
+    try:
+        assert door.wait_exit(15) == 0
+        time.sleep(0.2)
+        got = caller.since(0)
+        for mark in CONSOLE_MARKS + (b"ERROR", b"Error reading", b"tackwall:"):
+            assert mark not in got, (mark, got[:400])
+        err = node.read("stderr.txt").decode()
+        assert "DOOR32.SYS" in err.upper() and "error 53" in err, err
+        node.write("stderr.txt", b"")
+        return err.strip()
+    finally:
+        door.close()
+        caller.stop()
+        line.close()
+        node.close()
+
+
 if __name__ == "__main__":
     sys.exit(run([
         ("fd:0", lambda: hijack(lambda line: "fd:0")),
@@ -76,4 +103,5 @@ if __name__ == "__main__":
         ("/dev/fd/1", lambda: hijack(lambda line: "/dev/fd/1")),
         ("TACKWALL_CONSOLE naming the line", lambda: hijack(lambda line: "fd:0", lambda line: line.path)),
         ("DOOR32.SYS choosing standard I/O", lambda: hijack(None)),
+        ("DOOR32.SYS missing", door32_that_fails),
     ]))

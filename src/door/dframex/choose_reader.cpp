@@ -28,6 +28,10 @@ bool ReadDropFileByName(DoorSession& s, const std::string& port_line, const std:
   // The files the session end will replace, as they are before anything is
   // read: the write-back goes over these and no others.
   NoteDropFileVersions(s, format->kind);
+  // A drop file that chooses the line may choose standard I/O: nothing for
+  // the sysop goes there before the line is known (a reader that fails shows
+  // its error on the local screen first).
+  if (format->chooses_line) s.m.stdio_may_be_line = true;
   format->read(s);
   return true;
 }
