@@ -132,7 +132,9 @@ void DoorClearScreen(DoorSession& s, int& background) {
   }
   std::string f, b;
   DoorColourSequence(s, 15, background, f, b);
-  std::string seq = f + b + s.Esc + "[2J";
+  // ESC [H after the erase: the PC's console device homed the cursor on the
+  // erase, a terminal of the xterm kind leaves it where it was.
+  std::string seq = f + b + s.Esc + "[2J" + s.Esc + "[H";
   if (!IsOn(s.LocalMode)) s.m.line->Send(IsOn(s.AnsiDetected) ? seq : std::string("\f"));
   if (IsOn(s.LocalDisplay)) {
     s.m.screen.SetCursor(1, 1);

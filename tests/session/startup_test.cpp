@@ -664,7 +664,8 @@ TEST_F(Startup, FossilSwitchUsesTheStandardLine) {
       {"no driver, caller without ANSI", "doorsys/full.sys", "door.sys", 0, "\f" + warning + "\r\n",
        pf::PackAttribute(15, 0)},
       {"no driver, ANSI caller", "sfdoors/full/SFDOORS.DAT", "sfdoors.dat", 0,
-       E("[1;37;40m") + E("[2J") + E("[10;25f") + E("[1;31;40m") + E("[5;31;40m") + warning + E("[0m") + "\r\n",
+       E("[1;37;40m") + E("[2J") + E("[H") + E("[10;25f") + E("[1;31;40m") + E("[5;31;40m") + warning + E("[0m") +
+           "\r\n",
        pf::PackAttribute(28, 0)},
   };
   for (const FossilCase& c : cases) {
