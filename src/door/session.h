@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/caller_keys.h"
 #include "platform/machine.h"
 
 namespace tw {
@@ -113,6 +114,8 @@ struct DoorSession {
   bool CarrierArmed = false;  // carrier-loss events are acted on
   int16_t PendingError = 0;   // the error being handled, for DoorShutdown's log line
   int32_t PendingErrorLocation = 0;
+  CallerKeyDecoder CallerKeys;  // the caller's bytes, decoded into keys across inputs
+  int64_t CallerByteMs = 0;     // when the last of them came (monotonic), for the decoder's wait
 };
 
 }  // namespace tw

@@ -384,8 +384,13 @@ def answering_session(door, node, caller, console, hang_up):
     caller.wait_bytes(b"\x1b[8;16f", start)
     delays = [caller.echo_delay(k, k) for k in (b"H", b"i", b"!")]
     delays.append(caller.echo_delay(b"\b", b"\b \b"))
-    assert max(delays) < 0.25, delays
     caller.wait_for("Hi", row=8)
+    # A Linux terminal's keys: the arrows and a UTF-8 character are taken
+    # whole and typed nowhere, DEL is Backspace.
+    caller.send(b"\x1b[A\x1b[D\x1bOB\xc3\xa9")
+    delays.append(caller.echo_delay(b"\x7f", b"\b \b"))
+    assert caller.row(8)[15:21] == "H     ", caller.row(8)
+    assert max(delays) < 0.25, delays
 
     t0 = hang_up()
     rc = door.wait_exit(5)
