@@ -146,14 +146,18 @@ void CallerKeyDecoder::Flush() {
 }
 
 int CallerKeyDecoder::Take() {
-  if (keys_.empty()) return caller_key::kNone;
-  const int k = keys_.front();
-  keys_.pop_front();
+  if (!Ready()) return caller_key::kNone;
+  const int k = keys_[next_++];
+  if (next_ == keys_.size()) {
+    keys_.clear();
+    next_ = 0;
+  }
   return k;
 }
 
 void CallerKeyDecoder::Clear() {
   keys_.clear();
+  next_ = 0;
   state_ = State::kGround;
 }
 

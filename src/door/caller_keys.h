@@ -16,8 +16,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -42,7 +42,7 @@ class CallerKeyDecoder {
   void Flush();
 
   bool Holding() const { return state_ != State::kGround; }  // "again": more bytes may follow
-  bool Ready() const { return !keys_.empty(); }
+  bool Ready() const { return next_ < keys_.size(); }
   // The next decoded key, kNone when none.
   int Take();
   // Drops every decoded key and whatever is held.
@@ -53,7 +53,10 @@ class CallerKeyDecoder {
  private:
   State state_ = State::kGround;
   int utf8_left_ = 0;  // continuation bytes still to come
-  std::deque<int> keys_;
+  // The keys decoded, from next_ on not yet taken. Emptied once all are
+  // taken, so that a steady stream of bytes allocates nothing.
+  std::vector<int> keys_;
+  size_t next_ = 0;
 };
 
 }  // namespace tw

@@ -229,11 +229,10 @@ int ReadCallerKey(DoorSession& s) {
   CallerKeyDecoder& keys = s.CallerKeys;
   if (!keys.Ready()) {
     const int byte = s.m.line->ReadByte();
-    const int64_t now = s.m.clock->MonotonicMs();
     if (byte >= 0) {
       keys.Push(static_cast<uint8_t>(byte));
-      s.CallerByteMs = now;
-    } else if (keys.Holding() && now - s.CallerByteMs >= kCallerKeyWaitMs) {
+      if (keys.Holding()) s.CallerByteMs = s.m.clock->MonotonicMs();
+    } else if (keys.Holding() && s.m.clock->MonotonicMs() - s.CallerByteMs >= kCallerKeyWaitMs) {
       keys.Flush();
     }
   }
