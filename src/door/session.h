@@ -114,6 +114,7 @@ struct DoorSession {
   bool CarrierArmed = false;  // carrier-loss events are acted on
   int16_t PendingError = 0;   // the error being handled, for DoorShutdown's log line
   int32_t PendingErrorLocation = 0;
+  bool CallerUtf8 = false;      // the caller's terminal takes UTF-8 (door/charset.h)
   CallerKeyDecoder CallerKeys;  // the caller's bytes, decoded into keys across inputs
   int64_t CallerByteMs = 0;     // when the last of them came (monotonic), for the decoder's wait
 };

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "door/charset.h"
 #include "door/dframex/timed_parts.h"
 #include "door/door.h"
 #include "door/drop_formats.h"
@@ -68,7 +69,7 @@ void Backspace(DoorSession& s, InputCall& c) {
       int row = s.CursorRow, col = s.CursorCol;
       s.m.screen.Backspace(row, col);
     }
-    if (!IsOn(s.LocalMode)) s.m.line->Send("\b \b");
+    if (!IsOn(s.LocalMode)) SendToCaller(s, "\b \b");
     if (s.CursorCol > 1) {
       --s.CursorCol;
     } else if (s.CursorRow > 1) {
