@@ -104,22 +104,30 @@ struct Viewed {
 
 const std::string kBoxBoard = Board(1, "Ann Other", {"\xc9\xcd\xcd\xbb caf\x82 \xae\xaf", "\xc8\xcd\xcd\xbc \x03\x7f"});
 
-Viewed TitleAndBoard(bool utf8) {
+// A remote caller of the board screens, the caller's terminal of either
+// kind, in a scratch directory holding the given wall.
+struct BoardCaller {
+  BoardCaller(bool utf8, const std::string& wall) : s(h.Remote()) {
+    dir.Write("SETUP.DAT", "\r\n\r\n\r\nY\r\n");
+    dir.Write("TACKWALL.DAT", wall);
+    s.CallerUtf8 = utf8;
+    ReadSetup(a);
+    FindCaller(a, s);
+  }
   TempDir dir;
-  dir.Write("SETUP.DAT", "\r\n\r\n\r\nY\r\n");
-  dir.Write("TACKWALL.DAT", kBoxBoard);
   Harness h;
-  DoorSession& s = h.Remote();
-  s.CallerUtf8 = utf8;
+  DoorSession& s;
   BoardAppState a;
-  ReadSetup(a);
-  FindCaller(a, s);
-  DoorClearScreen(s, 0);
-  DrawTitleArt(s);
-  h.line->Wait(1).Receive("b").Wait(1).Receive("q\r");
-  ViewBoards(s, a);
-  Viewed v{h.line->Sent(), {}, dir.Read("TACKWALL.DAT"), dir.Read("PLAYERS.DAT")};
-  for (int r = 1; r <= 25; ++r) v.rows[static_cast<size_t>(r - 1)] = h.Row(r);
+};
+
+Viewed TitleAndBoard(bool utf8) {
+  BoardCaller c(utf8, kBoxBoard);
+  DoorClearScreen(c.s, 0);
+  DrawTitleArt(c.s);
+  c.h.line->Wait(1).Receive("b").Wait(1).Receive("q\r");
+  ViewBoards(c.s, c.a);
+  Viewed v{c.h.line->Sent(), {}, c.dir.Read("TACKWALL.DAT"), c.dir.Read("PLAYERS.DAT")};
+  for (int r = 1; r <= 25; ++r) v.rows[static_cast<size_t>(r - 1)] = c.h.Row(r);
   return v;
 }
 
@@ -142,17 +150,10 @@ TEST(Charset, ScreensToAUtf8CallerDifferOnlyInTheirGlyphs) {
 
 // A board written by a UTF-8 caller: what was sent, and the wall after it.
 std::pair<std::string, std::string> Written(void (*typing)(pf::FakeLine&)) {
-  TempDir dir;
-  dir.Write("SETUP.DAT", "\r\n\r\n\r\nY\r\n");
-  Harness h;
-  DoorSession& s = h.Remote();
-  s.CallerUtf8 = true;
-  BoardAppState a;
-  ReadSetup(a);
-  FindCaller(a, s);
-  typing(*h.line);
-  WriteBoard(s, a);
-  return {h.line->Sent(), dir.Read("TACKWALL.DAT")};
+  BoardCaller c(true, "");
+  typing(*c.h.line);
+  WriteBoard(c.s, c.a);
+  return {c.h.line->Sent(), c.dir.Read("TACKWALL.DAT")};
 }
 
 // What a UTF-8 terminal sends for typed accents and symbols is dropped
