@@ -2,6 +2,7 @@
 // the local screen at once, the colour-code mark-up, line feeds, clearing.
 #include <algorithm>
 
+#include "door/charset.h"
 #include "door/door.h"
 #include "door/local.h"
 #include "door/markup.h"
@@ -97,7 +98,7 @@ void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
   }
   if (!IsOn(s.LocalMode)) {
     if (look.bell != 0) out += '\a';
-    s.m.line->Send(out);
+    SendToCaller(s, out);
   }
   s.CursorCol = static_cast<int16_t>(std::min<size_t>(80, s.CursorCol + plain.size()));
   if (look.lf != 0) DoorLineFeed(s, 1);
@@ -108,11 +109,11 @@ void DoorLineFeed(DoorSession& s, int count) {
   if (count <= 0) return;
   DoorCheckEvents(s);
   for (int i = 0; i < count; ++i) {
-    if (!IsOn(s.LocalMode)) s.m.line->Send(s.CrLf);
+    if (!IsOn(s.LocalMode)) SendToCaller(s, s.CrLf);
     if (IsOn(s.LocalDisplay)) LocalPrintLine(s, "");
     if (++s.CursorRow > 23) {
       s.CursorRow = 23;
-      if (!IsOn(s.LocalMode)) s.m.line->Send(s.CrLf);
+      if (!IsOn(s.LocalMode)) SendToCaller(s, s.CrLf);
     }
   }
   s.CursorCol = 1;
@@ -132,8 +133,10 @@ void DoorClearScreen(DoorSession& s, int& background) {
   }
   std::string f, b;
   DoorColourSequence(s, 15, background, f, b);
-  std::string seq = f + b + s.Esc + "[2J";
-  if (!IsOn(s.LocalMode)) s.m.line->Send(IsOn(s.AnsiDetected) ? seq : std::string("\f"));
+  // ESC [H after the erase: the PC's console device homed the cursor on the
+  // erase, a terminal of the xterm kind leaves it where it was.
+  std::string seq = f + b + s.Esc + "[2J" + s.Esc + "[H";
+  if (!IsOn(s.LocalMode)) SendToCaller(s, IsOn(s.AnsiDetected) ? seq : std::string("\f"));
   if (IsOn(s.LocalDisplay)) {
     s.m.screen.SetCursor(1, 1);
     if (IsOn(s.AnsiDetected)) {
@@ -156,7 +159,7 @@ void DoorClearEol(DoorSession& s, int row, int col, int background) {
   }
   if (!IsOn(s.LocalMode)) {
     DoorDisplay(s, "", {.fg = 0, .bg = 0, .row = row, .col = col});
-    s.m.line->Send(seq);
+    SendToCaller(s, seq);
   }
   DoorDisplay(s, "", {.fg = 15, .bg = 0, .row = s.CursorRow, .col = s.CursorCol});
   s.m.screen.SetCursor(s.CursorRow, s.CursorCol);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "door/caller_keys.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 
@@ -126,6 +127,9 @@ struct DoorSession {
   // Each file the write-back replaces, as it was when the door started (none:
   // it was not there). The write-back goes only over those same files.
   std::vector<std::pair<std::string, std::optional<pf::FileVersion>>> DropFileVersions;
+  bool CallerUtf8 = false;      // the caller's terminal takes UTF-8 (door/charset.h)
+  CallerKeyDecoder CallerKeys;  // the caller's bytes, decoded into keys across inputs
+  int64_t CallerByteMs = 0;     // when the last of them came (monotonic), for the decoder's wait
 };
 
 }  // namespace tw

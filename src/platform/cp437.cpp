@@ -53,6 +53,32 @@ constexpr auto kByGlyph = [] {
   return t;
 }();
 
+struct Utf8Glyph {
+  std::array<char, 3> bytes{};
+  uint8_t size = 0;
+};
+
+// The UTF-8 of every glyph, for text sent byte by byte.
+constexpr auto kUtf8Glyphs = [] {
+  std::array<Utf8Glyph, 256> t{};
+  for (size_t b = 0; b < t.size(); ++b) {
+    const char32_t c = kGlyphs[b];
+    Utf8Glyph& g = t[b];
+    if (c < 0x80) {
+      g.bytes = {static_cast<char>(c)};
+      g.size = 1;
+    } else if (c < 0x800) {
+      g.bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      g.size = 2;
+    } else {
+      g.bytes = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (c & 0x3F))};
+      g.size = 3;
+    }
+  }
+  return t;
+}();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
@@ -63,6 +89,36 @@ int UnicodeToCp437(char32_t ch) {
       std::lower_bound(kByGlyph.begin(), kByGlyph.end(), std::pair<char16_t, uint8_t>{static_cast<char16_t>(ch), 0});
   if (it == kByGlyph.end() || it->first != ch) return -1;
   return it->second;
+}
+
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+std::string_view Cp437GlyphUtf8(uint8_t byte) {
+  const Utf8Glyph& g = kUtf8Glyphs[byte];
+  return {g.bytes.data(), g.size};
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char b : cp437) out += Cp437GlyphUtf8(static_cast<uint8_t>(b));
+  return out;
 }
 
 }  // namespace pf

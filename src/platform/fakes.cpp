@@ -113,8 +113,10 @@ FakeLine& FakeLine::Receive(std::string_view bytes) {
   return *this;
 }
 
-FakeLine& FakeLine::Wait(int seconds) {
-  next_delay_ += static_cast<int64_t>(seconds) * 1000;
+FakeLine& FakeLine::Wait(int seconds) { return WaitMs(static_cast<int64_t>(seconds) * 1000); }
+
+FakeLine& FakeLine::WaitMs(int64_t ms) {
+  next_delay_ += ms;
   return *this;
 }
 

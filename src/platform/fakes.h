@@ -90,6 +90,8 @@ class FakeLine final : public Line {
   FakeLine& Receive(std::string_view bytes);
   FakeLine& Wait(int seconds);  // the next bytes (or hang-up) come this much later
   FakeLine& HangUp();           // the carrier drops when the script reaches here
+  // Wait, in milliseconds.
+  FakeLine& WaitMs(int64_t ms);
   // The caller takes none of the output until the hold is lifted: what is
   // sent waits in the line's queue.
   FakeLine& HoldOutput(bool hold) {

@@ -6,6 +6,7 @@
 
 #include "board/frame.h"
 #include "door/text.h"
+#include "platform/cp437.h"
 #include "wall/wall_commands.h"
 #include "wall/wall_model.h"
 #include "wall/wall_picture.h"
@@ -17,7 +18,7 @@ namespace {
 // A JSON string of code page 437 text, as UTF-8.
 void JsonString(std::string& out, std::string_view cp437) {
   out += '"';
-  for (char c : Cp437ToUtf8(cp437)) {
+  for (char c : pf::Cp437ToUtf8(cp437)) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;

@@ -32,7 +32,7 @@ void AppendCell(std::string& out, uint8_t ch) {
   } else if (c == '>') {
     out += "&gt;";
   } else {
-    AppendUtf8(out, c);
+    pf::AppendUtf8(out, c);
   }
 }
 

@@ -6,26 +6,6 @@
 
 namespace tw::wall {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string Cp437ToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char b : cp437) AppendUtf8(out, pf::Cp437ToUnicode(static_cast<uint8_t>(b)));
-  return out;
-}
-
 std::string TypedToCp437(std::string_view typed) {
   std::string out;
   for (size_t i = 0; i < typed.size();) {
@@ -48,7 +28,7 @@ std::string TypedToCp437(std::string_view typed) {
 
 Out& Out::Text(std::string_view cp437) {
   if (utf8_) {
-    s_ += Cp437ToUtf8(cp437);
+    s_ += pf::Cp437ToUtf8(cp437);
     return *this;
   }
   for (char b : cp437) {

@@ -8,10 +8,6 @@
 
 namespace tw::wall {
 
-// Appends the UTF-8 bytes of a character.
-void AppendUtf8(std::string& out, char32_t c);
-// Every byte as the character the PC drew for it.
-std::string Cp437ToUtf8(std::string_view cp437);
 // What the sysop typed (UTF-8) as the code page 437 bytes that draw it; the
 // bytes as they are when they are not UTF-8 or hold a character code page
 // 437 does not have.

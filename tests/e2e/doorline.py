@@ -225,14 +225,21 @@ class Reader:
 
 class Caller(Reader):
     """The caller's terminal at the far end of the line: 80 x 25, code page
-    437. It answers the ANSI probe when answering is set."""
+    437 (or UTF-8). It answers the ANSI probe with a fixed answer when
+    answering is set; with reports, the emulator itself answers every
+    cursor-position question with where its cursor is."""
 
-    def __init__(self, read_fd, write_fd, answering):
+    def __init__(self, read_fd, write_fd, answering, charset="cp437", reports=False):
         self.write_fd = write_fd
         self.answering = answering
         self.probes = []  # when each probe arrived
         screen = FullEraseScreen(80, 25)
-        super().__init__(read_fd, screen, pyte.Stream(screen), lambda b: b.decode("cp437"))
+        if reports:
+            screen.write_process_input = lambda data: os.write(write_fd, data.encode())
+        if charset == "utf-8":
+            super().__init__(read_fd, screen, pyte.ByteStream(screen), lambda b: b)
+        else:
+            super().__init__(read_fd, screen, pyte.Stream(screen), lambda b: b.decode("cp437"))
 
     def received(self, now):
         while self.raw.count(PROBE) > len(self.probes):
@@ -384,8 +391,13 @@ def answering_session(door, node, caller, console, hang_up):
     caller.wait_bytes(b"\x1b[8;16f", start)
     delays = [caller.echo_delay(k, k) for k in (b"H", b"i", b"!")]
     delays.append(caller.echo_delay(b"\b", b"\b \b"))
-    assert max(delays) < 0.25, delays
     caller.wait_for("Hi", row=8)
+    # A Linux terminal's keys: the arrows and a UTF-8 character are taken
+    # whole and typed nowhere, DEL is Backspace.
+    caller.send(b"\x1b[A\x1b[D\x1bOB\xc3\xa9")
+    delays.append(caller.echo_delay(b"\x7f", b"\b \b"))
+    assert caller.row(8)[15:21] == "H     ", caller.row(8)
+    assert max(delays) < 0.25, delays
 
     t0 = hang_up()
     rc = door.wait_exit(5)

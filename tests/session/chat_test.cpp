@@ -214,7 +214,7 @@ TEST(Shell, RunsWhileTheCallerWaitsAndPutsTheInputBack) {
   const std::string left = "\r\n" + E("[6;1f") + E("[1;31;40m") + "Sysop has exited to DOS ..." + E("[0m") + "\r\n\r\n";
   EXPECT_TRUE(shell.sent.ends_with(left)) << shell.sent;
   const std::string after = h.line->Sent().substr(shell.sent.size());
-  const std::string back = E("[1;37;40m") + E("[2J") + "\r\n\r\n" + E("[3;25f") + E("[1;36;40m") +
+  const std::string back = E("[1;37;40m") + E("[2J") + E("[H") + "\r\n\r\n" + E("[3;25f") + E("[1;36;40m") +
                            "I'm back. Thanks for waiting!" + E("[0m") + "\r\n";
   EXPECT_TRUE(after.starts_with(back)) << after;
   // The local screen was cleared whole for the shell.

@@ -772,7 +772,8 @@ TEST_F(Startup, FossilSwitchUsesTheStandardLine) {
       {"no driver, caller without ANSI", "doorsys/full.sys", "door.sys", 0, "\f" + warning + "\r\n",
        pf::PackAttribute(15, 0)},
       {"no driver, ANSI caller", "sfdoors/full/SFDOORS.DAT", "sfdoors.dat", 0,
-       E("[1;37;40m") + E("[2J") + E("[10;25f") + E("[1;31;40m") + E("[5;31;40m") + warning + E("[0m") + "\r\n",
+       E("[1;37;40m") + E("[2J") + E("[H") + E("[10;25f") + E("[1;31;40m") + E("[5;31;40m") + warning + E("[0m") +
+           "\r\n",
        pf::PackAttribute(28, 0)},
   };
   for (const FossilCase& c : cases) {
@@ -1022,7 +1023,9 @@ TEST_F(Startup, BoardProbesRightAfterStartUp) {
 
 // ---- The caller's bytes are never sysop keys ----
 
-TEST_F(Startup, CallersEscapeSequencesAreOnlyText) {
+// A terminal's escape sequences are swallowed whole; a DOS scan-code pair
+// loses its zero byte, and an Alt key its ESC.
+TEST_F(Startup, CallersFunctionKeysAreNeverSysopKeys) {
   using namespace std::string_literals;
   struct Sent {
     const char* key;
@@ -1030,12 +1033,26 @@ TEST_F(Startup, CallersEscapeSequencesAreOnlyText) {
     std::string typed;  // what the input keeps of it
   };
   const Sent cases[] = {
-      {"F5", E("[15~"), "[15~"},       {"F5 (DOS)", "\0\x3f"s, "?"},   {"F8", E("[19~"), "[19~"},
-      {"F8 (DOS)", "\0\x42"s, "B"},    {"F10", E("[21~"), "[21~"},     {"F10 (DOS)", "\0\x44"s, "D"},
-      {"Up", E("[A"), "[A"},           {"Up (DOS)", "\0\x48"s, "H"},   {"Down", E("OB"), "OB"},
-      {"Right", E("[C"), "[C"},        {"Left", E("[D"), "[D"},        {"Home", E("[H"), "[H"},
-      {"Home (vt)", E("[1~"), "[1~"},  {"Home (DOS)", "\0\x47"s, "G"}, {"Alt-X", E("x"), "x"},
-      {"Alt-X (DOS)", "\0\x2d"s, "-"}, {"F3", E("OR"), "OR"},          {"F9", E("[20~"), "[20~"},
+      {"F5", E("[15~"), ""},
+      {"F5 (DOS)", "\0\x3f"s, "?"},
+      {"F8", E("[19~"), ""},
+      {"F8 (DOS)", "\0\x42"s, "B"},
+      {"F10", E("[21~"), ""},
+      {"F10 (DOS)", "\0\x44"s, "D"},
+      {"Up", E("[A"), ""},
+      {"Up (DOS)", "\0\x48"s, "H"},
+      {"Down", E("OB"), ""},
+      {"Right", E("[C"), ""},
+      {"Left", E("[D"), ""},
+      {"Home", E("[H"), ""},
+      {"Home (vt)", E("[1~"), ""},
+      {"Home (DOS)", "\0\x47"s, "G"},
+      {"Alt-X", E("x"), "x"},
+      {"Alt-X (DOS)", "\0\x2d"s, "-"},
+      {"F3", E("OR"), ""},
+      {"F9", E("[20~"), ""},
+      {"F1 (Linux console)", E("[[A"), ""},
+      {"Esc", E(""), ""},
   };
   RemoteFiles();
   ASSERT_EQ(Start("node1\\door.cfg"), -1);

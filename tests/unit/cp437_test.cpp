@@ -47,5 +47,36 @@ TEST(Cp437Test, CharactersWithoutAByte) {
   }
 }
 
+TEST(Cp437Test, Utf8OfCharacters) {
+  const struct {
+    char32_t ch;
+    std::string utf8;
+  } cases[] = {
+      {U'A', "A"},
+      {U'\u00E9', "\xc3\xa9"},
+      {U'\u2554', "\xe2\x95\x94"},
+      {U'\U0001F600', "\xf0\x9f\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendUtf8(out, c.ch);
+    EXPECT_EQ(out, c.utf8) << uint32_t(c.ch);
+  }
+}
+
+// Every byte as its glyph, controls too; one UTF-8 character a byte.
+TEST(Cp437Test, GlyphsAsUtf8) {
+  for (int b = 0; b < 256; ++b) {
+    std::string want;
+    AppendUtf8(want, Cp437ToUnicode(static_cast<uint8_t>(b)));
+    EXPECT_EQ(Cp437GlyphUtf8(static_cast<uint8_t>(b)), want) << b;
+  }
+  EXPECT_EQ(Cp437ToUtf8(std::string("\0\x01"
+                                    "a\xc9\xff",
+                                    5)),
+            " \u263a"
+            "a\u2554\u00a0");
+}
+
 }  // namespace
 }  // namespace pf

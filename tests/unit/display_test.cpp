@@ -168,7 +168,7 @@ TEST(Display, ClearScreenReducesTheBackground) {
   int bg = 9;
   DoorClearScreen(s, bg);
   EXPECT_EQ(bg, 1);
-  EXPECT_EQ(h.line->Sent(), E("[1;37;44m") + E("[2J"));
+  EXPECT_EQ(h.line->Sent(), E("[1;37;44m") + E("[2J") + E("[H"));
   EXPECT_EQ(h.Attr(1, 1), pf::PackAttribute(15, 1));
   for (auto [in, out] : {std::pair{17, 1}, {26, 2}, {40, 0}, {3, 3}}) {
     int b = in;

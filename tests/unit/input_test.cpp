@@ -31,24 +31,118 @@ TEST(Input, LimitRefusesWithABell) {
   EXPECT_EQ(h.Text(4, 1, 4), "abc ");
 }
 
-TEST(Input, CallerBytesAreNeverInterpreted) {
-  Harness h;
-  DoorSession& s = h.Remote();
-  // A cursor key from the caller loses its ESC; line feeds, NULs and bytes
-  // above 127 are dropped; 127 itself is accepted.
-  h.line->Receive(std::string("\x1b[A\n\0\xff\x7f\r\n", 9));
-  DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputResult, std::string("[A\x7f"));
-  EXPECT_EQ(s.TimeAdjust, 0);
+// What the caller's terminal sends, read from the line as it comes: the
+// keys the input takes of it.
+struct CallerBytesCase {
+  const char* what;
+  void (*send)(pf::FakeLine&);
+  std::string result;
+};
+
+TEST(Input, CallerKeysAsLinuxTerminalsSendThem) {
+  const CallerBytesCase cases[] = {
+      {"DEL is Backspace", [](pf::FakeLine& l) { l.Receive("star*socket\x7fZ\r"); }, "star*sockeZ"},
+      {"the arrows are swallowed whole", [](pf::FakeLine& l) { l.Receive("a\x1b[A\x1b[D\x1bOB\x1b[15~b\r"); }, "ab"},
+      {"line feeds, NULs, other controls and bytes above 127 are dropped",
+       [](pf::FakeLine& l) { l.Receive(std::string("\n\0\x01\t\xff\r", 6)); }, ""},
+      {"a UTF-8 character is one ignored key",
+       [](pf::FakeLine& l) {
+         l.Receive(
+             "a\xc3\xa9"
+             "b\xe2\x95\x94\r");
+       },
+       "ab"},
+      {"a UTF-8 character split across two reads",
+       [](pf::FakeLine& l) {
+         l.Receive("a\xe2").WaitMs(40).Receive("\x95").WaitMs(40).Receive(
+             "\x94"
+             "b\r");
+       },
+       "ab"},
+      {"a UTF-8 character whose rest comes after the wait",
+       [](pf::FakeLine& l) {
+         l.Receive("a\xc3").Wait(1).Receive(
+             "\xa9"
+             "b\r");
+       },
+       "ab"},
+      {"an escape sequence split across two reads",
+       [](pf::FakeLine& l) { l.Receive("a\x1b[").WaitMs(40).Receive("Ab\r"); }, "ab"},
+      {"a lone Esc is decided after the wait", [](pf::FakeLine& l) { l.Receive("a\x1b").Wait(1).Receive("Ab\r"); },
+       "aAb"},
+      {"an Alt key types its letter", [](pf::FakeLine& l) { l.Receive("\x1bx\r"); }, "x"},
+  };
+  for (const CallerBytesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    DoorSession& s = h.Remote();
+    c.send(*h.line);
+    DoorInput(s, {.row = 2, .col = 1});
+    EXPECT_EQ(s.InputResult, c.result);
+    EXPECT_EQ(h.Text(2, 1, static_cast<int>(c.result.size()) + 1), c.result + " ");
+    EXPECT_FALSE(h.line->DataWaiting());
+    EXPECT_FALSE(s.CallerKeys.Holding());
+    EXPECT_EQ(s.TimeAdjust, 0);
+    EXPECT_EQ(s.SecurityLevel, 0);
+  }
 }
 
-TEST(Input, FossilLineCannotSendAStar) {
+// A Linux client's Backspace erases on the caller's screen too.
+TEST(Input, DelErasesTheLastCharacter) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.UseFossil = 1;
-  h.line->Receive("a*b\r");
+  h.line->Receive("ab\x7f\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputResult, "ab");
+  EXPECT_EQ(s.InputResult, "a");
+  EXPECT_NE(h.line->Sent().find("b" + E("[0m") + "\b \b"), std::string::npos);
+}
+
+// An ESC waits a tenth of a second for the rest of its sequence: an "O"
+// sooner makes it an SS3 key (which swallows the next byte), an "O" later
+// is a key of its own.
+TEST(Input, AnEscWaitsOnlyBrieflyForItsSequence) {
+  for (auto [delay_ms, result] : {std::pair{40, ""}, {99, ""}, {101, "Ok"}, {1500, "Ok"}}) {
+    Harness h;
+    DoorSession& s = h.Remote();
+    h.line->Receive("\x1b").WaitMs(delay_ms).Receive("Ok\r");
+    DoorInput(s, {.row = 2, .col = 1});
+    EXPECT_EQ(s.InputResult, result) << delay_ms;
+  }
+}
+
+TEST(Input, KeysTypedAheadKeepTheirSequencesWhole) {
+  Harness h;
+  DoorSession& s = h.Remote();
+  h.line->Receive("v\x1b[Aw");
+  DoorInput(s, kOneKey);
+  EXPECT_EQ(s.InputResult, "v");
+  DoorInput(s, kOneKey);
+  EXPECT_EQ(s.InputResult, "w");
+}
+
+TEST(Input, FlushingTheLineDropsAHeldSequence) {
+  Harness h;
+  DoorSession& s = h.Remote();
+  s.CallerKeys.Push(0x1b);
+  s.CallerKeys.Push('[');
+  DoorFlushInput(s, 1);
+  EXPECT_FALSE(s.CallerKeys.Holding());
+  h.line->Receive("A\r");
+  DoorInput(s, {.row = 2, .col = 1});
+  EXPECT_EQ(s.InputResult, "A");
+}
+
+// The standard-I/O line once dropped every "*" (a DOS driver's quirk); a
+// star is an ordinary key on every line.
+TEST(Input, AStarIsTypedOnEveryLine) {
+  for (int16_t fossil : {0, 1}) {
+    Harness h;
+    DoorSession& s = h.Remote();
+    s.UseFossil = fossil;
+    h.line->Receive("a*b\r");
+    DoorInput(s, {.row = 2, .col = 1});
+    EXPECT_EQ(s.InputResult, "a*b") << fossil;
+  }
 }
 
 TEST(Input, LocalKeyWinsWhenBothSidesTypeInOnePass) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "door/charset.h"
 #include "door/dframex/timed_parts.h"
 #include "door/door.h"
 #include "door/drop_formats.h"
@@ -20,6 +21,12 @@ namespace {
 // wrap a twenty-first time ends the input there, as if Enter had been
 // pressed, so a long chat turn simply goes on in a new input.
 constexpr size_t kMaxWrappedLines = 20;
+
+// How long the caller's terminal may take between the bytes of one key (an
+// escape sequence, a UTF-8 character) before what came is decided on its
+// own: long enough for a key cut in two by the network, short enough that
+// nobody waits for it.
+constexpr int kCallerKeyWaitMs = 100;
 
 struct InputCall {
   const InputRequest& request;
@@ -62,7 +69,7 @@ void Backspace(DoorSession& s, InputCall& c) {
       int row = s.CursorRow, col = s.CursorCol;
       s.m.screen.Backspace(row, col);
     }
-    if (!IsOn(s.LocalMode)) s.m.line->Send("\b \b");
+    if (!IsOn(s.LocalMode)) SendToCaller(s, "\b \b");
     if (s.CursorCol > 1) {
       --s.CursorCol;
     } else if (s.CursorRow > 1) {
@@ -216,6 +223,34 @@ KeyOutcome SysopKeyPressed(DoorSession& s, int code) {
 
 bool Printable(int c) { return c >= 32 && c <= 127; }
 
+// The caller's key of this pass, caller_key::kNone for none: one received
+// byte goes to the decoder, unless a key it decoded is still to be taken.
+// With nothing received, a key held longer than the wait is decided.
+int ReadCallerKey(DoorSession& s) {
+  CallerKeyDecoder& keys = s.CallerKeys;
+  if (!keys.Ready()) {
+    const int byte = s.m.line->ReadByte();
+    if (byte >= 0) {
+      keys.Push(static_cast<uint8_t>(byte));
+      if (keys.Holding()) s.CallerByteMs = s.m.clock->MonotonicMs();
+    } else if (keys.Holding() && s.m.clock->MonotonicMs() - s.CallerByteMs >= kCallerKeyWaitMs) {
+      keys.Flush();
+    }
+  }
+  return keys.Take();
+}
+
+// How long the loop may sleep for the caller's keys: not at all while a
+// decoded key waits, at most until the decoder's wait ends while it holds
+// part of one.
+int CallerKeySleepMs(DoorSession& s, int ms) {
+  if (IsOn(s.LocalMode) || s.m.line->OutputHeld()) return ms;
+  if (s.CallerKeys.Ready()) return 0;
+  if (!s.CallerKeys.Holding()) return ms;
+  const int64_t left = s.CallerByteMs + kCallerKeyWaitMs - s.m.clock->MonotonicMs();
+  return static_cast<int>(std::clamp<int64_t>(left, 1, ms));
+}
+
 }  // namespace
 
 int DoorKeyCode(std::string_view key) { return pf::KeyCode(key); }
@@ -252,19 +287,16 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
       if (s.m.line->CarrierLost()) DoorCarrierLost(s);
       // Output the caller does not take holds its input back: answering it
       // would only queue more.
-      if (!IsOn(s.LocalMode) && !s.m.line->OutputHeld()) {
-        remote = s.m.line->ReadByte();
-        if (IsOn(s.UseFossil) && remote == '*') remote = -1;
-      }
+      if (!IsOn(s.LocalMode) && !s.m.line->OutputHeld()) remote = ReadCallerKey(s);
     }
     if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) return;
     s.m.Paint();
     std::string local = s.m.console ? s.m.console->ReadKey() : std::string();
     int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : -1;
 
-    if (local_char == 8 || remote == 8) {
+    if (local_char == 8 || remote == caller_key::kBackspace) {
       Backspace(s, c);
-    } else if (local_char == 13 || remote == 13) {
+    } else if (local_char == 13 || remote == caller_key::kEnter) {
       Finish(s, c);
       return;
     } else if (Printable(local_char)) {
@@ -283,12 +315,16 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
     timeout.Act(now);
     if (timeout.Expired()) return;
     const int seconds = SecondsToNextCheck({&refresh, &timeout, &idle, &limit, &revival}, now);
-    s.m.WaitForInput(seconds * 1000 - s.m.clock->MillisIntoSecond());
+    const int ms = CallerKeySleepMs(s, seconds * 1000 - s.m.clock->MillisIntoSecond());
+    if (ms > 0) s.m.WaitForInput(ms);
   }
 }
 
 void DoorFlushInput(DoorSession& s, int which) {
-  if (which != 2) s.m.line->FlushInput();
+  if (which != 2) {
+    s.m.line->FlushInput();
+    s.CallerKeys.Clear();
+  }
   if (which != 1 && s.m.console) s.m.console->FlushKeys();
 }
 

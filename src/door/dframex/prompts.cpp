@@ -1,4 +1,5 @@
 // The waits and pause prompts on row 23, and the display of a text file.
+#include "door/charset.h"
 #include "door/door.h"
 #include "door/local.h"
 #include "door/text.h"
@@ -84,7 +85,7 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
     std::string joined;
     for (const std::string& l : lines) joined += l;
     if (IsOn(s.LocalDisplay)) ConsoleWriteLine(s, joined);
-    if (!IsOn(s.LocalMode)) s.m.line->Send(joined + std::string(1, '\0'));
+    if (!IsOn(s.LocalMode)) SendToCaller(s, joined + std::string(1, '\0'));
     s.CursorRow = static_cast<int16_t>(lines.size() > 23 ? 23 : lines.size());
   } else {
     int shown = 0;
@@ -94,7 +95,7 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
         s.m.screen.SetColour(15, 0);
         ConsoleWriteLine(s, l);
       }
-      if (!IsOn(s.LocalMode)) s.m.line->Send(l + std::string(1, '\0') + s.CrLf);
+      if (!IsOn(s.LocalMode)) SendToCaller(s, l + std::string(1, '\0') + s.CrLf);
       ++s.CursorRow;
       s.CursorCol = 1;
       if (++shown % 21 == 0) {
