@@ -14,7 +14,7 @@
 
 namespace {
 
-bool Printable(char c) { return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 127; }
+bool Printable(char c) { return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126; }
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
