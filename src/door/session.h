@@ -113,6 +113,10 @@ struct DoorSession {
   bool CarrierArmed = false;  // carrier-loss events are acted on
   int16_t PendingError = 0;   // the error being handled, for DoorShutdown's log line
   int32_t PendingErrorLocation = 0;
+  std::string Activity = "starting";  // what the application does (DoorActivity)
+
+  // What the machine was told to ask this session goes with it.
+  ~DoorSession() { m.describe = nullptr; }
 };
 
 }  // namespace tw

@@ -9,9 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/attach_server.h"
 #include "platform/line_devices.h"
 #include "platform/line_fd.h"
 #include "platform/real_clock.h"
+#include "platform/run_dir.h"
+#include "platform/shared_console.h"
 
 namespace pf {
 
@@ -36,6 +39,14 @@ bool AsksForStdioLine(int argc, char** argv) {
     }
   }
   return false;
+}
+
+// A word for the sysop on standard error, unless standard error is the
+// caller's line.
+void Say(const std::string& text, const LineDevices& line) {
+  if (line.ContainsFd(STDERR_FILENO)) return;
+  std::string out = text + "\n";
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, out.data(), out.size());
 }
 
 // The sysop console, opened once the caller's line is known: never on a
@@ -64,12 +75,6 @@ class ConsoleOpener {
   }
 
  private:
-  static void Say(const std::string& text, const LineDevices& line) {
-    if (line.ContainsFd(STDERR_FILENO)) return;
-    std::string out = text + "\n";
-    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, out.data(), out.size());
-  }
-
   std::string console_env_;
   bool stdio_is_line_;
   bool chosen_ = false;
@@ -95,8 +100,33 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();
   };
-  m->console = MakeHeadlessConsole();
-  m->open_console = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), AsksForStdioLine(argc, argv));
+  // The door's own terminal, when it has one, is chosen into the shared
+  // console, which also serves the screen to consoles attached from
+  // elsewhere.
+  auto shared = std::make_unique<SharedConsole>(MakeHeadlessConsole());
+  SharedConsole* console = shared.get();
+  m->console = std::move(shared);
+  const bool stdio_is_line = AsksForStdioLine(argc, argv);
+  m->open_console = [console, opener = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), stdio_is_line)](
+                        const std::vector<int>& line_fds) mutable -> std::unique_ptr<Console> {
+    console->SetOwn(opener(line_fds));
+    return nullptr;
+  };
+  Machine* machine = m.get();
+  m->serve_screen = [console, machine, stdio_is_line](int node, const std::vector<int>& line_fds) {
+    std::string why;
+    const std::string path = RunDirPath(machine->getenv, geteuid());
+    std::optional<RunDir> dir = RunDir::ForDoor(path, why);
+    std::unique_ptr<AttachServer> server = dir ? AttachServer::Listen(std::move(*dir), node, why) : nullptr;
+    if (!server) {
+      LineDevices line = LineDevices::ForThisRun(stdio_is_line, ProcessEnvironment());
+      for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
+      Say("tackwall: not serving the screen to attached consoles: " + why, line);
+      return;
+    }
+    server->describe = [machine] { return machine->describe ? machine->describe() : NodeFacts{}; };
+    console->Serve(std::move(server));
+  };
   m->end_signalled = HangUpSignalled;
   m->opener = MakeRealLineOpener();
   m->line = MakeNullLine();
