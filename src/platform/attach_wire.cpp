@@ -43,18 +43,18 @@ bool Reader::Push(std::string_view bytes) {
   if (broken_) return false;
   if (start_ > 0 && start_ == buffer_.size()) {
     buffer_.clear();
+    checked_ -= start_;
     start_ = 0;
   }
   buffer_.append(bytes);
   // Each header is checked as soon as it is whole, so what is held never
   // grows past one message and its header.
-  size_t at = start_;
-  while (buffer_.size() - at >= 3) {
-    if (!KnownType(buffer_[at]) || static_cast<size_t>(Get16(buffer_, at + 1)) > kMaxPayload) {
+  while (checked_ + 3 <= buffer_.size()) {
+    if (!KnownType(buffer_[checked_]) || static_cast<size_t>(Get16(buffer_, checked_ + 1)) > kMaxPayload) {
       broken_ = true;
       return false;
     }
-    at += 3 + Get16(buffer_, at + 1);
+    checked_ += 3 + Get16(buffer_, checked_ + 1);
   }
   return true;
 }
@@ -67,6 +67,7 @@ std::optional<Message> Reader::Next() {
   start_ += 3 + len;
   if (start_ > 4 * kMaxPayload) {
     buffer_.erase(0, start_);
+    checked_ -= start_;
     start_ = 0;
   }
   return m;

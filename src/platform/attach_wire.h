@@ -57,7 +57,8 @@ class Reader {
 
  private:
   std::string buffer_;
-  size_t start_ = 0;
+  size_t start_ = 0;    // where the next message begins
+  size_t checked_ = 0;  // where the next header not yet checked begins
   bool broken_ = false;
 };
 
