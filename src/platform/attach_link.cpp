@@ -73,7 +73,8 @@ std::unique_ptr<DoorLink> DoorLink::Connect(const RunDir& dir, const std::string
     return nullptr;
   }
   std::memcpy(addr.sun_path, address.c_str(), address.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not waiting either for a door too busy to take connections.
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     why = std::string("no socket: ") + std::strerror(errno);
     return nullptr;
@@ -82,7 +83,8 @@ std::unique_ptr<DoorLink> DoorLink::Connect(const RunDir& dir, const std::string
     const int err = errno;
     close(fd);
     if (err == ECONNREFUSED) failure = Failure::kStale;
-    why = dir.path() + "/" + name + ": " + std::strerror(err);
+    why = dir.path() + "/" + name +
+          (err == EAGAIN ? ": its door is too busy to answer" : ": " + std::string(std::strerror(err)));
     return nullptr;
   }
   // The sysop's keys, and in the shell everything typed, go to whoever

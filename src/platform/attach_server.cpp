@@ -28,12 +28,13 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
 }
 
 // Whether a door answers on the socket at address: a connection is taken
-// by a running door and refused where nobody listens any more.
+// by a running door (or waits, when that door is busy) and refused where
+// nobody listens any more. Never waits itself.
 enum class Probe { kLive, kStale, kUnknown };
 Probe ProbeSocket(const std::string& address) {
   sockaddr_un addr;
   if (!FillAddress(address, addr)) return Probe::kUnknown;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Probe::kUnknown;
   const int rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   const int err = errno;
