@@ -56,7 +56,6 @@ std::string LiveRecords(const std::string& source, int count, const std::vector<
 // instant the board file is whole, either the old one or the new one.
 void ReplaceBoards(BoardAppState& a, const std::string& live);
 
-
 void SetProbe(CompactionProbe probe);  // SetCompactionProbe
 
 }  // namespace tw::store_detail
