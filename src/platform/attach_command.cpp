@@ -96,6 +96,8 @@ class Attachment {
       if (shell_) {
         SendSizeIfChanged();
         if (fds[1].revents & (POLLIN | POLLHUP)) Typed();
+      } else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[1].revents & POLLIN)) {
+        End("the terminal has gone; detached from node " + std::to_string(node_), 0);
       } else {
         // Also after a signal: a new terminal size comes as a key.
         for (std::string k = console_.ReadKey(); !k.empty() && !done_; k = console_.ReadKey()) {

@@ -28,7 +28,10 @@ void SharedConsole::Paint(const LocalScreen& screen) {
 }
 
 std::string SharedConsole::ReadKey() {
-  Service();
+  // Every wait of the door has served the attached consoles as it woke; a
+  // door too busy to wait (a caller's flood) still looks every so many keys
+  // rather than spend a system call on every one.
+  if (++reads_ % kServeEvery == 0) Service();
   std::string key = own_->ReadKey();
   if (!key.empty()) {
     key_from_ = 0;

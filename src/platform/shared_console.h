@@ -45,6 +45,8 @@ class SharedConsole final : public Console {
   std::unique_ptr<AttachServer> server_;
   std::optional<LocalScreen> painted_;
   uint64_t key_from_ = 0;  // the attached console the last key came from; 0 for the door's own
+  static constexpr unsigned kServeEvery = 64;
+  unsigned reads_ = 0;
 };
 
 }  // namespace pf

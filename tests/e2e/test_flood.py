@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A hostile caller floods the door over a loopback socket: 50 MB of NUL at
-the main menu. The door's resident memory stays small (it reads no more than
-it has room for; the kernel and TCP flow control hold back the rest), it
-answers the next key at once, and nothing of the flood reaches a board."""
+the main menu (10 MB for the sanitized build). The door's resident memory does not grow with the flood (it
+reads no more than it has room for; the kernel and TCP flow control hold
+back the rest), it answers the next key at once, and nothing of the flood
+reaches a board."""
 import os
 import socket
 import sys
@@ -13,8 +14,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doorline import Caller, Door, Node  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
-FLOOD = 50 * 1024 * 1024
-MOST_RSS_KB = 16 * 1024
+FLOOD_MB = 50
+# The sanitized build (unoptimised, every access checked) takes each byte
+# many times slower; a fifth of the flood shows the same there.
+SANITIZED_FLOOD_MB = 10
+# What the door may grow by while flooded. A bound on the growth, not on the
+# whole: the sanitized build starts several times larger than the plain one.
+MOST_GROWTH_KB = 4 * 1024
 
 
 def rss_kb(pid):
@@ -23,6 +29,11 @@ def rss_kb(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     raise AssertionError("no VmRSS for %d" % pid)
+
+
+def sanitized(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return "libasan" in f.read()
 
 
 def flood():
@@ -40,12 +51,14 @@ def flood():
         caller.send(b"\r")
         caller.wait_for("Make your selection: [ ]", row=17)
         base = rss_kb(door.proc.pid)
+        megabytes = SANITIZED_FLOOD_MB if sanitized(door.proc.pid) else FLOOD_MB
+        total = megabytes * 1024 * 1024
 
         sent = [0]
 
         def send_all():
             chunk = b"\0" * 65536
-            while sent[0] < FLOOD:
+            while sent[0] < total:
                 caller_end.sendall(chunk)
                 sent[0] += len(chunk)
 
@@ -55,12 +68,12 @@ def flood():
         most = base
         while sender.is_alive():
             most = max(most, rss_kb(door.proc.pid))
-            assert most < MOST_RSS_KB, "resident %d kB while flooded (%d kB before)" % (most, base)
+            assert most - base < MOST_GROWTH_KB, "resident %d kB while flooded (%d kB before)" % (most, base)
             sender.join(0.05)
-            assert time.monotonic() - t0 < 90, "the flood was never taken: %d of %d bytes" % (sent[0], FLOOD)
+            assert time.monotonic() - t0 < 90, "the flood was never taken: %d of %d bytes" % (sent[0], total)
         took = time.monotonic() - t0
         most = max(most, rss_kb(door.proc.pid))
-        assert most < MOST_RSS_KB, most
+        assert most - base < MOST_GROWTH_KB, (most, base)
 
         # Still answering: the next key is the caller's own, at once.
         start = caller.size()
@@ -74,7 +87,7 @@ def flood():
         assert door.wait_exit(10) == 0
         assert not node.exists("DFRAME.ERR")
         assert not node.exists("data/TACKWALL.DAT") or len(node.read("data/TACKWALL.DAT")) == 0
-        return "50 MB taken in %.1f s, resident %d kB at most (%d kB before)" % (took, most, base)
+        return "%d MB taken in %.1f s, resident %d kB at most (%d kB before)" % (megabytes, took, most, base)
     finally:
         door.close()
         caller.stop()

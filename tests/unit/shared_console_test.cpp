@@ -53,6 +53,7 @@ TEST(SharedConsole, TheKeysOfAllAreTheSysopsTheDoorsOwnFirst) {
   attached.Key(key::kF10);
   attached.Key('x');
   s.own->Type("a");
+  s.console.Service();  // as the door's wait does when the socket wakes it
   EXPECT_TRUE(s.console.Pending());
   EXPECT_EQ(s.console.ReadKey(), "a");
   EXPECT_FALSE(s.console.RunShellElsewhere()) << "F5 from the door's own terminal runs the shell there";
@@ -92,8 +93,7 @@ TEST(SharedConsole, ANewTerminalOfTheDoorsIsShownTheScreenAtOnce) {
   LocalScreen screen;
   screen.Write("menu");
   s.console.Paint(screen);
-  FakeClock clock;
-  auto* next = new FakeConsole(clock);
+  auto* next = new FakeConsole(s.clock);
   s.console.SetOwn(std::unique_ptr<Console>(next));  // the first one is closed and gone
   EXPECT_EQ(next->paints_, 1);
   EXPECT_EQ(next->Painted().RowText(1).substr(0, 4), "menu");
@@ -107,6 +107,20 @@ TEST(SharedConsole, ClosingGivesEveryConsoleItsEnd) {
   s.console.Close();
   EXPECT_TRUE(s.own->closed_);
   EXPECT_FALSE(attached.Read());
+}
+
+TEST(SharedConsole, ADoorTooBusyToWaitStillTakesTheAttachedKeys) {
+  Shared s;
+  AttachedEnd attached(*s.server);
+  attached.Hello();
+  attached.Key(key::kF10);
+  // The door reads keys pass after pass without waiting: within a bounded
+  // number of passes the attached console's key is there.
+  int passes = 0;
+  std::string key;
+  while (key.empty() && passes < 1000) key = s.console.ReadKey(), ++passes;
+  EXPECT_EQ(key, KeyString(key::kF10));
+  EXPECT_LE(passes, 64 + 1);
 }
 
 }  // namespace
