@@ -175,21 +175,26 @@ std::vector<NodeEntry> AskNodes(const RunDir& dir, int node) {
 
 std::string NodeTable(const std::vector<NodeEntry>& nodes, bool numbered) {
   UseUtf8();
-  const std::string lead = numbered ? "     " : "";
-  std::string out = lead + "Node  Caller                     Min.left  Idle(s)  Doing     Line          Socket\n";
+  // Within 80 columns, numbered or not (for a socket name of up to 13).
+  auto row = [&](std::string lead, std::string node, std::string caller, std::string left, std::string idle,
+                 std::string doing, std::string line, const std::string& socket) {
+    return (numbered ? Padded(std::move(lead), 4) : std::string()) + Padded(std::move(node), 4, true) + "  " +
+           std::move(caller) + " " + Padded(std::move(left), 5, true) + " " + Padded(std::move(idle), 5, true) + "  " +
+           Padded(std::move(doing), 8) + " " + Padded(std::move(line), 12) + " " + socket + "\n";
+  };
+  std::string out = row("", "Node", Padded("Caller", 20), "Left", "Idle", "Doing", "Line", "Socket");
   int i = 0;
   for (const NodeEntry& e : nodes) {
-    ++i;
-    if (numbered) out += Padded(std::to_string(i) + ")", 5);
+    const std::string lead = std::to_string(++i) + ")";
     if (!e.facts) {
       const int n = ParseSocketName(e.socket)->first;
-      out += Padded(std::to_string(n), 4, true) + "  (" + e.trouble + ")  " + e.socket + "\n";
+      out += (numbered ? Padded(lead, 4) : std::string()) + Padded(std::to_string(n), 4, true) + "  (" + e.trouble +
+             ")  " + e.socket + "\n";
       continue;
     }
     const NodeFacts& f = *e.facts;
-    out += Padded(std::to_string(f.node), 4, true) + "  " + Shown(f.caller, 25) + "  " +
-           Padded(std::to_string(f.minutes_left), 8, true) + "  " + Padded(std::to_string(f.idle_seconds), 7, true) +
-           "  " + Padded(f.doing, 8) + "  " + Padded(f.line, 12) + "  " + e.socket + "\n";
+    out += row(lead, std::to_string(f.node), Shown(f.caller, 20), std::to_string(f.minutes_left) + "m",
+               std::to_string(f.idle_seconds) + "s", f.doing, f.line, e.socket);
   }
   return out;
 }

@@ -3,11 +3,12 @@
 the built door started with TACKWALL_CONSOLE=none and the caller on a real
 pty (read by a terminal emulator, pyte); `tackwall --attach` in a real
 80 x 25 terminal (tmux) shows the node, chats with the caller, raises the
-caller's time, runs the shell there and detaches; `tackwall --nodes` lists
-the node; the socket goes with the door; other users are refused; a door
-told to end removes its socket, one killed outright leaves it and the next
-door on the node replaces it;
-and a socket directory that is not the door's own is not served in."""
+caller's time, runs the shell there and detaches, alongside the door's own
+terminal when it has one; `tackwall --nodes` lists the node; the socket goes
+with the door; other users are refused; a door told to end removes its
+socket, one killed outright leaves it and the next door on the node
+replaces it; and a socket directory that is not the door's own is not
+served in."""
 import os
 import shutil
 import stat
@@ -17,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from doorline import Caller, Door, Node, PtyLine, run  # noqa: E402
+from doorline import Caller, Door, Node, PtyLine, SysopConsole, run  # noqa: E402
 from termscreen import cells  # noqa: E402
 from tmuxterm import Terminal  # noqa: E402
 
@@ -118,12 +119,13 @@ def attach_chat_shell_detach():
         rc, out, err = nodes(run)
         assert rc == 0 and err == "", (rc, err)
         lines = out.splitlines()
-        assert lines[0].split() == ["Node", "Caller", "Min.left", "Idle(s)", "Doing", "Line", "Socket"], out
+        assert lines[0] == "Node  Caller                Left  Idle  Doing    Line         Socket", out
         assert len(lines) == 2, out
-        assert lines[1].startswith("   1  JANE CALLER  "), out
+        assert lines[1].startswith("   1  JANE CALLER         "), out
         fields = lines[1].split()
-        assert fields[3] in ("59", "60") and int(fields[4]) < 30, out  # minutes left, idle seconds
+        assert fields[3] in ("59m", "60m") and int(fields[4][:-1]) < 30, out  # minutes left, idle seconds
         assert fields[5:] == ["menu", "pty", "node1.sock"], out
+        assert max(len(x) for x in lines) <= 80, out
 
         term = attach_terminal(run, node)
         term.wait_for("JANE CALLER", row=24)
@@ -218,6 +220,8 @@ def attach_chat_shell_detach():
 
 
 def other_users_are_refused():
+    if os.geteuid() != 0:
+        return "skipped: becoming another user needs root"
     base, run = run_dir()
     node, line, caller, door = headless_door(run)
     try:
@@ -297,6 +301,30 @@ def ends_remove_the_socket_a_killed_door_leaves_it():
         shutil.rmtree(base, ignore_errors=True)
 
 
+def the_doors_own_terminal_works_alongside():
+    base, run = run_dir()
+    console = SysopConsole()
+    node, line, caller, door = headless_door(run, env={"TACKWALL_CONSOLE": console.path})
+    term = None
+    try:
+        console.wait_for("HOME=Help", row=25)
+        term = attach_terminal(run, node)
+        term.wait_for("HOME=Help", row=25)
+        # Home on the door's own terminal: both show the help rows; Home on
+        # the attached one: both show the status rows again.
+        console.press(SysopConsole.HOME)
+        term.wait_for("F3=Print[N]", row=25)
+        console.wait_for("F3=Print[N]", row=25)
+        term.keys("Home")
+        console.wait_for("HOME=Help", row=25)
+        term.wait_for("HOME=Help", row=25)
+        assert door.running()
+    finally:
+        close_all(term, caller, door, line, node)
+        console.close()
+        shutil.rmtree(base, ignore_errors=True)
+
+
 def untrusted_directory_is_not_served_in():
     base, run = run_dir()
     os.mkdir(run, 0o755)
@@ -318,5 +346,6 @@ if __name__ == "__main__":
         ("attach, chat, time, shell, detach, hang-up", attach_chat_shell_detach),
         ("other users are refused", other_users_are_refused),
         ("ends remove the socket, a killed door's is replaced", ends_remove_the_socket_a_killed_door_leaves_it),
+        ("the door's own terminal works alongside", the_doors_own_terminal_works_alongside),
         ("an untrusted directory is not served in", untrusted_directory_is_not_served_in),
     ]))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/attach_link.h"
 #include "platform/console.h"
 #include "platform/node_facts.h"
 #include "platform/run_dir.h"
@@ -137,6 +138,35 @@ TEST(NodeFacts, GoAsLinesAndComeBackWithNoControlByte) {
   EXPECT_EQ(back->line, "stdio socket");
   EXPECT_FALSE(DecodeFacts(""));
   EXPECT_FALSE(DecodeFacts("nothing here"));
+}
+
+TEST(NodeTable, OneLineANodeWithinEightyColumnsTheCallerAsThePcShowedIt) {
+  const std::vector<NodeEntry> nodes = {
+      {"node3.sock",
+       NodeFacts{.node = 3,
+                 .caller = "JANE \x01\x1b[2J",
+                 .minutes_left = 65,
+                 .idle_seconds = 12,
+                 .doing = "chat",
+                 .line = "stdio socket"},
+       ""},
+      {"node12-2.sock",
+       NodeFacts{.node = 12,
+                 .caller = std::string(30, 'X'),
+                 .minutes_left = 1000,
+                 .idle_seconds = 30000,
+                 .doing = "starting",
+                 .line = "pty"},
+       ""},
+      {"node4.sock", std::nullopt, "not answering"},
+  };
+  EXPECT_EQ(NodeTable(nodes),
+            "Node  Caller                Left  Idle  Doing    Line         Socket\n"
+            "   3  JANE \u263a\u2190[2J             65m   12s  chat     stdio socket node3.sock\n"
+            "  12  XXXXXXXXXXXXXXXXXXXX 1000m 30000s  starting pty          node12-2.sock\n"
+            "   4  (not answering)  node4.sock\n");
+  const std::string numbered = NodeTable({nodes[0]}, true);
+  EXPECT_EQ(numbered.substr(numbered.find('\n') + 1, 12), "1)     3  JA");
 }
 
 TEST(SocketNames, NameTheNodeAndTheDoorsThatShareItsNumber) {
