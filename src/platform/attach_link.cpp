@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,21 +64,18 @@ std::string Padded(std::string text, size_t width, bool right = false) {
 std::unique_ptr<DoorLink> DoorLink::Connect(const RunDir& dir, const std::string& name, std::string& why,
                                             Failure& failure) {
   failure = Failure::kOther;
-  const std::string address = dir.Address(name);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (address.size() >= sizeof addr.sun_path) {
+  std::optional<sockaddr_un> addr = dir.SocketAddress(name);
+  if (!addr) {
     why = dir.path() + "/" + name + ": the name is too long for a socket";
     return nullptr;
   }
-  std::memcpy(addr.sun_path, address.c_str(), address.size() + 1);
   // Not waiting either for a door too busy to take connections.
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     why = std::string("no socket: ") + std::strerror(errno);
     return nullptr;
   }
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
     const int err = errno;
     close(fd);
     if (err == ECONNREFUSED) failure = Failure::kStale;

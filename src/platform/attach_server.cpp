@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,24 +18,16 @@ namespace {
 // The most doors that may run with one node number at once.
 constexpr int kMaxSameNode = 99;
 
-bool FillAddress(const std::string& path, sockaddr_un& addr) {
-  addr = {};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 // Whether a door answers on the socket at address: a connection is taken
 // by a running door (or waits, when that door is busy) and refused where
 // nobody listens any more. Never waits itself.
 enum class Probe { kLive, kStale, kUnknown };
-Probe ProbeSocket(const std::string& address) {
-  sockaddr_un addr;
-  if (!FillAddress(address, addr)) return Probe::kUnknown;
+Probe ProbeSocket(const RunDir& dir, const std::string& name) {
+  std::optional<sockaddr_un> addr = dir.SocketAddress(name);
+  if (!addr) return Probe::kUnknown;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Probe::kUnknown;
-  const int rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  const int rc = connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr);
   const int err = errno;
   close(fd);
   if (rc == 0) return Probe::kLive;
@@ -65,11 +56,11 @@ std::unique_ptr<AttachServer> AttachServer::Listen(RunDir dir, int node, std::st
     if (fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       // Only a socket nobody answers on is replaced; anything else that
       // stands there is left alone.
-      if (!S_ISSOCK(st.st_mode) || ProbeSocket(dir.Address(name)) != Probe::kStale) continue;
+      if (!S_ISSOCK(st.st_mode) || ProbeSocket(dir, name) != Probe::kStale) continue;
       unlinkat(dir.fd(), name.c_str(), 0);
     }
-    sockaddr_un addr;
-    if (!FillAddress(dir.Address(name), addr)) {
+    std::optional<sockaddr_un> addr = dir.SocketAddress(name);
+    if (!addr) {
       why = dir.path() + "/" + name + ": the name is too long for a socket";
       break;
     }
@@ -78,7 +69,7 @@ std::unique_ptr<AttachServer> AttachServer::Listen(RunDir dir, int node, std::st
       why = std::string("no socket: ") + std::strerror(errno);
       break;
     }
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
       const int err = errno;
       close(fd);
       fd = -1;

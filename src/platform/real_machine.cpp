@@ -41,6 +41,14 @@ bool AsksForStdioLine(int argc, char** argv) {
   return false;
 }
 
+// Every device the caller's line is or may be in this run, with the open
+// line's descriptors.
+LineDevices LineOfThisRun(bool stdio_is_line, const std::vector<int>& line_fds) {
+  LineDevices line = LineDevices::ForThisRun(stdio_is_line, ProcessEnvironment());
+  for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
+  return line;
+}
+
 // A word for the sysop on standard error, unless standard error is the
 // caller's line.
 void Say(const std::string& text, const LineDevices& line) {
@@ -58,8 +66,7 @@ class ConsoleOpener {
       : console_env_(console_env ? console_env : ""), stdio_is_line_(stdio_is_line) {}
 
   std::unique_ptr<Console> operator()(const std::vector<int>& line_fds) {
-    LineDevices line = LineDevices::ForThisRun(stdio_is_line_, ProcessEnvironment());
-    for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
+    const LineDevices line = LineOfThisRun(stdio_is_line_, line_fds);
     if (chosen_) {
       if (!device_ || !line.Contains(*device_)) return nullptr;
       const std::string name = line.NameOf(*device_);
@@ -119,9 +126,7 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     std::optional<RunDir> dir = RunDir::ForDoor(path, why);
     std::unique_ptr<AttachServer> server = dir ? AttachServer::Listen(std::move(*dir), node, why) : nullptr;
     if (!server) {
-      LineDevices line = LineDevices::ForThisRun(stdio_is_line, ProcessEnvironment());
-      for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
-      Say("tackwall: not serving the screen to attached consoles: " + why, line);
+      Say("tackwall: not serving the screen to attached consoles: " + why, LineOfThisRun(stdio_is_line, line_fds));
       return;
     }
     server->describe = [machine] { return machine->describe ? machine->describe() : NodeFacts{}; };

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,15 @@ std::string RunDir::Address(const std::string& name) const {
   const std::string through = "/proc/self/fd/" + std::to_string(fd_);
   if (access(through.c_str(), F_OK) == 0) return through + "/" + name;
   return path_ + "/" + name;
+}
+
+std::optional<sockaddr_un> RunDir::SocketAddress(const std::string& name) const {
+  const std::string address = Address(name);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (address.size() >= sizeof addr.sun_path) return std::nullopt;
+  std::memcpy(addr.sun_path, address.c_str(), address.size() + 1);
+  return addr;
 }
 
 std::vector<std::string> RunDir::Sockets() const {

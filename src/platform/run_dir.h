@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <functional>
 #include <optional>
@@ -45,6 +46,8 @@ class RunDir {
   // the opened directory (/proc/self/fd/<k>/name), or by its path where
   // /proc is not there.
   std::string Address(const std::string& name) const;
+  // The same as a socket's address; nothing when it is too long for one.
+  std::optional<sockaddr_un> SocketAddress(const std::string& name) const;
   // The socket names in it, by node and then k.
   std::vector<std::string> Sockets() const;
 

@@ -1,4 +1,5 @@
 """A real 80 x 25 terminal for end-to-end tests: tmux on a private server."""
+import itertools
 import os
 import shutil
 import subprocess
@@ -7,10 +8,13 @@ import time
 
 import pyte
 
+_NUMBERS = itertools.count()
+
 
 class Terminal:
     def __init__(self, command, cwd, env=None):
-        self.sock = "tackwall-e2e-%d-%d" % (os.getpid(), int(time.monotonic() * 1000) % 100000)
+        # One server each, also for terminals a test opens at once on threads.
+        self.sock = "tackwall-e2e-%d-%d-%d" % (os.getpid(), int(time.monotonic() * 1000) % 100000, next(_NUMBERS))
         full_env = dict(os.environ)
         full_env.update(env or {})
         full_env["TERM"] = "screen"
