@@ -92,7 +92,10 @@ class Attachment {
     while (!done_) {
       pollfd fds[2] = {{link_.fd(), static_cast<short>(POLLIN | (link_.WantsWrite() ? POLLOUT : 0)), 0},
                        {shell_ ? STDIN_FILENO : console_.PollFd(), POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+      if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+        End(std::string("cannot wait: ") + std::strerror(errno), 1);
+        break;
+      }
       if (shell_) {
         SendSizeIfChanged();
         if (fds[1].revents & (POLLIN | POLLHUP)) Typed();

@@ -123,12 +123,14 @@ Date FakeClock::Today() { return {month_, day_, year_}; }
 
 int FakeClock::MillisIntoSecond() { return static_cast<int>(day_ms_ % 1000); }
 
-bool FakeClock::Block(int ms, std::span<const int> fds, std::span<const int> /*write_fds*/) {
+bool FakeClock::Block(int ms, std::span<const int> fds, std::span<const int> write_fds) {
   ++block_calls_;
   int64_t wait = std::max(ms, 0);
   bool woke = false;
   for (const WakeSource& src : sources_) {
-    if (std::find(fds.begin(), fds.end(), src.fd) == fds.end()) continue;
+    const bool watched = std::find(fds.begin(), fds.end(), src.fd) != fds.end() ||
+                         std::find(write_fds.begin(), write_fds.end(), src.fd) != write_fds.end();
+    if (!watched) continue;
     const int64_t due = src.due_in_ms();
     if (due >= 0 && due <= wait) wait = due, woke = true;
   }

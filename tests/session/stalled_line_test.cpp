@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -53,13 +54,17 @@ class StalledLine : public testing::Test {
 
   // The caller's terminal, reading everything the door sends.
   void StartReading() {
+    last_read_ms_ = RealMs();  // a reader that has not yet been scheduled is no stalled one
     reader_ = std::thread([this] {
       char buf[4096];
       while (!stop_) {
         pollfd p{master_, POLLIN, 0};
         if (poll(&p, 1, 10) <= 0) continue;
         ssize_t n = read(master_, buf, sizeof buf);
-        if (n > 0) received_.append(buf, static_cast<size_t>(n));
+        if (n > 0) {
+          received_.append(buf, static_cast<size_t>(n));
+          last_read_ms_ = RealMs();
+        }
       }
     });
   }
@@ -68,13 +73,20 @@ class StalledLine : public testing::Test {
     if (reader_.joinable()) reader_.join();
   }
   // The caller types, as fast as the line takes it, on a thread of its own.
-  // Until the typing is done (or the door holds it back), a wait of the door
-  // on its line ends at once rather than skipping the fake clock ahead, so
-  // the keys come in while the clock stands, as they would in a few real
-  // milliseconds.
+  // Until the typing is done and the door has read all of it, a wait of the
+  // door on its line ends at once rather than skipping the fake clock
+  // ahead, so the keys come in while the clock stands, as they would in a
+  // few real milliseconds (typed is not yet read: what the kernel holds for
+  // the door counts too, however fast the typist was). While the door holds
+  // its output back, the clock stands only as long as the caller's terminal
+  // is still taking some of it: a loaded machine slows the reader, and only
+  // output that nobody takes lets the time run on.
   void StartTyping(const std::string& bytes) {
     h.clock.AddWakeSource(slave_, [this] {
-      return typed_ || (h.machine.line && h.machine.line->OutputHeld()) ? int64_t(-1) : int64_t(0);
+      if (h.machine.line && h.machine.line->OutputHeld())
+        return RealMs() - last_read_ms_ < kReaderStallMs ? int64_t(0) : int64_t(-1);
+      pollfd p{slave_, POLLIN, 0};
+      return !typed_ || poll(&p, 1, 0) > 0 ? int64_t(0) : int64_t(-1);
     });
     typist_ = std::thread([this, bytes] {
       Type(bytes);
@@ -109,7 +121,14 @@ class StalledLine : public testing::Test {
     return received_;
   }
 
+  static int64_t RealMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  static constexpr int64_t kReaderStallMs = 200;
+
   Harness h;
+  std::atomic<int64_t> last_read_ms_{-kReaderStallMs};
   int master_ = -1, slave_ = -1;
   std::thread reader_, typist_;
   std::atomic<bool> stop_{false}, typed_{false}, quit_typing_{false};
