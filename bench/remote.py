@@ -20,7 +20,7 @@ DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "BENCH CALL
 
 
 class RemoteSession:
-    def __init__(self, binary, line):
+    def __init__(self, binary, line, extra_env=None):
         self.work = tempfile.mkdtemp(prefix="tackwall-bench-")
         os.mkdir(os.path.join(self.work, "data"))
         self._write("SETUP.DAT", "data/\r\nbench\r\n\r\nY\r\n")
@@ -28,6 +28,7 @@ class RemoteSession:
         self._write("DOOR.SYS", "".join(x + "\r\n" for x in DOOR_SYS))
         env = {k: v for k, v in os.environ.items() if not k.startswith("TACKWALL_")}
         env["TACKWALL_CONSOLE"] = "none"
+        env.update(extra_env or {})
         pass_fds = ()
         self._keep = None
         if line == "pty":

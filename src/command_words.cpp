@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/attach_command.h"
 #include "wall/wall.h"
 
 namespace tw {
@@ -38,6 +39,8 @@ int Usage(int, char**) {
       "Usage: tackwall CONFIGFILE [/FD] [/n] [--drop DROPFILE]\n"
       "       tackwall LOCAL\n"
       "       tackwall --wall COMMAND [ARGS]   (tackwall --wall --help tells more)\n"
+      "       tackwall --attach [N]            the console of running node N, here\n"
+      "       tackwall --nodes                 the running nodes\n"
       "       tackwall --help | -h | --version\n"
       "\n"
       "CONFIGFILE is the door configuration file: line 1 the path of the BBS's drop\n"
@@ -75,7 +78,9 @@ constexpr CommandWord kCommandWords[] = {
     {"--help", true, Usage},
     {"-h", true, Usage},
     {"--version", true, Version},
-    {"--wall", false, WallMain},  // the sysop's wall tools, with words of their own
+    {"--wall", false, WallMain},             // the sysop's wall tools, with words of their own
+    {"--attach", false, pf::AttachCommand},  // the console of a running node, here
+    {"--nodes", false, pf::NodesCommand},    // the running nodes
 };
 
 }  // namespace

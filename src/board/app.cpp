@@ -58,6 +58,10 @@ void ShowTitleScreen(DoorSession& s) {
 enum class Redraw { kFull, kPromptOnly };
 
 Redraw RunChoice(DoorSession& s, BoardAppState& a) {
+  static constexpr std::pair<char, const char*> kActivities[] = {
+      {'V', "viewing"}, {'W', "writing"}, {'E', "erasing"}, {'M', "reading"}, {'I', "reading"}};
+  for (const auto& [key, doing] : kActivities)
+    if (a.MenuKey[0] == key) DoorActivity(s, doing);
   switch (a.MenuKey[0]) {
     case 'V':
       return ViewBoards(s, a) ? Redraw::kFull : Redraw::kPromptOnly;
@@ -81,6 +85,7 @@ Redraw RunChoice(DoorSession& s, BoardAppState& a) {
 [[noreturn]] void MainMenuLoop(DoorSession& s, BoardAppState& a) {
   Redraw redraw = Redraw::kFull;
   for (;;) {
+    DoorActivity(s, "menu");
     if (redraw == Redraw::kFull) {
       DoorClearScreen(s, 0);
       DrawMainMenu(s);

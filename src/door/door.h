@@ -81,6 +81,13 @@ void DoorScreenRepaint(DoorSession& s, const pf::ScreenCopy& buffer);
 void DoorChat(DoorSession& s);
 void DoorShell(DoorSession& s);
 
+// ---- Consoles attached from elsewhere (dframex) ----
+// What the application is doing, as tackwall --nodes shows it: "menu",
+// "viewing", "writing", "erasing", "reading"; the kit itself says "chat".
+void DoorActivity(DoorSession& s, std::string_view doing);
+// Serves the screen to attached consoles; once the node and the line are known.
+void DoorServeScreen(DoorSession& s);
+
 // ---- Start-up, time, carrier, end (dframex) ----
 void DoorStartup(DoorSession& s);
 void DoorDetectTerminal(DoorSession& s);

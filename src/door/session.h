@@ -127,9 +127,13 @@ struct DoorSession {
   // Each file the write-back replaces, as it was when the door started (none:
   // it was not there). The write-back goes only over those same files.
   std::vector<std::pair<std::string, std::optional<pf::FileVersion>>> DropFileVersions;
-  bool CallerUtf8 = false;      // the caller's terminal takes UTF-8 (door/charset.h)
-  CallerKeyDecoder CallerKeys;  // the caller's bytes, decoded into keys across inputs
-  int64_t CallerByteMs = 0;     // when the last of them came (monotonic), for the decoder's wait
+  bool CallerUtf8 = false;            // the caller's terminal takes UTF-8 (door/charset.h)
+  CallerKeyDecoder CallerKeys;        // the caller's bytes, decoded into keys across inputs
+  int64_t CallerByteMs = 0;           // when the last of them came (monotonic), for the decoder's wait
+  std::string Activity = "starting";  // what the application does (DoorActivity)
+
+  // What the machine was told to ask this session goes with it.
+  ~DoorSession() { m.describe = nullptr; }
 };
 
 }  // namespace tw

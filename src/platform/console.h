@@ -40,6 +40,12 @@ class Console {
   virtual bool Pending() const = 0;
   // Descriptor to wait on for keys, -1 for none.
   virtual int PollFd() const = 0;
+  // Descriptor that becomes ready when the console has work of its own
+  // (consoles attached from elsewhere connecting, sending keys, taking
+  // their output), -1 for none. Every wait of the door watches it and calls
+  // Service() when it wakes; its being ready is no key.
+  virtual int ServiceFd() const { return -1; }
+  virtual void Service() {}
   virtual void FlushKeys() = 0;
   // Hand the terminal to another program (the shell) and take it back.
   virtual void Suspend() = 0;
@@ -48,6 +54,10 @@ class Console {
   // standard input and output (a tty named by TACKWALL_CONSOLE), so that a
   // program run for the sysop can be given it; -1 otherwise.
   virtual int TerminalFd() const { return -1; }
+  // F5 came from a sysop who is not at this process's terminal (an attached
+  // console): the console runs the shell for that sysop itself and gives
+  // true; false leaves it to the shell.
+  virtual bool RunShellElsewhere() { return false; }
   // Give the terminal back as it was found, with the line the door printed
   // last on the screen left on it as plain text. Safe to call twice.
   virtual void Close() = 0;

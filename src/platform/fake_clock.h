@@ -27,8 +27,9 @@ class FakeClock final : public Clock {
   using Clock::Block;
   bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override;
 
-  // A scripted input that a wait on `fd` wakes for: due_in_ms says how long
-  // until its next item is due (0 now, negative when nothing is scheduled).
+  // A scripted input that a wait on `fd` wakes for (a wait for its input or
+  // for room to write on it): due_in_ms says how long until its next item is
+  // due (0 now, negative when nothing is scheduled).
   void AddWakeSource(int fd, std::function<int64_t()> due_in_ms);
   void RemoveWakeSource(int fd);
 

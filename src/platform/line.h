@@ -54,6 +54,9 @@ class Line {
   // The descriptors the line reads and writes (none for no line), so that
   // nothing meant for the sysop is ever put on them.
   virtual std::vector<int> Descriptors() const { return {}; }
+  // What the line speaks over its descriptors, where that is more than
+  // their bytes ("telnet"); empty otherwise.
+  virtual std::string_view Protocol() const { return {}; }
   // The carrier-loss event: set by the driver, cleared by the door.
   virtual bool CarrierEvent() const = 0;
   virtual void ClearCarrierEvent() = 0;

@@ -71,6 +71,7 @@ class TelnetLine final : public Line {
   int PollFd() const override { return inner_->PollFd(); }
   int HangUpFd() const override { return inner_->HangUpFd(); }
   std::vector<int> Descriptors() const override { return inner_->Descriptors(); }
+  std::string_view Protocol() const override { return "telnet"; }
   bool CarrierEvent() const override { return inner_->CarrierEvent(); }
   void ClearCarrierEvent() override { inner_->ClearCarrierEvent(); }
   void Close() override {

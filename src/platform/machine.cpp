@@ -24,6 +24,12 @@ void Machine::End() {
   if (!failure.empty() && tell_standard_error) tell_standard_error(failure);
 }
 
+void Machine::ServeScreen(int node) {
+  if (!serve_screen) return;
+  serve_screen(node, line ? line->Descriptors() : std::vector<int>{});
+  serve_screen = nullptr;  // once
+}
+
 void Machine::Paint() {
   if (!console_chosen_) ChooseConsole();
   if (console && screen.Generation() != painted_) {
@@ -49,10 +55,12 @@ void Machine::WaitForInput(int ms) {
   if (EndSignalled()) return;
   const int line_fd = line ? line->PollFd() : -1;
   const int write_fd = line ? line->WriteFd() : -1;
-  std::array<int, 4> fds{line_fd, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1,
+  std::array<int, 5> fds{line_fd, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1,
+                         console ? console->ServiceFd() : -1,
                          end_signalled || line_fd >= 0 || write_fd >= 0 ? HangUpSignalFd() : -1};
   std::array<int, 1> write_fds{write_fd};
   clock->Block(ms, fds, write_fds);
+  if (console) console->Service();
   if (line) line->FlushOutput();
   NoteOutputProgress();
 }
@@ -68,15 +76,20 @@ void Machine::WaitSeconds(int n, bool until_key) {
     int64_t left = end - clock->MonotonicMs();
     if (left <= 0) return;
     std::array<int, 1> write_fds{line ? line->WriteFd() : -1};
+    const int service_fd = console ? console->ServiceFd() : -1;
     if (until_key) {
       if (console && console->Pending()) return;
-      std::array<int, 1> fds{console ? console->PollFd() : -1};
-      if (clock->Block(static_cast<int>(left), fds, write_fds)) {
-        if (write_fds[0] < 0 || clock->Block(0, fds)) return;  // a key, not only room to write
-      }
+      std::array<int, 1> keys{console ? console->PollFd() : -1};
+      std::array<int, 2> fds{keys[0], service_fd};
+      const bool ready = clock->Block(static_cast<int>(left), fds, write_fds);
+      if (console) console->Service();
       if (console && console->Pending()) return;
+      // A key, not only room to write or the console's other work.
+      if (ready && ((write_fds[0] < 0 && service_fd < 0) || clock->Block(0, keys))) return;
     } else {
-      clock->Block(static_cast<int>(left), {}, write_fds);
+      std::array<int, 1> fds{service_fd};
+      clock->Block(static_cast<int>(left), fds, write_fds);
+      if (console) console->Service();
     }
   }
 }
@@ -97,7 +110,9 @@ void Machine::DrainOutput(int stuck_ms) {
     }
     if (EndSignalled()) return;
     std::array<int, 1> write_fds{line->WriteFd()};
-    clock->Block(static_cast<int>(stuck_ms - (now - last_progress)), {}, write_fds);
+    std::array<int, 1> fds{console ? console->ServiceFd() : -1};
+    clock->Block(static_cast<int>(stuck_ms - (now - last_progress)), fds, write_fds);
+    if (console) console->Service();
   }
 }
 

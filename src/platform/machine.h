@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/line.h"
+#include "platform/node_facts.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
 
@@ -47,6 +48,14 @@ struct Machine {
   // whenever it is opened anew; the first paint calls it too, for a door that
   // ends before it chose a line.
   void ChooseConsole();
+
+  // The real machine serves the screen to sysop consoles attached from
+  // elsewhere (tackwall --attach) once the door knows its node number and
+  // its line; what tackwall --nodes is told comes from describe, which the
+  // door kit sets. Both empty for a machine of fakes.
+  std::function<void(int node, const std::vector<int>& line_fds)> serve_screen;
+  void ServeScreen(int node);
+  std::function<NodeFacts()> describe;
 
   // True once the door has been asked to end from outside (SIGHUP, SIGTERM).
   std::function<bool()> end_signalled;

@@ -9,9 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/attach_server.h"
 #include "platform/line_devices.h"
 #include "platform/line_fd.h"
 #include "platform/real_clock.h"
+#include "platform/run_dir.h"
+#include "platform/shared_console.h"
 
 namespace pf {
 
@@ -38,9 +41,17 @@ bool AsksForStdioLine(int argc, char** argv) {
   return false;
 }
 
+// Every device the caller's line is or may be in this run, with the open
+// line's descriptors.
+LineDevices LineOfThisRun(bool stdio_is_line, const std::vector<int>& line_fds) {
+  LineDevices line = LineDevices::ForThisRun(stdio_is_line, ProcessEnvironment());
+  for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
+  return line;
+}
+
 // A line for the sysop on standard error, unless standard error is the
 // caller's line.
-void TellStandardError(const std::string& text, const LineDevices& line) {
+void Say(const std::string& text, const LineDevices& line) {
   if (line.ContainsFd(STDERR_FILENO)) return;
   std::string out = text + "\n";
   [[maybe_unused]] ssize_t n = write(STDERR_FILENO, out.data(), out.size());
@@ -56,8 +67,7 @@ class ConsoleOpener {
 
   std::unique_ptr<Console> operator()(const std::vector<int>& line_fds) {
     const bool stdio = stdio_is_line_ || (line_fds.empty() && machine_.stdio_may_be_line);
-    LineDevices line = LineDevices::ForThisRun(stdio, ProcessEnvironment());
-    for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
+    const LineDevices line = LineOfThisRun(stdio, line_fds);
     if (chosen_) {
       if (!device_ || !line.Contains(*device_)) return nullptr;
       const std::string name = line.NameOf(*device_);
@@ -73,8 +83,6 @@ class ConsoleOpener {
   }
 
  private:
-  static void Say(const std::string& text, const LineDevices& line) { TellStandardError(text, line); }
-
   std::string console_env_;
   bool stdio_is_line_;
   const Machine& machine_;
@@ -101,18 +109,39 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();
   };
-  m->console = MakeHeadlessConsole();
-  m->open_console = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), AsksForStdioLine(argc, argv), *m);
+  // The door's own terminal, when it has one, is chosen into the shared
+  // console, which also serves the screen to consoles attached from
+  // elsewhere.
+  auto shared = std::make_unique<SharedConsole>(MakeHeadlessConsole());
+  SharedConsole* console = shared.get();
+  m->console = std::move(shared);
+  const bool stdio_is_line = AsksForStdioLine(argc, argv);
+  m->open_console = [console, opener = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), stdio_is_line, *m)](
+                        const std::vector<int>& line_fds) mutable -> std::unique_ptr<Console> {
+    console->SetOwn(opener(line_fds));
+    return nullptr;
+  };
+  Machine* machine = m.get();
+  m->serve_screen = [console, machine, stdio_is_line](int node, const std::vector<int>& line_fds) {
+    const bool stdio = stdio_is_line || (line_fds.empty() && machine->stdio_may_be_line);
+    std::string why;
+    const std::string path = RunDirPath(machine->getenv, geteuid());
+    std::optional<RunDir> dir = RunDir::ForDoor(path, why);
+    std::unique_ptr<AttachServer> server = dir ? AttachServer::Listen(std::move(*dir), node, why) : nullptr;
+    if (!server) {
+      Say("tackwall: not serving the screen to attached consoles: " + why, LineOfThisRun(stdio, line_fds));
+      return;
+    }
+    server->describe = [machine] { return machine->describe ? machine->describe() : NodeFacts{}; };
+    console->Serve(std::move(server));
+  };
   m->end_signalled = HangUpSignalled;
   // The failure line at the end: the sysop's terminal has it already when
   // standard error is that terminal.
-  m->tell_standard_error = [stdio_is_line = AsksForStdioLine(argc, argv), machine = m.get()](const std::string& text) {
+  m->tell_standard_error = [stdio_is_line, machine](const std::string& text) {
     if (machine->console && machine->console->OnTerminal(STDERR_FILENO)) return;
     const std::vector<int> line_fds = machine->line ? machine->line->Descriptors() : std::vector<int>{};
-    LineDevices line = LineDevices::ForThisRun(stdio_is_line || (line_fds.empty() && machine->stdio_may_be_line),
-                                               ProcessEnvironment());
-    for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
-    TellStandardError(text, line);
+    Say(text, LineOfThisRun(stdio_is_line || (line_fds.empty() && machine->stdio_may_be_line), line_fds));
   };
   m->opener = MakeRealLineOpener();
   m->line = MakeNullLine();

@@ -1,7 +1,9 @@
 // The command interpreter the sysop leaves to with F5.
 #include "platform/shell.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +31,7 @@ class RealShell final : public Shell {
   void Run(Console& console) override {
     // Without a sysop at a terminal there is nobody to hand it to, and the
     // door's own standard streams may be the caller's connection.
-    if (!console.Present()) return;
+    if (!console.Present() || console.RunShellElsewhere()) return;
     console.Suspend();
     struct Resume {
       Console& c;
@@ -42,6 +44,44 @@ class RealShell final : public Shell {
 }  // namespace
 
 std::unique_ptr<Shell> MakeRealShell() { return std::make_unique<RealShell>(); }
+
+namespace {
+
+// In the child, between fork and exec: the interpreter starts as a program
+// normally does: no signal ignored (the door ignores SIGPIPE and handles
+// SIGHUP, SIGTERM itself), none blocked, and only its three standard streams
+// open (not the caller's line, which a program left running must not keep
+// open).
+[[noreturn]] void ExecInterpreter(char* const argv[], int terminal_fd) {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (terminal_fd >= 0) {
+    for (int fd = 0; fd <= 2; ++fd)
+      if (terminal_fd != fd && ::dup2(terminal_fd, fd) < 0) ::_exit(127);
+  }
+  if (::close_range(3, ~0U, 0) != 0)
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+  ::execvp(argv[0], argv);
+  ::_exit(127);
+}
+
+}  // namespace
+
+int StartCommandInterpreterOn(const std::string& terminal_path) {
+  const std::string program = Interpreter();
+  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid > 0 ? pid : -1;
+  // A session of its own, whose controlling terminal the opened one becomes.
+  ::setsid();
+  const int fd = ::open(terminal_path.c_str(), O_RDWR);
+  if (fd < 0) ::_exit(127);
+  ::ioctl(fd, TIOCSCTTY, 0);
+  ExecInterpreter(argv, fd);
+}
 
 int RunCommandInterpreter(int terminal_fd) {
   // Everything the child needs is made before the fork.
@@ -59,25 +99,7 @@ int RunCommandInterpreter(int terminal_fd) {
   sigaction(SIGQUIT, &ignore, &old_quit);
 
   pid_t pid = ::fork();
-  if (pid == 0) {
-    // The interpreter starts as a program normally does: no signal ignored
-    // (the door ignores SIGPIPE and handles SIGHUP, SIGTERM itself), none
-    // blocked, and only its three standard streams open (not the caller's
-    // line, which a program left running must not keep open).
-    for (int sig = 1; sig < NSIG; ++sig)
-      if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (terminal_fd >= 0) {
-      for (int fd = 0; fd <= 2; ++fd)
-        if (terminal_fd != fd && ::dup2(terminal_fd, fd) < 0) ::_exit(127);
-    }
-    if (::close_range(3, ~0U, 0) != 0)
-      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    ::execvp(argv[0], argv);
-    ::_exit(127);
-  }
+  if (pid == 0) ExecInterpreter(argv, terminal_fd);
 
   int result = -1;
   if (pid > 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace pf {
 
@@ -26,5 +27,11 @@ std::unique_ptr<Shell> MakeRealShell();
 // signal ended it, 127 when it could not be run, -1 when no process could
 // be started.
 int RunCommandInterpreter(int terminal_fd);
+
+// Starts the same interpreter without waiting for it, on the terminal at
+// terminal_path (a pty the door relays to an attached console), as the
+// leader of a session of its own whose controlling terminal that is. The
+// child's pid, or -1 when none could be started.
+int StartCommandInterpreterOn(const std::string& terminal_path);
 
 }  // namespace pf

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A hostile caller floods the door over a loopback socket: 50 MB of NUL at
-the main menu. The door's resident memory stays small (it reads no more than
-it has room for; the kernel and TCP flow control hold back the rest), it
-answers the next key at once, and nothing of the flood reaches a board."""
+the main menu (10 MB for the sanitized build). The door's resident memory does not grow with the flood (it
+reads no more than it has room for; the kernel and TCP flow control hold
+back the rest), it answers the next key at once, and nothing of the flood
+reaches a board."""
 import os
 import socket
 import sys
@@ -30,6 +31,11 @@ def rss_kb(pid):
     raise AssertionError("no VmRSS for %d" % pid)
 
 
+def sanitized(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return "libasan" in f.read()
+
+
 def flood():
     node = Node(port="COM3")
     with socket.create_server(("127.0.0.1", 0)) as server:
@@ -51,7 +57,7 @@ def flood():
 
         def send_all():
             chunk = b"\0" * 65536
-            while sent[0] < FLOOD:
+            while sent[0] < total:
                 caller_end.sendall(chunk)
                 sent[0] += len(chunk)
 

@@ -12,6 +12,7 @@
 #include "line_fixture.h"
 #include "platform/files.h"
 #include "platform/line.h"
+#include "platform/node_facts.h"
 #include "platform/telnet.h"
 
 namespace pf {
@@ -43,6 +44,10 @@ TEST_F(LineTelnet, OffersCharacterModeAtOnceAndDoublesIacOnTheWayOut) {
             "b\r\n");
   EXPECT_EQ(line->Descriptors(), (std::vector<int>{sp.door(), sp.door()}));
   EXPECT_EQ(line->PollFd(), sp.door());
+  // What tackwall --nodes calls the line: telnet, where the same socket
+  // plain is a socket.
+  EXPECT_EQ(LineKind(*line), "telnet");
+  EXPECT_EQ(LineKind(*OpenPort(2, "fd:" + std::to_string(sp.door())).line), "socket");
 }
 
 TEST_F(LineTelnet, OnlyTheCallersBytesComeInAndTheNegotiationIsAnswered) {

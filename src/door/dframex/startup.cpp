@@ -114,6 +114,7 @@ void DoorOpenLine(DoorSession& s) {
   s.LineOpened = true;
   // The sysop console is chosen once the line is known, and never on it.
   s.m.ChooseConsole();
+  DoorServeScreen(s);
   if (IsOn(s.UseFossil)) {
     s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
     if (s.FossilStatus != kFossilSignature) {
@@ -205,6 +206,7 @@ void DoorStartup(DoorSession& s) {
   s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
   if (IsOn(s.LocalMode)) {
     s.m.ChooseConsole();  // no line: nothing the console could be
+    DoorServeScreen(s);
     return;
   }
   DoorOpenLine(s);

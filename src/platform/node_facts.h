@@ -1,0 +1,30 @@
+// What a running door tells `tackwall --nodes` about its session. The door
+// kit fills it in; the attach socket carries it as name=value lines.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/line.h"
+
+namespace pf {
+
+struct NodeFacts {
+  int node = 0;
+  long pid = 0;
+  std::string caller;  // code page 437, as the drop file gave it
+  int minutes_left = 0;
+  int idle_seconds = 0;
+  std::string doing;  // starting, menu, viewing, writing, erasing, reading, chat, shell
+  std::string line;   // local, pty, tty, socket, pipe, file; "stdio " before it for /FD
+};
+
+std::string EncodeFacts(const NodeFacts& facts);
+std::optional<NodeFacts> DecodeFacts(std::string_view text);
+
+// What the line's descriptor is: pty, tty, socket, pipe or file; "none"
+// without one.
+std::string LineKind(const Line& line);
+
+}  // namespace pf

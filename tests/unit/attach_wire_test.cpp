@@ -1,0 +1,212 @@
+// The attach socket's messages: framing, the hello, the screen, the keys,
+// the facts of --nodes, and the names of the sockets.
+#include "platform/attach_wire.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/attach_link.h"
+#include "platform/console.h"
+#include "platform/node_facts.h"
+#include "platform/run_dir.h"
+
+namespace pf {
+namespace {
+
+using wire::Type;
+
+TEST(AttachWire, MessagesComeOutWholeHoweverTheBytesArrive) {
+  std::string bytes;
+  const std::vector<std::pair<Type, std::string>> sent = {
+      {Type::kKey, std::string("\0H", 2)},
+      {Type::kShellBegin, ""},
+      {Type::kOutput, std::string(wire::kMaxPayload, 'x')},
+      {Type::kInput, "ls\r"},
+  };
+  for (const auto& [type, payload] : sent) wire::Append(bytes, type, payload);
+  EXPECT_EQ(bytes.substr(0, 5), std::string("K\0\2\0H", 5));  // type, length high byte first, payload
+
+  for (size_t piece : {size_t{1}, size_t{7}, bytes.size()}) {
+    SCOPED_TRACE(piece);
+    wire::Reader reader;
+    std::vector<std::pair<Type, std::string>> got;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      ASSERT_TRUE(reader.Push(std::string_view(bytes).substr(at, piece)));
+      while (auto m = reader.Next()) got.emplace_back(m->type, m->payload);
+      EXPECT_LT(reader.Held(), wire::kMaxPayload + 3 + piece);
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(reader.Held(), 0u);
+  }
+}
+
+TEST(AttachWire, APeerThatSendsWhatIsNoMessageIsFoundOutAtItsHeader) {
+  const std::vector<std::string> broken = {
+      std::string("Z\0\0", 3),      // no such type
+      std::string("K\x20\x01", 3),  // 8193 bytes: longer than any message
+  };
+  for (const std::string& b : broken) {
+    wire::Reader reader;
+    std::string good;
+    wire::Append(good, Type::kKey, "a");
+    EXPECT_FALSE(reader.Push(good + b));
+    EXPECT_TRUE(reader.Broken());
+    EXPECT_FALSE(reader.Next());  // not even the good one before it: the connection is closed
+    EXPECT_FALSE(reader.Push(good));
+  }
+}
+
+TEST(AttachWire, HelloCarriesTheModeAndTheTerminalSize) {
+  const std::string bytes = wire::EncodeHello({.mode = wire::kQuery, .rows = 50, .cols = 132});
+  EXPECT_EQ(bytes, std::string("\x01Q\0\x32\0\x84", 6));
+  auto h = wire::DecodeHello(bytes);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->mode, wire::kQuery);
+  EXPECT_EQ(h->rows, 50);
+  EXPECT_EQ(h->cols, 132);
+  EXPECT_FALSE(wire::DecodeHello(std::string("\x01X\0\x19\0\x50", 6)));  // no such mode
+  EXPECT_FALSE(wire::DecodeHello("\x01"));
+  int rows = 0, cols = 0;
+  EXPECT_TRUE(wire::DecodeSize(wire::EncodeSize(24, 80), rows, cols));
+  EXPECT_EQ(rows * 1000 + cols, 24080);
+  EXPECT_FALSE(wire::DecodeSize("abc", rows, cols));
+}
+
+TEST(AttachWire, TheScreenArrivesCellForCellWithItsCursor) {
+  LocalScreen door;
+  door.SetColour(14, 4);
+  door.Write("\x1b[24;1Hnode 1 \x1b[5;31;47mblink");
+  door.PutCell(25, 80, Cell{0xDB, 0x9F});
+  door.PutCell(1, 1, Cell{0x00, 0x87});
+  door.SetCursor(17, 51);
+  door.ShowCursor(false);
+  const std::string payload = wire::EncodeScreen(door);
+  ASSERT_EQ(payload.size(), wire::kScreenPayload);
+
+  LocalScreen console;
+  ASSERT_TRUE(wire::DecodeScreen(payload, console));
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(console.At(r, c), door.At(r, c)) << r << "," << c;
+  EXPECT_EQ(console.CursorRow(), 17);
+  EXPECT_EQ(console.CursorCol(), 51);
+  EXPECT_FALSE(console.CursorVisible());
+  // The same screen again changes nothing the console would repaint.
+  const uint64_t gen = console.Generation();
+  ASSERT_TRUE(wire::DecodeScreen(payload, console));
+  EXPECT_EQ(console.Generation(), gen);
+  EXPECT_FALSE(wire::DecodeScreen(payload.substr(1), console));
+}
+
+TEST(AttachWire, KeysAreWhatTheDoorsOwnConsoleGives) {
+  struct Case {
+    std::string key;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a", true},
+      {"\r", true},
+      {KeyString(key::kF10), true},
+      {KeyString(key::kUp), true},
+      {std::string("\0", 1), true},  // one character, as the console may give it
+      {"", false},
+      {"ab", false},
+      {std::string("\0\0", 2), false},
+      {std::string("\0Hx", 3), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wire::ValidKey(c.key), c.valid) << c.key.size();
+}
+
+TEST(NodeFacts, GoAsLinesAndComeBackWithNoControlByte) {
+  NodeFacts f{.node = 3,
+              .pid = 4242,
+              .caller = "JANE\x1b[2J\nCALLER\x81",
+              .minutes_left = 65,
+              .idle_seconds = 12,
+              .doing = "chat",
+              .line = "stdio socket"};
+  const std::string text = EncodeFacts(f);
+  EXPECT_EQ(text,
+            "node=3\npid=4242\ncaller=JANE [2J CALLER\x81\nminutes_left=65\nidle_seconds=12\ndoing=chat\n"
+            "line=stdio socket\n");
+  auto back = DecodeFacts(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->node, 3);
+  EXPECT_EQ(back->pid, 4242);
+  EXPECT_EQ(back->caller, "JANE [2J CALLER\x81");
+  EXPECT_EQ(back->minutes_left, 65);
+  EXPECT_EQ(back->idle_seconds, 12);
+  EXPECT_EQ(back->doing, "chat");
+  EXPECT_EQ(back->line, "stdio socket");
+  EXPECT_FALSE(DecodeFacts(""));
+  EXPECT_FALSE(DecodeFacts("nothing here"));
+}
+
+TEST(NodeTable, OneLineANodeWithinEightyColumnsTheCallerAsThePcShowedIt) {
+  const std::vector<NodeEntry> nodes = {
+      {"node3.sock",
+       NodeFacts{.node = 3,
+                 .caller = "JANE \x01\x1b[2J",
+                 .minutes_left = 65,
+                 .idle_seconds = 12,
+                 .doing = "chat",
+                 .line = "stdio socket"},
+       ""},
+      {"node12-2.sock",
+       NodeFacts{.node = 12,
+                 .caller = std::string(30, 'X'),
+                 .minutes_left = 1000,
+                 .idle_seconds = 30000,
+                 .doing = "starting",
+                 .line = "pty"},
+       ""},
+      {"node4.sock", std::nullopt, "not answering"},
+  };
+  EXPECT_EQ(NodeTable(nodes),
+            "Node  Caller                Left  Idle  Doing    Line         Socket\n"
+            "   3  JANE \u263a\u2190[2J             65m   12s  chat     stdio socket node3.sock\n"
+            "  12  XXXXXXXXXXXXXXXXXXXX 1000m 30000s  starting pty          node12-2.sock\n"
+            "   4  (not answering)  node4.sock\n");
+  const std::string numbered = NodeTable({nodes[0]}, true);
+  EXPECT_EQ(numbered.substr(numbered.find('\n') + 1, 12), "1)     3  JA");
+}
+
+TEST(SocketNames, NameTheNodeAndTheDoorsThatShareItsNumber) {
+  EXPECT_EQ(SocketName(3), "node3.sock");
+  EXPECT_EQ(SocketName(3, 2), "node3-2.sock");
+  EXPECT_EQ(SocketName(-1), "node0.sock");
+  struct Case {
+    std::string name;
+    int node, k;  // node -1: not a socket's name
+  };
+  const Case cases[] = {
+      {"node3.sock", 3, 1},   {"node12-4.sock", 12, 4},  {"node0.sock", 0, 1},  {"node3-1.sock", -1, 0},
+      {"node.sock", -1, 0},   {"node3.sock.tmp", -1, 0}, {"nodex.sock", -1, 0}, {"node3-.sock", -1, 0},
+      {"xnode3.sock", -1, 0}, {"node-3.sock", -1, 0},
+  };
+  for (const Case& c : cases) {
+    auto nk = ParseSocketName(c.name);
+    EXPECT_EQ(nk.has_value(), c.node >= 0) << c.name;
+    if (nk && c.node >= 0) {
+      EXPECT_EQ(*nk, std::make_pair(c.node, c.k)) << c.name;
+    }
+  }
+}
+
+TEST(RunDirPath, TackwallRunElseTheRuntimeDirectoryElseTmp) {
+  struct Case {
+    std::string run, xdg, path;
+  };
+  const Case cases[] = {
+      {"/srv/bbs/run", "/run/user/1000", "/srv/bbs/run"},
+      {"", "/run/user/1000", "/run/user/1000/tackwall"},
+      {"", "", "/tmp/tackwall-1000"},
+  };
+  for (const Case& c : cases) {
+    auto env = [&](const std::string& name) {
+      return name == "TACKWALL_RUN" ? c.run : name == "XDG_RUNTIME_DIR" ? c.xdg : std::string();
+    };
+    EXPECT_EQ(RunDirPath(env, 1000), c.path);
+  }
+}
+
+}  // namespace
+}  // namespace pf
