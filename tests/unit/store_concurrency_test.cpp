@@ -104,6 +104,18 @@ int NodeSession(const fs::path& dir, const std::string& user, int node, int star
   return 0;
 }
 
+// One node process a caller, each waiting for the start pipe to close.
+std::vector<pid_t> SpawnNodes(const fs::path& dir, const std::vector<std::string>& users, const int (&start)[2]) {
+  std::vector<pid_t> nodes;
+  for (size_t i = 0; i < users.size(); ++i) {
+    nodes.push_back(Spawn([&, i] {
+      close(start[1]);
+      return NodeSession(dir, users[i], static_cast<int>(i), start[0]);
+    }));
+  }
+  return nodes;
+}
+
 // The wall the nodes left: whole records, as many as they saved less what
 // they erased, numbered by position, none twice, each board its node's
 // caller's (line 7 names the node). Counts each owner's boards.
@@ -137,14 +149,8 @@ TEST(StoreNodesTest, TenProcessesShareOneDataDirectory) {
 
   int start[2];
   ASSERT_EQ(pipe(start), 0);
-  std::vector<pid_t> nodes;
-  for (size_t i = 0; i < users.size(); ++i) {
-    nodes.push_back(Spawn([&, i] {
-      close(start[1]);
-      return NodeSession(dir, users[i], static_cast<int>(i), start[0]);
-    }));
-    ASSERT_GT(nodes.back(), 0);
-  }
+  const std::vector<pid_t> nodes = SpawnNodes(dir, users, start);
+  for (pid_t node : nodes) ASSERT_GT(node, 0);
   close(start[0]);
   close(start[1]);  // every node starts now
   for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(ExitCode(nodes[i]), 0) << users[i];
@@ -267,14 +273,8 @@ TEST(StoreNodesTest, TheSysopsToolErasesWhileEightNodesWriteAndErase) {
 
   int start[2];
   ASSERT_EQ(pipe(start), 0);
-  std::vector<pid_t> nodes;
-  for (size_t i = 0; i < users.size(); ++i) {
-    nodes.push_back(Spawn([&, i] {
-      close(start[1]);
-      return NodeSession(dir, users[i], static_cast<int>(i), start[0]);
-    }));
-    ASSERT_GT(nodes.back(), 0);
-  }
+  const std::vector<pid_t> nodes = SpawnNodes(dir, users, start);
+  for (pid_t node : nodes) ASSERT_GT(node, 0);
   const pid_t tool = Spawn([&] {
     close(start[1]);
     return SysopTool(dir, start[0]);
