@@ -269,13 +269,23 @@ void CompactBoards(BoardAppState& a) {
   CompactLocked(a);
 }
 
+namespace {
+
+// Under the lock: the board file without the record at `position`, when that
+// is still the one listed; false, and nothing written, when not.
+bool EraseListedLocked(BoardAppState& a, const std::string& boards, int count, int position, std::string_view listed) {
+  if (!StillListed(boards, count, position, listed)) return false;
+  ReplaceBoards(a, LiveRecords(boards, count, {position}));
+  return true;
+}
+
+}  // namespace
+
 bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed) {
   StoreLock lock(a);
   int count = 0;
   const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
-  if (!StillListed(boards, count, position, listed) || IsDeleted(listed)) return false;
-  ReplaceBoards(a, LiveRecords(boards, count, {position}));
-  return true;
+  return !IsDeleted(listed) && EraseListedLocked(a, boards, count, position, listed);
 }
 
 bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed) {
@@ -283,8 +293,7 @@ bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_v
   int count = 0;
   const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
   const std::string key = NameKey(a.CallerBoardName);
-  if (!StillListed(boards, count, position, listed) || !Owns(key, listed)) return false;
-  ReplaceBoards(a, LiveRecords(boards, count, {position}));
+  if (!Owns(key, listed) || !EraseListedLocked(a, boards, count, position, listed)) return false;
   a.OwnBoardCount = Int16Saturated(CountOwned(boards, count, key) - 1);
   SaveCallerLocked(a, s);
   return true;

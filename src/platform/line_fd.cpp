@@ -335,7 +335,7 @@ void FdLine::HangUp() {
   if (hung_up_) return;
   hung_up_ = true;
   // What the kernel still holds arrived before the hang-up: keep it readable.
-  while (rfd_ >= 0 && in_.size() - pos_ < kMaxBuffered) {
+  while (rfd_ >= 0 && Unread() < kMaxBuffered) {
     pollfd p{rfd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN) || ReadOnce() != Got::kBytes) break;
   }

@@ -8,7 +8,7 @@ void Machine::ChooseConsole() {
   if (!open_console) return;
   const bool first = !console_chosen_;
   console_chosen_ = true;
-  std::unique_ptr<Console> chosen = open_console(line ? line->Descriptors() : std::vector<int>{});
+  std::unique_ptr<Console> chosen = open_console(LineDescriptors());
   if (!chosen) return;
   if (console) console->Close();
   console = std::move(chosen);
@@ -26,7 +26,7 @@ void Machine::End() {
 
 void Machine::ServeScreen(int node) {
   if (!serve_screen) return;
-  serve_screen(node, line ? line->Descriptors() : std::vector<int>{});
+  serve_screen(node, LineDescriptors());
   serve_screen = nullptr;  // once
 }
 
@@ -47,8 +47,7 @@ void Machine::WaitForInput(int ms) {
   // about to wait.
   auto input_to_take = [&] { return line && !line->OutputHeld() && line->Pending(); };
   if (input_to_take() || (console && console->Pending())) return;
-  if (line) line->FlushOutput();
-  NoteOutputProgress();
+  FlushLine();
   if (input_to_take()) return;  // what went out has made room to answer again
   // The hang-up signal's pipe stays readable once signalled; the door ends
   // on that signal, whatever line it has, so the wait watches it always.
@@ -61,8 +60,7 @@ void Machine::WaitForInput(int ms) {
   std::array<int, 1> write_fds{write_fd};
   clock->Block(ms, fds, write_fds);
   if (console) console->Service();
-  if (line) line->FlushOutput();
-  NoteOutputProgress();
+  FlushLine();
 }
 
 void Machine::WaitSeconds(int n, bool until_key) {
@@ -70,9 +68,7 @@ void Machine::WaitSeconds(int n, bool until_key) {
   Paint();
   int64_t end = clock->MonotonicMs() + TicksToMs(static_cast<int64_t>(n) * 18);
   for (;;) {
-    // Queued output goes out while the door waits.
-    if (line) line->FlushOutput();
-    NoteOutputProgress();
+    FlushLine();  // queued output goes out while the door waits
     int64_t left = end - clock->MonotonicMs();
     if (left <= 0) return;
     std::array<int, 1> write_fds{line ? line->WriteFd() : -1};
@@ -114,6 +110,13 @@ void Machine::DrainOutput(int stuck_ms) {
     clock->Block(static_cast<int>(stuck_ms - (now - last_progress)), fds, write_fds);
     if (console) console->Service();
   }
+}
+
+std::vector<int> Machine::LineDescriptors() const { return line ? line->Descriptors() : std::vector<int>{}; }
+
+void Machine::FlushLine() {
+  if (line) line->FlushOutput();
+  NoteOutputProgress();
 }
 
 void Machine::NoteOutputProgress() {

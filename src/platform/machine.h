@@ -89,7 +89,13 @@ struct Machine {
   // the waits above saw it (0 while nothing waits).
   int OutputStuckSeconds() const;
 
+  // The open line's descriptors; none without a line.
+  std::vector<int> LineDescriptors() const;
+
  private:
+  // Hands the line's queue what the kernel takes now, and notes whether the
+  // peer took any.
+  void FlushLine();
   void NoteOutputProgress();
   uint64_t painted_ = 0;
   int64_t stuck_since_ = -1;

@@ -42,9 +42,11 @@ bool AsksForStdioLine(int argc, char** argv) {
 }
 
 // Every device the caller's line is or may be in this run, with the open
-// line's descriptors.
-LineDevices LineOfThisRun(bool stdio_is_line, const std::vector<int>& line_fds) {
-  LineDevices line = LineDevices::ForThisRun(stdio_is_line, ProcessEnvironment());
+// line's descriptors. Until a line is open, standard I/O counts as the
+// line's also when the drop file may yet choose it.
+LineDevices LineOfThisRun(bool stdio_is_line, const Machine& machine, const std::vector<int>& line_fds) {
+  const bool stdio = stdio_is_line || (line_fds.empty() && machine.stdio_may_be_line);
+  LineDevices line = LineDevices::ForThisRun(stdio, ProcessEnvironment());
   for (int fd : line_fds) line.AddFd(fd, "the line's descriptor " + std::to_string(fd));
   return line;
 }
@@ -66,10 +68,10 @@ class ConsoleOpener {
       : console_env_(console_env ? console_env : ""), stdio_is_line_(stdio_is_line), machine_(machine) {}
 
   std::unique_ptr<Console> operator()(const std::vector<int>& line_fds) {
-    const bool stdio = stdio_is_line_ || (line_fds.empty() && machine_.stdio_may_be_line);
-    const LineDevices line = LineOfThisRun(stdio, line_fds);
+    if (chosen_ && !device_) return nullptr;  // headless already: nothing to compare at a re-opening
+    const LineDevices line = LineOfThisRun(stdio_is_line_, machine_, line_fds);
     if (chosen_) {
-      if (!device_ || !line.Contains(*device_)) return nullptr;
+      if (!line.Contains(*device_)) return nullptr;
       const std::string name = line.NameOf(*device_);
       device_.reset();
       Say("tackwall: the sysop console is the caller's line (" + name + "); running without a sysop console", line);
@@ -123,13 +125,13 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
   };
   Machine* machine = m.get();
   m->serve_screen = [console, machine, stdio_is_line](int node, const std::vector<int>& line_fds) {
-    const bool stdio = stdio_is_line || (line_fds.empty() && machine->stdio_may_be_line);
     std::string why;
     const std::string path = RunDirPath(machine->getenv, geteuid());
     std::optional<RunDir> dir = RunDir::ForDoor(path, why);
     std::unique_ptr<AttachServer> server = dir ? AttachServer::Listen(std::move(*dir), node, why) : nullptr;
     if (!server) {
-      Say("tackwall: not serving the screen to attached consoles: " + why, LineOfThisRun(stdio, line_fds));
+      Say("tackwall: not serving the screen to attached consoles: " + why,
+          LineOfThisRun(stdio_is_line, *machine, line_fds));
       return;
     }
     server->describe = [machine] { return machine->describe ? machine->describe() : NodeFacts{}; };
@@ -140,8 +142,7 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
   // standard error is that terminal.
   m->tell_standard_error = [stdio_is_line, machine](const std::string& text) {
     if (machine->console && machine->console->OnTerminal(STDERR_FILENO)) return;
-    const std::vector<int> line_fds = machine->line ? machine->line->Descriptors() : std::vector<int>{};
-    Say(text, LineOfThisRun(stdio_is_line || (line_fds.empty() && machine->stdio_may_be_line), line_fds));
+    Say(text, LineOfThisRun(stdio_is_line, *machine, machine->LineDescriptors()));
   };
   m->opener = MakeRealLineOpener();
   m->line = MakeNullLine();

@@ -1,5 +1,6 @@
 #include "support/attached.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +55,11 @@ bool AttachedEnd::Read() {
     }
   }
   return open_;
+}
+
+bool AttachedEnd::Await(int ms) {
+  pollfd p{fd_, POLLIN, 0};
+  return open_ && fd_ >= 0 && poll(&p, 1, ms) > 0;
 }
 
 std::vector<std::string> AttachedEnd::All(pf::wire::Type type) const {

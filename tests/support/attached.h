@@ -32,6 +32,9 @@ class AttachedEnd {
   // Takes what has arrived (never waits); false once the door has closed
   // the connection.
   bool Read();
+  // Waits (at most ms) until something more has come or the door has
+  // closed the connection; false when nothing came in that time.
+  bool Await(int ms);
   const std::vector<pf::wire::Message>& Received() const { return received_; }
   // The payloads of every message of a type, in order.
   std::vector<std::string> All(pf::wire::Type type) const;

@@ -95,7 +95,8 @@ TEST_F(AttachShell, OtherConsolesAreServedMeanwhileAndTheirKeysGoNowhere) {
   query.Hello(wire::kQuery);
   std::thread watcher([&] {
     // Answered while the shell runs: the query says so.
-    for (int i = 0; i < 500 && query.Read(); ++i) usleep(10000);
+    while (query.Read() && query.Await(5000)) {
+    }
     std::ofstream(mark) << "";
   });
   ASSERT_TRUE(server_.RunShell(id));
@@ -116,9 +117,7 @@ TEST_F(AttachShell, AConsoleThatGoesAwayHangsTheShellUp) {
   AttachedEnd sysop(server_);
   const uint64_t id = Attach(sysop);
   std::thread leaves([&] {
-    for (int i = 0; i < 500 && Output(sysop).find("started") == std::string::npos; ++i) {
-      sysop.Read();
-      usleep(10000);
+    while (sysop.Read() && Output(sysop).find("started") == std::string::npos && sysop.Await(5000)) {
     }
     sysop.Close();
   });

@@ -18,12 +18,8 @@ namespace {
 // mm/dd/yy or mm/dd/yyyy, any separator: two digits, one character, two
 // digits, one character, then two or four digits.
 bool IsDropFileDate(std::string_view d) {
-  auto digits = [&](size_t at, size_t n) {
-    for (size_t i = at; i < at + n; ++i)
-      if (i >= d.size() || d[i] < '0' || d[i] > '9') return false;
-    return true;
-  };
-  return (d.size() == 8 || d.size() == 10) && digits(0, 2) && digits(3, 2) && digits(6, d.size() - 6);
+  return (d.size() == 8 || d.size() == 10) && IsDigits(d.substr(0, 2), 2) && IsDigits(d.substr(3, 2), 2) &&
+         IsDigits(d.substr(6), d.size() - 6);
 }
 
 int16_t FlagY(const std::string& line, int16_t yes) { return line == "Y" ? yes : 0; }
