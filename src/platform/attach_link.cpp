@@ -14,6 +14,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/printable.h"
 
 namespace pf {
 
@@ -179,18 +180,21 @@ std::string NodeTable(const std::vector<NodeEntry>& nodes, bool numbered) {
            Padded(std::move(doing), 8) + " " + Padded(std::move(line), 12) + " " + socket + "\n";
   };
   std::string out = row("", "Node", Padded("Caller", 20), "Left", "Idle", "Doing", "Line", "Socket");
+  // What a door said is shown, never acted on: the caller's name as its
+  // glyphs, every other word as printable text.
   int i = 0;
   for (const NodeEntry& e : nodes) {
     const std::string lead = std::to_string(++i) + ")";
+    const std::string socket = PrintableText(e.socket);
     if (!e.facts) {
       const int n = ParseSocketName(e.socket)->first;
-      out += (numbered ? Padded(lead, 4) : std::string()) + Padded(std::to_string(n), 4, true) + "  (" + e.trouble +
-             ")  " + e.socket + "\n";
+      out += (numbered ? Padded(lead, 4) : std::string()) + Padded(std::to_string(n), 4, true) + "  (" +
+             PrintableText(e.trouble) + ")  " + socket + "\n";
       continue;
     }
     const NodeFacts& f = *e.facts;
     out += row(lead, std::to_string(f.node), Shown(f.caller, 20), std::to_string(f.minutes_left) + "m",
-               std::to_string(f.idle_seconds) + "s", f.doing, f.line, e.socket);
+               std::to_string(f.idle_seconds) + "s", PrintableText(f.doing), PrintableText(f.line), socket);
   }
   return out;
 }
