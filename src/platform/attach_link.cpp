@@ -85,13 +85,14 @@ std::unique_ptr<DoorLink> DoorLink::Connect(const RunDir& dir, const std::string
     return nullptr;
   }
   // The sysop's keys, and in the shell everything typed, go to whoever
-  // listens here: only a door of this user's or root's is told them.
+  // listens here: only a door of the directory's owner, whose doors the
+  // directory holds, is told them (for root as for everyone).
   ucred peer{};
   socklen_t len = sizeof peer;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 ||
-      (peer.uid != geteuid() && peer.uid != 0 && geteuid() != 0)) {
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != dir.owner()) {
     close(fd);
-    why = dir.path() + "/" + name + " is served by another user (uid " + std::to_string(peer.uid) + "); not attaching";
+    why = dir.path() + "/" + name + " is served by another user (uid " + std::to_string(peer.uid) +
+          ") than the directory's (uid " + std::to_string(dir.owner()) + "); not attaching";
     return nullptr;
   }
   failure = Failure::kNone;
@@ -207,7 +208,7 @@ std::optional<RunDir> ConsoleRunDir(std::string& why, bool& missing) {
       },
       geteuid());
   missing = access(path.c_str(), F_OK) != 0 && errno == ENOENT;
-  return RunDir::ForConsole(path, why);
+  return RunDir::ForConsole(path, why, geteuid());
 }
 
 }  // namespace pf
