@@ -208,6 +208,7 @@ def attach_chat_shell_detach():
         os.unlink(node.path("rc"))
         term = attach_terminal(run, node)
         term.wait_for("JANE CALLER", row=24)
+        caller.stop()  # its reader is done with the line before the line goes
         line.close()
         assert door.wait_exit(5) == 0
         assert wait_file(node, "rc") == "rc=0\n"
