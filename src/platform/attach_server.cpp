@@ -164,8 +164,15 @@ void AttachServer::Service() {
 
 void AttachServer::CloseSilent() {
   const int64_t now = clock_.MonotonicMs();
-  for (auto& c : consoles_)
-    if (Waiting(*c) && c->hello_by <= now) c->dead = true;
+  for (size_t i = 0; i < consoles_.size(); ++i) {
+    Console& c = *consoles_[i];
+    if (!Waiting(c) || c.hello_by > now) continue;
+    // Silent is what has sent nothing by now, whether or not the door was
+    // free to read it in time (a door back from the shell on its own
+    // terminal).
+    Read(c);
+    if (Waiting(c)) c.dead = true;
+  }
 }
 
 int AttachServer::DueInMs() const {

@@ -333,6 +333,31 @@ TEST(AttachServer, ConnectionsThatSayNothingAreClosedAndNeverLockTheSysopOut) {
   EXPECT_EQ(server.Attached(), 2u);
 }
 
+// A door too busy to read (the shell on its own terminal) past the
+// connections' seconds: what they said meanwhile counts, however many
+// have something to be read at once.
+TEST(AttachServer, AHelloThatCameWhileTheDoorWasBusyCounts) {
+  FakeClock clock;
+  AttachServer server(clock, 1);
+  std::vector<std::unique_ptr<AttachedEnd>> attached, asking;
+  for (int i = 0; i < 8; ++i) {
+    attached.push_back(std::make_unique<AttachedEnd>(server));
+    attached.back()->Hello();
+  }
+  server.Service();
+  ASSERT_EQ(server.Attached(), 8u);
+  for (int i = 0; i < 28; ++i) asking.push_back(std::make_unique<AttachedEnd>(server));
+  clock.Advance(AttachServer::kHelloMs + 1000);
+  for (auto& a : attached) a->Key('x');
+  for (auto& q : asking) q->Hello(wire::kQuery);
+  server.Service();
+  for (auto& q : asking) {
+    EXPECT_FALSE(q->Read());
+    EXPECT_EQ(q->All(Type::kFacts).size(), 1u);
+  }
+  EXPECT_EQ(server.Attached(), 8u);
+}
+
 // A connection whose other end another user made: SO_PEERCRED names that
 // user whatever the directory allowed. The other end is made by a child
 // that has become nobody and hands it over.
