@@ -18,6 +18,7 @@
 
 #include "platform/attach_link.h"
 #include "platform/console.h"
+#include "platform/printable.h"
 
 namespace pf {
 
@@ -27,8 +28,9 @@ namespace {
 constexpr int kFirstScreenMs = 3000;
 constexpr char kDetachKey = 0x1D;  // Ctrl-]
 
+// Also what a door said (why it refused): as printable text only.
 int Fail(const std::string& text) {
-  std::fprintf(stderr, "tackwall: %s\n", text.c_str());
+  std::fprintf(stderr, "tackwall: %s\n", PrintableText(text).c_str());
   return 1;
 }
 
@@ -120,7 +122,7 @@ class Attachment {
     }
     if (shell_) tcsetattr(STDIN_FILENO, TCSANOW, &cooked_);
     console_.Close();
-    std::fprintf(stderr, "tackwall: %s\n", farewell_.c_str());
+    std::fprintf(stderr, "tackwall: %s\n", PrintableText(farewell_).c_str());
     return code_;
   }
 

@@ -14,6 +14,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/printable.h"
 
 namespace pf {
 
@@ -84,13 +85,14 @@ std::unique_ptr<DoorLink> DoorLink::Connect(const RunDir& dir, const std::string
     return nullptr;
   }
   // The sysop's keys, and in the shell everything typed, go to whoever
-  // listens here: only a door of this user's or root's is told them.
+  // listens here: only a door of the directory's owner, whose doors the
+  // directory holds, is told them (for root as for everyone).
   ucred peer{};
   socklen_t len = sizeof peer;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 ||
-      (peer.uid != geteuid() && peer.uid != 0 && geteuid() != 0)) {
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != dir.owner()) {
     close(fd);
-    why = dir.path() + "/" + name + " is served by another user (uid " + std::to_string(peer.uid) + "); not attaching";
+    why = dir.path() + "/" + name + " is served by another user (uid " + std::to_string(peer.uid) +
+          ") than the directory's (uid " + std::to_string(dir.owner()) + "); not attaching";
     return nullptr;
   }
   failure = Failure::kNone;
@@ -179,18 +181,21 @@ std::string NodeTable(const std::vector<NodeEntry>& nodes, bool numbered) {
            Padded(std::move(doing), 8) + " " + Padded(std::move(line), 12) + " " + socket + "\n";
   };
   std::string out = row("", "Node", Padded("Caller", 20), "Left", "Idle", "Doing", "Line", "Socket");
+  // What a door said is shown, never acted on: the caller's name as its
+  // glyphs, every other word as printable text.
   int i = 0;
   for (const NodeEntry& e : nodes) {
     const std::string lead = std::to_string(++i) + ")";
+    const std::string socket = PrintableText(e.socket);
     if (!e.facts) {
       const int n = ParseSocketName(e.socket)->first;
-      out += (numbered ? Padded(lead, 4) : std::string()) + Padded(std::to_string(n), 4, true) + "  (" + e.trouble +
-             ")  " + e.socket + "\n";
+      out += (numbered ? Padded(lead, 4) : std::string()) + Padded(std::to_string(n), 4, true) + "  (" +
+             PrintableText(e.trouble) + ")  " + socket + "\n";
       continue;
     }
     const NodeFacts& f = *e.facts;
     out += row(lead, std::to_string(f.node), Shown(f.caller, 20), std::to_string(f.minutes_left) + "m",
-               std::to_string(f.idle_seconds) + "s", f.doing, f.line, e.socket);
+               std::to_string(f.idle_seconds) + "s", PrintableText(f.doing), PrintableText(f.line), socket);
   }
   return out;
 }
@@ -203,7 +208,7 @@ std::optional<RunDir> ConsoleRunDir(std::string& why, bool& missing) {
       },
       geteuid());
   missing = access(path.c_str(), F_OK) != 0 && errno == ENOENT;
-  return RunDir::ForConsole(path, why);
+  return RunDir::ForConsole(path, why, geteuid());
 }
 
 }  // namespace pf

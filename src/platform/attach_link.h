@@ -20,7 +20,7 @@ class DoorLink {
   enum class Failure { kNone, kStale, kOther };
 
   // Connects to the socket name in dir. The door at the other end must run
-  // as this user or as root (root trusts any): otherwise nothing, and why.
+  // as the directory's owner: otherwise nothing, and why.
   static std::unique_ptr<DoorLink> Connect(const RunDir& dir, const std::string& name, std::string& why,
                                            Failure& failure);
   ~DoorLink();

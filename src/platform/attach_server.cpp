@@ -36,12 +36,12 @@ Probe ProbeSocket(const RunDir& dir, const std::string& name) {
 
 }  // namespace
 
-AttachServer::AttachServer(int node) : node_(node), epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+AttachServer::AttachServer(Clock& clock, int node) : clock_(clock), node_(node), epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
 
 AttachServer::~AttachServer() { Close(); }
 
-std::unique_ptr<AttachServer> AttachServer::Listen(RunDir dir, int node, std::string& why) {
-  auto server = std::make_unique<AttachServer>(node);
+std::unique_ptr<AttachServer> AttachServer::Listen(RunDir dir, int node, Clock& clock, std::string& why) {
+  auto server = std::make_unique<AttachServer>(clock, node);
   if (server->epoll_ < 0) {
     why = std::string("no epoll: ") + std::strerror(errno);
     return nullptr;
@@ -158,7 +158,29 @@ void AttachServer::Service() {
     if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) Read(*c);
     if (!c->dead && (events[i].events & EPOLLOUT)) Flush(*c);
   }
+  CloseSilent();
   Reap();
+}
+
+void AttachServer::CloseSilent() {
+  const int64_t now = clock_.MonotonicMs();
+  for (size_t i = 0; i < consoles_.size(); ++i) {
+    Console& c = *consoles_[i];
+    if (!Waiting(c) || c.hello_by > now) continue;
+    // Silent is what has sent nothing by now, whether or not the door was
+    // free to read it in time (a door back from the shell on its own
+    // terminal).
+    Read(c);
+    if (Waiting(c)) c.dead = true;
+  }
+}
+
+int AttachServer::DueInMs() const {
+  int64_t first = -1;
+  for (const auto& c : consoles_)
+    if (Waiting(*c) && (first < 0 || c->hello_by < first)) first = c->hello_by;
+  if (first < 0) return -1;
+  return static_cast<int>(std::clamp<int64_t>(first - clock_.MonotonicMs(), 0, kHelloMs));
 }
 
 void AttachServer::Accept() {
@@ -175,6 +197,7 @@ void AttachServer::Adopt(int fd) {
   auto c = std::make_unique<Console>();
   c->fd = fd;
   c->id = next_id_++;
+  c->hello_by = clock_.MonotonicMs() + kHelloMs;
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u64 = c->id;
@@ -188,8 +211,14 @@ void AttachServer::Adopt(int fd) {
   const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0;
   if (!known || (peer.uid != geteuid() && peer.uid != 0)) {
     Refuse(added, "node " + std::to_string(node_) + " may be attached to only by the user it runs as and by root");
-  } else if (consoles_.size() > kMaxConsoles) {
-    Refuse(added, "node " + std::to_string(node_) + " has as many consoles attached as it serves");
+    return;
+  }
+  // Connections that say nothing wait apart from the consoles served, and
+  // only so many: the one silent longest makes room for this one.
+  if (static_cast<size_t>(std::count_if(consoles_.begin(), consoles_.end(),
+                                        [this](const auto& k) { return Waiting(*k); })) > kMaxWaiting) {
+    auto oldest = std::find_if(consoles_.begin(), consoles_.end(), [this](const auto& k) { return Waiting(*k); });
+    (*oldest)->dead = true;
   }
 }
 
@@ -226,6 +255,10 @@ void AttachServer::Handle(Console& c, const wire::Message& m) {
     const std::optional<wire::Hello> hello = m.type == wire::Type::kHello ? wire::DecodeHello(m.payload) : std::nullopt;
     if (!hello) {
       c.dead = true;
+      return;
+    }
+    if (hello->mode != wire::kQuery && Attached() >= kMaxConsoles) {
+      Refuse(c, "node " + std::to_string(node_) + " has as many consoles attached as it serves");
       return;
     }
     if (hello->mode == wire::kQuery) {

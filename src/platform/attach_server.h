@@ -7,7 +7,9 @@
 // read misses the screens between, and gets the latest whole screen once
 // it reads again. Keys are held up to a bound, beyond which they are
 // dropped. Every connection's peer is checked (SO_PEERCRED): only the
-// door's own user and root are served.
+// door's own user and root are served. A connection has a few seconds to
+// say hello, and those that have not yet said it are held apart from the
+// consoles served: silent ones never take a console's place.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/attach_wire.h"
+#include "platform/clock.h"
 #include "platform/node_facts.h"
 #include "platform/run_dir.h"
 #include "platform/screen.h"
@@ -31,6 +34,11 @@ class AttachServer {
  public:
   // Most consoles served at once; the next is refused.
   static constexpr size_t kMaxConsoles = 16;
+  // How long a connection has to say hello; then it is closed.
+  static constexpr int kHelloMs = 5000;
+  // Most connections held at once that have not said hello yet; one more
+  // closes the one that has been silent longest.
+  static constexpr size_t kMaxWaiting = 32;
   // Most keys held for the door; more are dropped.
   static constexpr size_t kMaxKeys = 256;
   // Most output held for one console beyond a screen (shell output).
@@ -39,9 +47,10 @@ class AttachServer {
   // Serves node's screen on a socket in dir: node<N>.sock, a stale one left
   // by a killed door replaced, or, while a running door has that name,
   // node<N>-2.sock and so on. Null, with why, when no socket can be made.
-  static std::unique_ptr<AttachServer> Listen(RunDir dir, int node, std::string& why);
+  // The clock (the machine's) times the hellos.
+  static std::unique_ptr<AttachServer> Listen(RunDir dir, int node, Clock& clock, std::string& why);
   // A server without a socket of its own: connections come through Adopt.
-  explicit AttachServer(int node = 0);
+  explicit AttachServer(Clock& clock, int node = 0);
   ~AttachServer();
   AttachServer(const AttachServer&) = delete;
   AttachServer& operator=(const AttachServer&) = delete;
@@ -51,8 +60,13 @@ class AttachServer {
 
   // Ready when a console connects, sends or can take held output.
   int PollFd() const { return epoll_; }
-  // Does what is ready now; never blocks.
+  // Does what is ready now, and closes the connections whose time to say
+  // hello is up; never blocks.
   void Service();
+  // How long until Service has to close a connection that is still silent,
+  // 0 when it has one to close now; -1 while none waits for its hello (the
+  // door's waits need not wake for the server then).
+  int DueInMs() const;
   // The local screen as it is now, for every attached console.
   void Publish(const LocalScreen& screen);
   // A connection, as accept gives it; its peer is checked here.
@@ -92,6 +106,7 @@ class AttachServer {
     bool watching_out = false;
     bool dead = false;
     int rows = 25, cols = 80;
+    int64_t hello_by = 0;  // on the clock: closed when no hello has come by then
   };
   class ShellRelay;
 
@@ -104,7 +119,10 @@ class AttachServer {
   void Refuse(Console& c, const std::string& why);
   void Watch(Console& c, bool out);
   void Reap();
+  bool Waiting(const Console& c) const { return c.state == State::kHello && !c.dead; }
+  void CloseSilent();
 
+  Clock& clock_;
   int node_ = 0;
   int epoll_ = -1;
   int listen_fd_ = -1;

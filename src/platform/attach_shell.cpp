@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/attach_server.h"
@@ -124,8 +125,11 @@ bool AttachServer::RunShell(uint64_t id) {
         {HangUpSignalFd(), POLLIN, 0},
         {pidfd, POLLIN, 0},
     };
-    if (poll(fds, 5, pidfd >= 0 ? -1 : 100) < 0 && errno != EINTR) break;
-    if (fds[2].revents) Service();
+    // A connection yet to say hello wakes the wait when its time is up.
+    const int due = DueInMs();
+    const int wait = pidfd >= 0 ? due : (due >= 0 ? std::min(due, 100) : 100);
+    if (poll(fds, 5, wait) < 0 && errno != EINTR) break;
+    if (fds[2].revents || (due >= 0 && DueInMs() == 0)) Service();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_master();
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       char buf[4096];

@@ -46,6 +46,10 @@ class Console {
   // Service() when it wakes; its being ready is no key.
   virtual int ServiceFd() const { return -1; }
   virtual void Service() {}
+  // How long until Service has work that no descriptor announces (a
+  // connection's time to say hello running out): every wait of the door
+  // ends by then. -1 for none, which leaves the waits as they are.
+  virtual int ServiceDueInMs() const { return -1; }
   virtual void FlushKeys() = 0;
   // Hand the terminal to another program (the shell) and take it back.
   virtual void Suspend() = 0;

@@ -38,6 +38,11 @@ void Machine::Paint() {
   }
 }
 
+int Machine::UntilServiceDue(int64_t ms) const {
+  const int due = console ? console->ServiceDueInMs() : -1;
+  return static_cast<int>(due >= 0 && due < ms ? due : ms);
+}
+
 void Machine::WaitForInput(int ms) {
   Paint();
   // With the caller's output held, the door answers no more of its input
@@ -58,7 +63,7 @@ void Machine::WaitForInput(int ms) {
                          console ? console->ServiceFd() : -1,
                          end_signalled || line_fd >= 0 || write_fd >= 0 ? HangUpSignalFd() : -1};
   std::array<int, 1> write_fds{write_fd};
-  clock->Block(ms, fds, write_fds);
+  clock->Block(UntilServiceDue(ms), fds, write_fds);
   if (console) console->Service();
   FlushLine();
 }
@@ -77,14 +82,14 @@ void Machine::WaitSeconds(int n, bool until_key) {
       if (console && console->Pending()) return;
       std::array<int, 1> keys{console ? console->PollFd() : -1};
       std::array<int, 2> fds{keys[0], service_fd};
-      const bool ready = clock->Block(static_cast<int>(left), fds, write_fds);
+      const bool ready = clock->Block(UntilServiceDue(left), fds, write_fds);
       if (console) console->Service();
       if (console && console->Pending()) return;
       // A key, not only room to write or the console's other work.
       if (ready && ((write_fds[0] < 0 && service_fd < 0) || clock->Block(0, keys))) return;
     } else {
       std::array<int, 1> fds{service_fd};
-      clock->Block(static_cast<int>(left), fds, write_fds);
+      clock->Block(UntilServiceDue(left), fds, write_fds);
       if (console) console->Service();
     }
   }
@@ -107,7 +112,7 @@ void Machine::DrainOutput(int stuck_ms) {
     if (EndSignalled()) return;
     std::array<int, 1> write_fds{line->WriteFd()};
     std::array<int, 1> fds{console ? console->ServiceFd() : -1};
-    clock->Block(static_cast<int>(stuck_ms - (now - last_progress)), fds, write_fds);
+    clock->Block(UntilServiceDue(stuck_ms - (now - last_progress)), fds, write_fds);
     if (console) console->Service();
   }
 }

@@ -97,6 +97,8 @@ struct Machine {
   // peer took any.
   void FlushLine();
   void NoteOutputProgress();
+  // A wait of ms, ended sooner when the console has work due before then.
+  int UntilServiceDue(int64_t ms) const;
   uint64_t painted_ = 0;
   int64_t stuck_since_ = -1;
   uint64_t taken_at_check_ = 0;

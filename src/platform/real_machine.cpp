@@ -128,7 +128,8 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     std::string why;
     const std::string path = RunDirPath(machine->getenv, geteuid());
     std::optional<RunDir> dir = RunDir::ForDoor(path, why);
-    std::unique_ptr<AttachServer> server = dir ? AttachServer::Listen(std::move(*dir), node, why) : nullptr;
+    std::unique_ptr<AttachServer> server =
+        dir ? AttachServer::Listen(std::move(*dir), node, *machine->clock, why) : nullptr;
     if (!server) {
       Say("tackwall: not serving the screen to attached consoles: " + why,
           LineOfThisRun(stdio_is_line, *machine, line_fds));

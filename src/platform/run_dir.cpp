@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace pf {
@@ -38,6 +39,76 @@ int OpenDirectory(const std::string& path, std::string& why) {
     why = path + ": " + std::strerror(err);
   }
   return -1;
+}
+
+// The name of a directory that is above another, one step up.
+std::string Above(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// Whether nobody but root and owner could have made the opened directory
+// where it stands: every directory above it, up to the root, belongs to one
+// of them and is closed to writing by group and others. It is the
+// directories themselves that are walked (through ".." of the opened one),
+// not the path's names; the names only say which one was not so.
+bool OnlyOwnerAbove(int fd, uid_t owner, const std::string& path, std::string& why) {
+  char linked[4096];
+  const std::string through = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(through.c_str(), linked, sizeof linked - 1);
+  std::string name = n > 0 && linked[0] == '/' ? std::string(linked, static_cast<size_t>(n)) : path;
+  int here = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st {};
+  if (here < 0 || fstat(here, &st) != 0) {
+    if (here >= 0) close(here);
+    why = "and what is above it cannot be looked at";
+    return false;
+  }
+  for (int depth = 0; depth < 4096; ++depth) {
+    const int up = openat(here, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close(here);
+    struct stat ust {};
+    if (up < 0 || fstat(up, &ust) != 0) {
+      if (up >= 0) close(up);
+      why = "and what is above it cannot be looked at";
+      return false;
+    }
+    if (ust.st_dev == st.st_dev && ust.st_ino == st.st_ino) {
+      close(up);
+      return true;  // the root, its own parent
+    }
+    name = Above(name);
+    if (ust.st_uid != 0 && ust.st_uid != owner) {
+      why = "and " + name + " above it belongs to uid " + std::to_string(ust.st_uid);
+    } else if ((ust.st_mode & 022) != 0) {
+      why = "and " + name + " above it is open to others (mode " + Octal(ust.st_mode) + ")";
+    } else {
+      here = up;
+      st = ust;
+      continue;
+    }
+    close(up);
+    return false;
+  }
+  close(here);
+  why = "and it is too deep to look above";
+  return false;
+}
+
+// The user a directory's own name gives it to: tackwall-<uid>, as
+// /tmp/tackwall-<uid> is the directory of that user's doors.
+std::optional<uid_t> UserInName(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  constexpr std::string_view kPrefix = "tackwall-";
+  if (!name.starts_with(kPrefix) || name.size() == kPrefix.size() || name.size() > kPrefix.size() + 10)
+    return std::nullopt;
+  unsigned long uid = 0;
+  const char* first = name.data() + kPrefix.size();
+  auto [end, ec] = std::from_chars(first, name.data() + name.size(), uid);
+  if (ec != std::errc() || end != name.data() + name.size() || uid > 0xFFFFFFFEul) return std::nullopt;
+  return static_cast<uid_t>(uid);
 }
 
 bool Digits(std::string_view s, int& value) {
@@ -90,15 +161,22 @@ std::optional<RunDir> RunDir::ForDoor(const std::string& path, std::string& why)
   return std::nullopt;
 }
 
-std::optional<RunDir> RunDir::ForConsole(const std::string& path, std::string& why) {
+std::optional<RunDir> RunDir::ForConsole(const std::string& path, std::string& why, uid_t console_uid) {
   const int fd = OpenDirectory(path, why);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   fstat(fd, &st);
-  const uid_t me = geteuid();
-  if (me != 0 && st.st_uid != me && st.st_uid != 0) {
-    why = path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-  } else if (me != 0 && (st.st_mode & 022) != 0) {
+  // Whose doors it holds: a directory nobody else could have made is its
+  // owner's; one where others could is only who its name says, or, when
+  // it says nobody, this user's.
+  std::string where;
+  const bool owners_place = st.st_uid == 0 || OnlyOwnerAbove(fd, st.st_uid, path, where);
+  const std::optional<uid_t> named = UserInName(path);
+  const uid_t holder = owners_place ? st.st_uid : named.value_or(console_uid);
+  if (st.st_uid != holder && st.st_uid != 0) {
+    why = path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")" +
+          (named ? " than uid " + std::to_string(*named) + ", whose doors it is named for" : ", " + where);
+  } else if ((st.st_mode & 077) != 0) {
     why = path + " is open to others (mode " + Octal(st.st_mode) + ")";
   } else {
     return RunDir(fd, path, st.st_uid);

@@ -29,9 +29,14 @@ class RunDir {
   // a real directory (a symbolic link is not followed), owned by this user
   // and closed to everybody else. Otherwise nothing, and why.
   static std::optional<RunDir> ForDoor(const std::string& path, std::string& why);
-  // For a console: a real directory owned by this user or by root, that
-  // nobody else may write in; root may look in any.
-  static std::optional<RunDir> ForConsole(const std::string& path, std::string& why);
+  // For a console of the user console_uid, root's as everyone's: a real
+  // directory closed to group and others, owned by root or by the user
+  // whose doors it holds. That is its owner where nobody else could have
+  // made it (every directory above it belongs to root or to its owner and
+  // is closed to writing by group and others); where others could (in
+  // /tmp), the user its name gives (tackwall-<uid>), or else the console's
+  // own user. The doors served in it must run as its owner.
+  static std::optional<RunDir> ForConsole(const std::string& path, std::string& why, uid_t console_uid);
 
   RunDir(RunDir&& other) noexcept;
   RunDir& operator=(RunDir&& other) noexcept;

@@ -32,6 +32,7 @@ class SharedConsole final : public Console {
   int PollFd() const override { return own_->PollFd(); }
   int ServiceFd() const override { return server_ ? server_->PollFd() : -1; }
   void Service() override;
+  int ServiceDueInMs() const override { return server_ ? server_->DueInMs() : -1; }
   void FlushKeys() override;
   void Suspend() override { own_->Suspend(); }
   void Resume() override { own_->Resume(); }

@@ -99,11 +99,16 @@ class PtyLine:
         self.path = os.ttyname(self.slave)
 
     def close(self):
+        """Hangs up. Once only: the tests run side by side in one process,
+        and the numbers of descriptors closed before are soon another
+        test's."""
         for fd in (self.master, self.slave):
             try:
-                os.close(fd)
+                if fd >= 0:
+                    os.close(fd)
             except OSError:
                 pass
+        self.master = self.slave = -1
 
 
 class Reader:

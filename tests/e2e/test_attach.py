@@ -8,7 +8,10 @@ terminal when it has one; `tackwall --nodes` lists the node; the socket goes
 with the door; other users are refused; a door told to end removes its
 socket, one killed outright leaves it and the next door on the node
 replaces it; and a socket directory that is not the door's own is not
-served in."""
+served in. A console trusts no impostor: not a directory another user made
+where the console's own would be, nor a socket served in a trusted one by
+another user than its owner, for root as for everyone; and whatever a
+door's socket says reaches the sysop's terminal as printable text only."""
 import os
 import shutil
 import stat
@@ -25,6 +28,7 @@ from tmuxterm import Terminal  # noqa: E402
 BINARY = os.path.abspath(sys.argv[1])
 MENU_PROMPT = b"\x1b[17;51f\x1b[1;35;40m\x1b[0m"
 PROMPT_BACK = b"\x1b[17;51f\x1b[1;37;40m\x1b[0m"
+SHELL_PROMPT = "#" if os.geteuid() == 0 else "$"  # /bin/sh's, as the door's user
 
 
 def run_dir():
@@ -175,7 +179,7 @@ def attach_chat_shell_detach():
         at = caller.size()
         term.keys("F5")
         at = caller.wait_bytes(b"Sysop has exited to DOS ...\x1b[0m\r\n\r\n", at)
-        term.wait_for("#")
+        term.wait_for(SHELL_PROMPT)
         term._tmux("send-keys", "-t", "0", "-l", "echo attached-$((6*7))")
         term.keys("Enter")
         term.wait_for("attached-42")
@@ -204,6 +208,7 @@ def attach_chat_shell_detach():
         os.unlink(node.path("rc"))
         term = attach_terminal(run, node)
         term.wait_for("JANE CALLER", row=24)
+        caller.stop()  # its reader is done with the line before the line goes
         line.close()
         assert door.wait_exit(5) == 0
         assert wait_file(node, "rc") == "rc=0\n"
@@ -265,7 +270,7 @@ def ends_remove_the_socket_a_killed_door_leaves_it():
     try:
         term.wait_for("JANE CALLER", row=24)
         term.keys("F5")
-        term.wait_for("#")
+        term.wait_for(SHELL_PROMPT)
         door.proc.terminate()
         assert door.wait_exit(5) == 0
         assert wait_file(node, "rc") == "rc=0\n"
@@ -325,6 +330,120 @@ def the_doors_own_terminal_works_alongside():
         shutil.rmtree(base, ignore_errors=True)
 
 
+# A door's socket as anyone can serve it: it notes what every connection
+# says, answers a --nodes hello with the facts given and an attach hello
+# with the refusal given.
+FAKE_DOOR = r"""
+import socket, struct, sys
+path, facts, refusal, log = sys.argv[1], bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3]), sys.argv[4]
+s = socket.socket(socket.AF_UNIX)
+s.bind(path)
+s.listen(8)
+open(log, "wb").close()
+while True:
+    c, _ = s.accept()
+    c.settimeout(5)
+    got = b""
+    try:
+        while len(got) < 9:
+            more = c.recv(64)
+            if not more:
+                break
+            got += more
+    except OSError:
+        pass
+    with open(log, "ab") as f:
+        f.write(got)
+    if len(got) >= 9 and got[:1] == b"H":
+        kind, said = (b"F", facts) if got[4:5] == b"Q" else (b"R", refusal)
+        c.sendall(kind + struct.pack(">H", len(said)) + said)
+    c.close()
+"""
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def fake_door(sock, log, facts=b"", refusal=b"", user=()):
+    p = subprocess.Popen([*user, sys.executable, "-c", FAKE_DOOR, sock, facts.hex(), refusal.hex(), log])
+    end = time.monotonic() + 10
+    while not (os.path.exists(log) and os.path.exists(sock)):
+        assert p.poll() is None and time.monotonic() < end, "the fake door did not start"
+        time.sleep(0.02)
+    return p
+
+
+def console(run, *args):
+    """tackwall --nodes or --attach with TACKWALL_RUN: (exit code, output, errors) as bytes."""
+    p = subprocess.run([BINARY, *args], capture_output=True, env=dict(os.environ, TACKWALL_RUN=run), timeout=20)
+    return p.returncode, p.stdout, p.stderr
+
+
+def root_trusts_no_impostor():
+    if os.geteuid() != 0:
+        return "skipped: an impostor of another user needs root to stage"
+    base = tempfile.mkdtemp(prefix="tackwall-run-")
+    os.chmod(base, 0o755)
+    shared = os.path.join(base, "tmp")  # as /tmp: anybody may make a directory there
+    os.mkdir(shared)
+    os.chmod(shared, 0o1777)
+    squatted = os.path.join(shared, "tackwall-0")
+    log = os.path.join(shared, "told.log")
+    impostor = None
+    try:
+        # Another user made root's directory, open to all, and serves a
+        # "shell" in it: root's consoles will not look in it, open or closed.
+        subprocess.run([*NOBODY, "mkdir", "-m", "0777", squatted], check=True)
+        impostor = fake_door(os.path.join(squatted, "node1.sock"), log, facts=b"node=1\ncaller=ROOT\ndoing=shell\n",
+                             refusal=b"\x1b[2J", user=NOBODY)
+        refused = ("tackwall: %s belongs to another user (uid 65534) than uid 0, whose doors it is named for"
+                   % squatted).encode()
+        for mode in (0o777, 0o700):
+            subprocess.run([*NOBODY, "chmod", "%o" % mode, squatted], check=True)
+            assert console(squatted, "--nodes") == (1, b"", refused + b"\n"), console(squatted, "--nodes")
+            rc, out, err = console(squatted, "--attach", "1")
+            assert (rc, out) == (1, b""), (rc, out, err)
+            assert err == refused + b" (only the user the door runs as, and root, may attach)\n", err
+        # Its socket moved into root's own closed directory: the directory
+        # is trusted, the door in it is not, and is told nothing.
+        run = os.path.join(base, "run")
+        os.mkdir(run, 0o700)
+        os.rename(os.path.join(squatted, "node1.sock"), os.path.join(run, "node1.sock"))
+        why = ("%s/node1.sock is served by another user (uid 65534) than the directory's (uid 0); not attaching"
+               % run).encode()
+        rc, out, err = console(run, "--nodes")
+        assert (rc, err) == (0, b""), (rc, err)
+        assert out.decode().splitlines()[1:] == ["   1  (%s)  node1.sock" % why.decode()], out
+        assert console(run, "--attach", "1") == (1, b"", b"tackwall: " + why + b"\n"), console(run, "--attach", "1")
+        assert open(log, "rb").read() == b"", open(log, "rb").read()
+    finally:
+        if impostor:
+            impostor.kill()
+            impostor.wait(5)
+        shutil.rmtree(base, ignore_errors=True)
+
+
+def what_a_door_says_is_only_shown():
+    base, run = run_dir()
+    os.mkdir(run, 0o700)
+    log = os.path.join(base, "told.log")
+    door = fake_door(os.path.join(run, "node1.sock"), log,
+                     facts=(b"node=1\npid=7\ncaller=JANE\x1b[2J\nminutes_left=5\nidle_seconds=1\n"
+                            b"doing=\x1b]0;owned\x07\nline=\xc2\x9b" b"2J\n"),
+                     refusal=b"\x1b[2J\x1b]0;owned\x07you are refused\r\n")
+    try:
+        rc, out, err = console(run, "--nodes")
+        assert (rc, err) == (0, b""), (rc, err)
+        assert out.decode() == (
+            "Node  Caller                Left  Idle  Doing    Line         Socket\n"
+            "   1  JANE\u2190[2J                5m    1s  ^[]0;owned^G \\xC2\\x9B2J   node1.sock\n"), out
+        rc, out, err = console(run, "--attach", "1")
+        assert (rc, out) == (1, b""), (rc, out, err)
+        assert err == b"tackwall: ^[[2J^[]0;owned^Gyou are refused^M^J\n", err
+    finally:
+        door.kill()
+        door.wait(5)
+        shutil.rmtree(base, ignore_errors=True)
+
+
 def untrusted_directory_is_not_served_in():
     base, run = run_dir()
     os.mkdir(run, 0o755)
@@ -348,4 +467,6 @@ if __name__ == "__main__":
         ("ends remove the socket, a killed door's is replaced", ends_remove_the_socket_a_killed_door_leaves_it),
         ("the door's own terminal works alongside", the_doors_own_terminal_works_alongside),
         ("an untrusted directory is not served in", untrusted_directory_is_not_served_in),
+        ("root trusts no impostor", root_trusts_no_impostor),
+        ("what a door says is only shown", what_a_door_says_is_only_shown),
     ]))

@@ -31,7 +31,7 @@ struct AttachedDoor {
 
   AttachedDoor() {
     auto shared = std::make_unique<pf::SharedConsole>(std::move(h.machine.console));
-    shared->Serve(std::make_unique<pf::AttachServer>(1));
+    shared->Serve(std::make_unique<pf::AttachServer>(h.clock, 1));
     server = shared->server();
     h.machine.console = std::move(shared);
     console = std::make_unique<AttachedEnd>(*server);
@@ -120,6 +120,37 @@ TEST(AttachedConsole, ConnectingDuringAPauseLeavesItAndItsKeyEndsIt) {
   s.m.WaitSeconds(2);
   EXPECT_EQ(d.h.clock.MonotonicMs() - t0, pf::TicksToMs(36));
   EXPECT_EQ(s.m.console->ReadKey(), "y");
+}
+
+// A connection that says nothing is closed once its seconds are up, also
+// while the door waits longer than that, at a prompt or in a pause; with
+// none waiting for its hello, a wait is one wait, as it always was.
+TEST(AttachedConsole, TheDoorsWaitsEndForASilentConnectionAndOnlyThen) {
+  AttachedDoor d;
+  DoorSession& s = d.h.Remote();
+  d.sysop->Hello();
+  s.m.WaitSeconds(1);
+  ASSERT_EQ(d.server->Attached(), 1u);
+  int calls = d.h.clock.BlockCalls();
+  s.m.WaitSeconds(10);
+  EXPECT_EQ(d.h.clock.BlockCalls() - calls, 1);
+
+  AttachedEnd silent(*d.server);
+  calls = d.h.clock.BlockCalls();
+  const int64_t t0 = d.h.clock.MonotonicMs();
+  s.m.WaitSeconds(10);
+  EXPECT_EQ(d.h.clock.MonotonicMs() - t0, pf::TicksToMs(180));
+  EXPECT_EQ(d.h.clock.BlockCalls() - calls, 2) << "woken once, when its time was up";
+  EXPECT_FALSE(silent.Read());
+  EXPECT_EQ(d.server->DueInMs(), -1);
+
+  AttachedEnd another(*d.server);
+  d.h.line->Wait(30).Receive("\r");
+  DoorInput(s, {.max_length = 1, .row = 10, .col = 1});
+  EXPECT_FALSE(another.Read());
+  EXPECT_TRUE(another.Received().empty());
+  EXPECT_TRUE(d.console->Read()) << "the sysop's console stays";
+  EXPECT_EQ(d.server->Attached(), 1u);
 }
 
 TEST(AttachedConsole, TheCallersBytesNeverReachIt) {

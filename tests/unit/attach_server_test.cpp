@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/console.h"
+#include "platform/fake_clock.h"
 #include "support/attached.h"
 #include "support/tempdir.h"
 
@@ -31,9 +32,9 @@ RunDir DoorDir(const TempDir& tmp) {
   return std::move(*dir);
 }
 
-std::unique_ptr<AttachServer> Serve(const TempDir& tmp, int node) {
+std::unique_ptr<AttachServer> Serve(const TempDir& tmp, Clock& clock, int node) {
   std::string why;
-  auto server = AttachServer::Listen(DoorDir(tmp), node, why);
+  auto server = AttachServer::Listen(DoorDir(tmp), node, clock, why);
   EXPECT_TRUE(server) << why;
   return server;
 }
@@ -69,7 +70,8 @@ LocalScreen ScreenWith(const std::string& text) {
 
 TEST(AttachServer, ServesOnNodesSocketClosedToOthersAndRemovesItAtTheEnd) {
   TempDir tmp;
-  auto server = Serve(tmp, 3);
+  FakeClock clock;
+  auto server = Serve(tmp, clock, 3);
   ASSERT_TRUE(server);
   EXPECT_EQ(server->SocketName(), "node3.sock");
   struct stat st {};
@@ -100,16 +102,17 @@ TEST(AttachServer, ServesOnNodesSocketClosedToOthersAndRemovesItAtTheEnd) {
 
 TEST(AttachServer, ReplacesAStaleSocketAndNeverStealsALiveOne) {
   TempDir tmp;
+  FakeClock clock;
   mkdir((tmp.path() + "/run").c_str(), 0700);
   LeaveStaleSocket(tmp.path() + "/run/node5.sock");
-  auto first = Serve(tmp, 5);
+  auto first = Serve(tmp, clock, 5);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->SocketName(), "node5.sock");
   // Another door on node 5 while the first runs, and a third; something
   // that is no socket is left standing.
   std::ofstream(tmp.path() + "/run/node5-2.sock") << "not a socket";
-  auto second = Serve(tmp, 5);
-  auto third = Serve(tmp, 5);
+  auto second = Serve(tmp, clock, 5);
+  auto third = Serve(tmp, clock, 5);
   ASSERT_TRUE(second && third);
   EXPECT_EQ(second->SocketName(), "node5-3.sock");
   EXPECT_EQ(third->SocketName(), "node5-4.sock");
@@ -125,11 +128,12 @@ TEST(AttachServer, ReplacesAStaleSocketAndNeverStealsALiveOne) {
 
 TEST(AttachServer, LeavesTheSocketOfADoorThatTookTheNameSince) {
   TempDir tmp;
-  auto server = Serve(tmp, 2);
+  FakeClock clock;
+  auto server = Serve(tmp, clock, 2);
   ASSERT_TRUE(server);
   // Taken for dead and replaced by another door.
   ASSERT_EQ(unlink((tmp.path() + "/run/node2.sock").c_str()), 0);
-  auto next = Serve(tmp, 2);
+  auto next = Serve(tmp, clock, 2);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->SocketName(), "node2.sock");
   server->Close();
@@ -139,7 +143,8 @@ TEST(AttachServer, LeavesTheSocketOfADoorThatTookTheNameSince) {
 }
 
 TEST(AttachServer, AnAttachedConsoleSeesTheScreenAndItsKeysAreTheSysops) {
-  AttachServer server(1);
+  FakeClock clock;
+  AttachServer server(clock, 1);
   server.Publish(ScreenWith("before"));
   AttachedEnd console(server);
   console.Hello();
@@ -178,7 +183,8 @@ TEST(AttachServer, AnAttachedConsoleSeesTheScreenAndItsKeysAreTheSysops) {
 }
 
 TEST(AttachServer, SeveralConsolesSeeTheSameScreenAndOneGoingAwayLeavesTheOthers) {
-  AttachServer server(1);
+  FakeClock clock;
+  AttachServer server(clock, 1);
   AttachedEnd a(server), b(server);
   a.Hello();
   b.Hello();
@@ -197,7 +203,8 @@ TEST(AttachServer, SeveralConsolesSeeTheSameScreenAndOneGoingAwayLeavesTheOthers
 }
 
 TEST(AttachServer, AnswersWhatTheSessionIsDoingAndCloses) {
-  AttachServer server(4);
+  FakeClock clock;
+  AttachServer server(clock, 4);
   int asked = 0;
   server.describe = [&] {
     ++asked;
@@ -220,7 +227,8 @@ TEST(AttachServer, AnswersWhatTheSessionIsDoingAndCloses) {
 }
 
 TEST(AttachServer, AConsoleThatDoesNotReadGetsTheLatestScreenWhenItDoes) {
-  AttachServer server(1);
+  FakeClock clock;
+  AttachServer server(clock, 1);
   AttachedEnd slow(server);
   int small = 4096;
   setsockopt(slow.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -253,7 +261,8 @@ TEST(AttachServer, ClosesAConsoleThatSendsWhatIsNoMessage) {
       {"a key before the hello", false, std::string("K\0\1a", 4)},
       {"a hello of no mode", false, std::string("H\0\6\1X\0\x19\0\x50", 9)},
   };
-  AttachServer server(1);
+  FakeClock clock;
+  AttachServer server(clock, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AttachedEnd console(server);
@@ -266,7 +275,8 @@ TEST(AttachServer, ClosesAConsoleThatSendsWhatIsNoMessage) {
 }
 
 TEST(AttachServer, RefusesConsolesBeyondItsBound) {
-  AttachServer server(1);
+  FakeClock clock;
+  AttachServer server(clock, 1);
   std::vector<std::unique_ptr<AttachedEnd>> consoles;
   for (size_t i = 0; i <= AttachServer::kMaxConsoles; ++i) {
     consoles.push_back(std::make_unique<AttachedEnd>(server));
@@ -277,6 +287,75 @@ TEST(AttachServer, RefusesConsolesBeyondItsBound) {
   EXPECT_FALSE(consoles.back()->Read());
   ASSERT_EQ(consoles.back()->All(Type::kRefused).size(), 1u);
   EXPECT_EQ(consoles.back()->All(Type::kRefused)[0], "node 1 has as many consoles attached as it serves");
+}
+
+// Connections that never say hello: none of them takes a console's place,
+// each is closed once its few seconds are up (the door's waits wake for
+// that, and only while one is waiting), and beyond a bound the one silent
+// longest makes room.
+TEST(AttachServer, ConnectionsThatSayNothingAreClosedAndNeverLockTheSysopOut) {
+  FakeClock clock;
+  AttachServer server(clock, 1);
+  EXPECT_EQ(server.DueInMs(), -1);
+  std::vector<std::unique_ptr<AttachedEnd>> silent;
+  for (size_t i = 0; i < AttachServer::kMaxConsoles; ++i) silent.push_back(std::make_unique<AttachedEnd>(server));
+  clock.Advance(1000);
+  AttachedEnd sysop(server);
+  sysop.Hello();
+  server.Service();
+  EXPECT_EQ(server.Attached(), 1u);
+  EXPECT_TRUE(sysop.All(Type::kRefused).empty());
+  EXPECT_EQ(server.DueInMs(), AttachServer::kHelloMs - 1000);
+
+  clock.Advance(AttachServer::kHelloMs - 1001);
+  server.Service();
+  EXPECT_EQ(server.DueInMs(), 1);
+  for (auto& s : silent) EXPECT_TRUE(s->Read()) << "still open";
+  clock.Advance(1);
+  EXPECT_EQ(server.DueInMs(), 0);
+  server.Service();
+  for (auto& s : silent) {
+    EXPECT_FALSE(s->Read()) << "closed";
+    EXPECT_TRUE(s->Received().empty());
+  }
+  EXPECT_EQ(server.DueInMs(), -1);
+  EXPECT_EQ(server.Attached(), 1u);
+  EXPECT_TRUE(sysop.Read());
+
+  // More than the bound at once: the first made room for the last.
+  silent.clear();
+  for (size_t i = 0; i <= AttachServer::kMaxWaiting; ++i) silent.push_back(std::make_unique<AttachedEnd>(server));
+  server.Service();
+  EXPECT_FALSE(silent.front()->Read());
+  for (size_t i = 1; i < silent.size(); ++i) EXPECT_TRUE(silent[i]->Read()) << i;
+  silent.back()->Hello();
+  server.Service();
+  EXPECT_EQ(server.Attached(), 2u);
+}
+
+// A door too busy to read (the shell on its own terminal) past the
+// connections' seconds: what they said meanwhile counts, however many
+// have something to be read at once.
+TEST(AttachServer, AHelloThatCameWhileTheDoorWasBusyCounts) {
+  FakeClock clock;
+  AttachServer server(clock, 1);
+  std::vector<std::unique_ptr<AttachedEnd>> attached, asking;
+  for (int i = 0; i < 8; ++i) {
+    attached.push_back(std::make_unique<AttachedEnd>(server));
+    attached.back()->Hello();
+  }
+  server.Service();
+  ASSERT_EQ(server.Attached(), 8u);
+  for (int i = 0; i < 28; ++i) asking.push_back(std::make_unique<AttachedEnd>(server));
+  clock.Advance(AttachServer::kHelloMs + 1000);
+  for (auto& a : attached) a->Key('x');
+  for (auto& q : asking) q->Hello(wire::kQuery);
+  server.Service();
+  for (auto& q : asking) {
+    EXPECT_FALSE(q->Read());
+    EXPECT_EQ(q->All(Type::kFacts).size(), 1u);
+  }
+  EXPECT_EQ(server.Attached(), 8u);
 }
 
 // A connection whose other end another user made: SO_PEERCRED names that
@@ -326,7 +405,8 @@ TEST(AttachServer, RefusesEveryOtherUserThanItsOwnAndRoot) {
   int theirs = -1;
   std::memcpy(&theirs, CMSG_DATA(CMSG_FIRSTHDR(&msg)), sizeof(int));
 
-  AttachServer server(6);
+  FakeClock clock;
+  AttachServer server(clock, 6);
   server.Adopt(theirs);
   AttachedEnd mine(server);  // root's own connection, for comparison
   mine.Hello();

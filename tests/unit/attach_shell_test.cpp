@@ -12,6 +12,7 @@
 
 #include "platform/attach_server.h"
 #include "platform/console.h"
+#include "platform/fake_clock.h"
 #include "support/attached.h"
 #include "support/tempdir.h"
 
@@ -56,7 +57,8 @@ class AttachShell : public ::testing::Test {
   }
 
   TempDir tmp_;
-  AttachServer server_{2};
+  FakeClock clock_;
+  AttachServer server_{clock_, 2};
   std::optional<std::string> saved_;
 };
 

@@ -169,6 +169,20 @@ TEST(NodeTable, OneLineANodeWithinEightyColumnsTheCallerAsThePcShowedIt) {
   EXPECT_EQ(numbered.substr(numbered.find('\n') + 1, 12), "1)     3  JA");
 }
 
+// Whatever a door says of itself or of why it says nothing, the table
+// shows it and the sysop's terminal is not told to do anything.
+TEST(NodeTable, WhatADoorSaysIsShownNeverActedOn) {
+  const std::vector<NodeEntry> nodes = {
+      {"node3.sock",
+       NodeFacts{.node = 3, .caller = "JANE", .doing = "\x1b]0;x\x07", .line = std::string("\xc2\x9b") + "2J"}, ""},
+      {"node4.sock", std::nullopt, "\x1b[2Jrefused\r\n"},
+  };
+  EXPECT_EQ(NodeTable(nodes),
+            "Node  Caller                Left  Idle  Doing    Line         Socket\n"
+            "   3  JANE                    0m    0s  ^[]0;x^G \\xC2\\x9B2J   node3.sock\n"
+            "   4  (^[[2Jrefused^M^J)  node4.sock\n");
+}
+
 TEST(SocketNames, NameTheNodeAndTheDoorsThatShareItsNumber) {
   EXPECT_EQ(SocketName(3), "node3.sock");
   EXPECT_EQ(SocketName(3, 2), "node3-2.sock");

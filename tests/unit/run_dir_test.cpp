@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "support/tempdir.h"
@@ -31,7 +32,7 @@ TEST(RunDir, ADoorMakesItClosedToOthersAndTrustsIt) {
   EXPECT_EQ(st.st_uid, geteuid());
   // Found again as it was left.
   EXPECT_TRUE(RunDir::ForDoor(path, why)) << why;
-  EXPECT_TRUE(RunDir::ForConsole(path, why)) << why;
+  EXPECT_TRUE(RunDir::ForConsole(path, why, geteuid())) << why;
 }
 
 TEST(RunDir, ADoorTrustsNothingElse) {
@@ -74,15 +75,111 @@ TEST(RunDir, AConsoleLooksInItsOwnOrRootsAndNowhereOthersMayWrite) {
   mkdir(path.c_str(), 0700);
   chmod(path.c_str(), 0777);
   std::string why;
-  if (geteuid() == 0) {
-    EXPECT_TRUE(RunDir::ForConsole(path, why)) << why;  // root may look anywhere
-  } else {
-    EXPECT_FALSE(RunDir::ForConsole(path, why));
-    EXPECT_TRUE(why.ends_with("is open to others (mode 0777)")) << why;
-  }
+  // Root as everyone.
+  EXPECT_FALSE(RunDir::ForConsole(path, why, geteuid()));
+  EXPECT_TRUE(why.ends_with("is open to others (mode 0777)")) << why;
   symlink(path.c_str(), (tmp.path() + "/link").c_str());
-  EXPECT_FALSE(RunDir::ForConsole(tmp.path() + "/link", why));
+  EXPECT_FALSE(RunDir::ForConsole(tmp.path() + "/link", why, geteuid()));
   EXPECT_TRUE(why.ends_with("link is a symbolic link")) << why;
+}
+
+// A scratch directory beside the built program (else among the temporary
+// files), for what must lie where nobody but its owner could have put it;
+// and whether that holds all the way up from it.
+struct Beside {
+  std::string path;
+  Beside() {
+    for (const std::filesystem::path& in :
+         {std::filesystem::path(TACKWALL_BINARY).parent_path(), std::filesystem::temp_directory_path()}) {
+      std::string tmpl = (in / "rundir-XXXXXX").string();
+      if (mkdtemp(tmpl.data()) == nullptr) continue;
+      path = std::filesystem::canonical(tmpl).string();
+      break;
+    }
+  }
+  ~Beside() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  bool ClosedAllTheWayUp() const {
+    for (std::filesystem::path p = path;; p = p.parent_path()) {
+      struct stat st {};
+      if (stat(p.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & 022) != 0)
+        return false;
+      if (p == p.parent_path()) return true;
+    }
+  }
+};
+
+// Whose doors a directory holds, for root as for everyone: its owner where
+// nobody else could have made it; where others could (a directory everyone
+// may write in, as /tmp), the user its name gives, or else the console's.
+// Directories of other users are made only by root; the console's user is
+// given, so the rule is the same whoever runs it.
+TEST(RunDir, AConsoleTrustsOnlyAClosedDirectoryOfTheUserWhoseDoorsItHolds) {
+  Beside base;
+  ASSERT_FALSE(base.path.empty());
+  const uid_t me = geteuid();
+  const bool root = me == 0;
+  const std::string b = base.path, shared = b + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir((b + "/private").c_str(), 0755), 0);
+  const std::string others = "), and " + shared + " above it is open to others (mode 1777)";
+  const std::string mine = std::to_string(me), next = std::to_string(me + 1);
+  struct Case {
+    std::string dir;
+    uid_t owner;
+    mode_t mode;
+    uid_t console;
+    std::string why;  // after the directory's path; empty: trusted
+    bool needs_root = false;
+  };
+  const std::vector<Case> cases = {
+      {"shared/mine", me, 0700, me, ""},
+      {"shared/group", me, 0750, me, " is open to others (mode 0750)"},
+      // (Root's own directory is trusted wherever it is.)
+      {"shared/tackwall-" + next, me, 0700, me,
+       root ? "" : " belongs to another user (uid " + mine + ") than uid " + next + ", whose doors it is named for"},
+      // Made by another user where anybody may make it, and served in by
+      // an impostor: no console trusts it, root's least of all.
+      {"shared/tackwall-0", 65534, 0777, 0,
+       " belongs to another user (uid 65534) than uid 0, whose doors it is named for", true},
+      {"shared/run", 65534, 0700, 0, " belongs to another user (uid 65534" + others, true},
+      {"shared/other", me, 0700, 4242, root ? "" : " belongs to another user (uid " + mine + others},
+      // Another user's where only that user could have made it, or named
+      // for that user: those doors, as root watches them.
+      {"shared/tackwall-65534", 65534, 0700, 0, "", true},
+      {"private/bbs", 65534, 0700, 0, "", true},
+      {"private/theirs", 12345, 0755, 0, "", true},  // not for a console, only above the next
+      {"private/theirs/bbs", 65534, 0700, 0,
+       " belongs to another user (uid 65534), and " + b + "/private/theirs above it belongs to uid 12345", true},
+      {"private/roots", 0, 0700, 4242, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    if (c.needs_root && !root) continue;  // only root makes directories of other users
+    const std::string path = b + "/" + c.dir;
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    if (c.owner != me) {
+      ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+    }
+    if (c.dir == "private/theirs") continue;
+    if (c.dir == "private/bbs" && !base.ClosedAllTheWayUp()) {
+      std::fprintf(stderr, "note: %s lies where others may write; not asked of it\n", b.c_str());
+      continue;
+    }
+    std::string why;
+    std::optional<RunDir> dir = RunDir::ForConsole(path, why, c.console);
+    if (c.why.empty()) {
+      ASSERT_TRUE(dir) << why;
+      EXPECT_EQ(dir->owner(), c.owner);
+    } else {
+      EXPECT_FALSE(dir);
+      EXPECT_EQ(why, path + c.why);
+    }
+  }
 }
 
 TEST(RunDir, NamesInItAreReachedThroughTheDirectoryOpened) {

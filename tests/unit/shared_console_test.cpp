@@ -20,7 +20,7 @@ struct Shared {
   AttachServer* server;
 
   Shared() : own(new FakeConsole(clock)), console(std::unique_ptr<Console>(own)) {
-    console.Serve(std::make_unique<AttachServer>(1));
+    console.Serve(std::make_unique<AttachServer>(clock, 1));
     server = console.server();
   }
 };
@@ -70,10 +70,11 @@ TEST(SharedConsole, TheKeysOfAllAreTheSysopsTheDoorsOwnFirst) {
 }
 
 TEST(SharedConsole, APresentSysopIsAtTheDoorsTerminalOrAttached) {
+  FakeClock clock;
   SharedConsole console(MakeHeadlessConsole());
   EXPECT_FALSE(console.Present());
   EXPECT_EQ(console.ServiceFd(), -1);
-  console.Serve(std::make_unique<AttachServer>(1));
+  console.Serve(std::make_unique<AttachServer>(clock, 1));
   EXPECT_FALSE(console.Present());
   AttachedEnd attached(*console.server());
   attached.Hello();
