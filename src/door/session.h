@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/caller_keys.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 
@@ -42,7 +43,7 @@ struct DoorSession {
   int16_t MinutesLeft = 0, MinutesUsed = 0;
   std::string LogonTime;
   int16_t LogonMinute = 0, StartMinute = 0;
-  int32_t LastKeySecond = 0;
+  int32_t LastKeySecond = 0;  // SteadySecond of the last key
   int16_t TimeAdjust = 0;
 
   // Line and node.
@@ -130,6 +131,7 @@ struct DoorSession {
   bool CallerUtf8 = false;            // the caller's terminal takes UTF-8 (door/charset.h)
   CallerKeyDecoder CallerKeys;        // the caller's bytes, decoded into keys across inputs
   int64_t CallerByteMs = 0;           // when the last of them came (monotonic), for the decoder's wait
+  pf::SteadyDay Steady;               // the door's count of seconds (SteadySecond), begun at start-up
   std::string Activity = "starting";  // what the application does (DoorActivity)
 
   // What the machine was told to ask this session goes with it.

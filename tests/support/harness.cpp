@@ -51,7 +51,8 @@ DoorSession& Harness::Remote() {
   pf::TimeOfDay t = clock.Time();
   s.StartMinute = static_cast<int16_t>(pf::MinuteOf(t));
   s.LogonMinute = s.StartMinute;
-  s.LastKeySecond = pf::SecondOf(t);
+  s.Steady.Begin(clock);
+  s.LastKeySecond = SteadySecond(s);
   machine.screen.SetWindow(1, 23);
   DoorStatusLine(s);
   return s;

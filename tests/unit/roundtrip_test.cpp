@@ -242,7 +242,7 @@ class RoundTrip : public testing::Test {
       DoorInput(s, {});
       ASSERT_EQ(s.TimeAdjust, -5);
     }
-    h.clock.SetTime({14, 15, 30});
+    h.clock.AdvanceTo({14, 15, 30});
     ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
 
     std::map<std::string, std::string> expected;
@@ -313,7 +313,7 @@ TEST_F(RoundTrip, MinutesLeftBeyondSixteenBitsComeBackWhole) {
       EXPECT_EQ(s.TimeLeft, 32767);
       EXPECT_EQ(h.Text(25, 70, 5), "32767");
       EXPECT_EQ(h.Ends([&] { DoorCheckTime(s, s.LastKeySecond); }), -1) << "the time has not run out";
-      h.clock.SetTime({14, 15, 30});
+      h.clock.AdvanceTo({14, 15, 30});
       ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
       std::string back = dir.Read(w.drop_path);
       std::string expected = Fixture(w.drop_path);

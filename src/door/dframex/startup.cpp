@@ -141,9 +141,11 @@ void DoorStartup(DoorSession& s) {
   s.CrLf = "\r\n";
   s.Esc = "\x1b";
   s.Blank = " ";
-  pf::TimeOfDay now = s.m.clock->Time();
-  s.StartMinute = static_cast<int16_t>(pf::MinuteOf(now));
-  s.LastKeySecond = pf::SecondOf(now);
+  // The door's count of seconds begins at the time of day now; the start
+  // minute is its minute.
+  s.Steady.Begin(*s.m.clock);
+  s.LastKeySecond = SteadySecond(s);
+  s.StartMinute = static_cast<int16_t>(s.LastKeySecond / 60);
   s.CarrierWatch = 1;
   s.CarrierLost = 0;
   s.CursorRow = s.CursorCol = 1;
