@@ -90,6 +90,16 @@ struct DoorSession {
   // which keeps them saturated (40000 is 32767 and 7233 beyond), and the
   // same of TimeLeft: the BBS gets its whole figure back, less the minutes used.
   int32_t MinutesLeftBeyond = 0, TimeLeftBeyond = 0;
+  // The 16-bit fields to which a drop file gave a number beyond their range
+  // (a DOOR.SYS of 70000 times on keeps 32767): the field, what the reader
+  // stored and the number as read, which the write-back returns while the
+  // field still holds what was stored.
+  struct WideNumber {
+    int16_t DoorSession::*field;
+    int16_t stored;
+    int32_t read;
+  };
+  std::vector<WideNumber> WideNumbers;
   std::string LastScanDate, LastCallTime;
   int32_t DailyFileLimit = 0, FilesToday = 0, UploadK = 0, DownloadK = 0;
   int16_t DoorsOpened = 0;

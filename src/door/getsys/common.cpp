@@ -32,6 +32,13 @@ int BeginReading(DoorSession& s, DropFormat format) {
 
 int16_t Int16Value(std::string_view s) { return Int16Saturated(IntValue(s)); }
 
+void ReadInt16(DoorSession& s, int16_t DoorSession::*field, std::string_view text) {
+  const int32_t read = IntValue(text);
+  s.*field = Int16Saturated(read);
+  std::erase_if(s.WideNumbers, [&](const DoorSession::WideNumber& w) { return w.field == field; });
+  if (read != s.*field) s.WideNumbers.push_back({field, s.*field, read});
+}
+
 void SetMinutesLeft(DoorSession& s, int64_t minutes) {
   s.MinutesLeft = Int16Saturated(minutes);
   s.MinutesLeftBeyond = static_cast<int32_t>(minutes - s.MinutesLeft);
