@@ -19,6 +19,7 @@ Harness::Harness(pf::Date date, pf::TimeOfDay time) : clock(date, time) {
     auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;
   };
+  opener->getenv = machine.getenv;
 }
 
 DoorSession& Harness::NewSession() {

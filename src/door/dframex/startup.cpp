@@ -6,6 +6,7 @@
 
 #include "door/door.h"
 #include "door/end.h"
+#include "door/getsys/getsys.h"
 #include "door/local.h"
 #include "door/putsys/putsys.h"
 #include "door/text.h"
@@ -202,7 +203,10 @@ void DoorStartup(DoorSession& s) {
     size_t sp = s.UserName.find(' ');
     if (sp != std::string::npos) s.FirstName = s.UserName.substr(0, sp);
   }
-  s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  // A drop file's LOCAL speed makes a local session, unless the sysop named
+  // the caller's line for its port.
+  const bool named = !IsLocalCommandLine(s) && SysopNamedLine(s, s.ComPort);
+  s.LocalMode = s.ConnectSpeed == "LOCAL" && !named ? 1 : 0;
   DoorStatusLine(s);
   s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
   s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());

@@ -19,6 +19,10 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
   throw pf::DosError(pf::dos::kFileNotFound, path, location, pf::FileSubject(path));
 }
 
+bool SysopNamedLine(const DoorSession& s, int port) {
+  return IsOn(s.UseFossil) || !s.m.getenv("TACKWALL_COM" + Num(port)).empty();
+}
+
 std::string DoorSysBeside(std::string_view userinfo_path) {
   return Left(userinfo_path, userinfo_path.size() > 12 ? userinfo_path.size() - 12 : 0) + "DOOR.SYS";
 }
@@ -56,6 +60,9 @@ void ApplyPortRule(DoorSession& s) {
   int32_t port = IntValue(s.ComPortText.size() > 3 ? std::string_view(s.ComPortText).substr(3) : "");
   if (port < 1 || port > 15) {
     s.ComPort = 0;
+    // A line the sysop named for port 0 keeps the caller remote, at the
+    // speed the drop file gives.
+    if (SysopNamedLine(s, 0)) return;
     s.LocalMode = 1;
     s.ConnectSpeed = "LOCAL";
   } else {

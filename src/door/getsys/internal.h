@@ -32,7 +32,8 @@ void SetMinutesLeft(DoorSession& s, int64_t minutes);
 std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim);
 
 // ComPort from ComPortText without its first three characters; a port
-// outside 1..15 makes the session local.
+// outside 1..15 is port 0, which makes the session local unless the sysop
+// named a line for it (SysopNamedLine).
 void ApplyPortRule(DoorSession& s);
 // LogonMinute from the first two and the last two characters of LogonTime.
 void ApplyLogonMinuteRule(DoorSession& s);
