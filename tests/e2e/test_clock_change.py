@@ -46,8 +46,10 @@ def across(start):
         for ending in (b"Keyboard timeout", b"time has expired", b"Thank you for using"):
             assert ending not in got, (ending, got[-300:])
         assert door.running()
+        start = caller.size()
         caller.send(b"\r")
-        caller.wait_for("Make your selection: [ ]", row=17)
+        # The menu's input cell, placed once the keys typed ahead are thrown away.
+        caller.wait_bytes(b"\x1b[17;51f", start)
         caller.send(b"q")
         caller.wait_for("Thank you for playing!")
         caller.send(b"\r")

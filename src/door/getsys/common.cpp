@@ -20,7 +20,8 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
 }
 
 bool SysopNamedLine(const DoorSession& s, int port) {
-  return IsOn(s.UseFossil) || !s.m.getenv("TACKWALL_COM" + Num(port)).empty();
+  if (IsOn(s.UseFossil)) return true;
+  return s.m.getenv && !s.m.getenv("TACKWALL_COM" + Num(port)).empty();  // a machine without an environment names none
 }
 
 std::string DoorSysBeside(std::string_view userinfo_path) {
