@@ -8,8 +8,9 @@ need=()
 # chromium: the wall's HTML page is checked in a real headless browser.
 # clang and its runtimes: the fuzz targets.
 # inetutils-telnet: a real telnet client is the caller of the telnet line.
+# faketime: the door run across a change of daylight saving time.
 for pkg in cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev python3 python3-pyte tmux \
-  clang-format chromium clang libclang-rt-14-dev inetutils-telnet; do
+  clang-format chromium clang libclang-rt-14-dev inetutils-telnet faketime; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -62,9 +62,16 @@ void DoorInput(DoorSession& s, const InputRequest& request);
 // 1: the line's received bytes; 2: the sysop keyboard; anything else: both.
 void DoorFlushInput(DoorSession& s, int which);
 int DoorKeyCode(std::string_view key);
-int32_t SecondOfDay(DoorSession& s);
-// Seconds from `since` to `now`, both seconds of the day, counted modulo one
-// day: a wait or an idle spell that crosses midnight keeps counting.
+// The door's own count of seconds (the session's pf::SteadyDay): the second
+// of the day at which the session began, carried on by the monotonic clock.
+// Idle time, the time-outs, the line's revival, the status refresh and the
+// minutes in the door are counted on it, so no step of the time of day
+// (daylight saving, NTP, the date command) lengthens or shortens them; what
+// is shown and written (the status clock, LogonTime, dates) is the time of
+// day itself.
+int32_t SteadySecond(DoorSession& s);
+// Seconds from `since` to `now`, two readings of SteadySecond, counted
+// modulo one day (no wait or idle spell the door measures lasts a day).
 int32_t SecondsSince(int32_t since, int32_t now);
 
 // ---- Prompts and file display (dframex) ----

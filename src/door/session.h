@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/caller_keys.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 
@@ -42,7 +43,7 @@ struct DoorSession {
   int16_t MinutesLeft = 0, MinutesUsed = 0;
   std::string LogonTime;
   int16_t LogonMinute = 0, StartMinute = 0;
-  int32_t LastKeySecond = 0;
+  int32_t LastKeySecond = 0;  // SteadySecond of the last key
   int16_t TimeAdjust = 0;
 
   // Line and node.
@@ -89,6 +90,16 @@ struct DoorSession {
   // which keeps them saturated (40000 is 32767 and 7233 beyond), and the
   // same of TimeLeft: the BBS gets its whole figure back, less the minutes used.
   int32_t MinutesLeftBeyond = 0, TimeLeftBeyond = 0;
+  // The 16-bit fields to which a drop file gave a number beyond their range
+  // (a DOOR.SYS of 70000 times on keeps 32767): the field, what the reader
+  // stored and the number as read, which the write-back returns while the
+  // field still holds what was stored.
+  struct WideNumber {
+    int16_t DoorSession::*field;
+    int16_t stored;
+    int32_t read;
+  };
+  std::vector<WideNumber> WideNumbers;
   std::string LastScanDate, LastCallTime;
   int32_t DailyFileLimit = 0, FilesToday = 0, UploadK = 0, DownloadK = 0;
   int16_t DoorsOpened = 0;
@@ -130,6 +141,7 @@ struct DoorSession {
   bool CallerUtf8 = false;            // the caller's terminal takes UTF-8 (door/charset.h)
   CallerKeyDecoder CallerKeys;        // the caller's bytes, decoded into keys across inputs
   int64_t CallerByteMs = 0;           // when the last of them came (monotonic), for the decoder's wait
+  pf::SteadyDay Steady;               // the door's count of seconds (SteadySecond), begun at start-up
   std::string Activity = "starting";  // what the application does (DoorActivity)
 
   // What the machine was told to ask this session goes with it.

@@ -65,12 +65,16 @@ void EndStatusRows(DoorSession& s) {
 }  // namespace
 
 void DoorRecomputeTime(DoorSession& s) {
-  int current = pf::MinuteOf(s.m.clock->Time());
-  if (current < s.StartMinute) current += 1440;
-  s.MinutesInDoor = static_cast<int16_t>(current - s.StartMinute);
-  int used = current - s.LogonMinute;
+  // The minute the session has reached on the door's steady count, which
+  // began at the start minute and runs on past 1440 after midnight: the
+  // minutes in the door are those really spent, whatever the time of day
+  // did meanwhile, and the minutes used are the BBS's since the logon
+  // before the door and the door's own after it.
+  const int32_t current = SteadySecond(s) / 60;
+  s.MinutesInDoor = Int16Saturated(int64_t{current} - s.StartMinute);
+  int64_t used = int64_t{current} - s.LogonMinute;
   if (used < 0) used += 1440;
-  s.MinutesUsed = static_cast<int16_t>(used);
+  s.MinutesUsed = Int16Saturated(used);
   const int64_t left = int64_t{s.MinutesLeft} + s.MinutesLeftBeyond - s.TimeAdjust - s.MinutesInDoor;
   const int64_t kept = left < 1 ? 0 : left;
   s.TimeLeft = Int16Saturated(kept);

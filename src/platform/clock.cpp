@@ -1,6 +1,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -87,6 +88,24 @@ bool RealClock::Block(int ms, std::span<const int> fds, std::span<const int> wri
   return rc > 0;
 }
 
+void SteadyDay::Begin(Clock& clock) {
+  // The second and its milliseconds from one second of the time of day: a
+  // second that turned between the two readings is read again.
+  TimeOfDay t;
+  int ms = 0;
+  for (;;) {
+    t = clock.Time();
+    ms = clock.MillisIntoSecond();
+    if (SecondOf(clock.Time()) == SecondOf(t)) break;
+  }
+  origin_ = clock.MonotonicMs() - (int64_t{SecondOf(t)} * 1000 + ms);
+}
+
+int64_t SteadyDay::Ms(Clock& clock) {
+  if (!origin_) Begin(clock);
+  return clock.MonotonicMs() - *origin_;
+}
+
 void FakeClock::Set(Date d, TimeOfDay t) {
   year_ = d.year;
   month_ = d.month;
@@ -100,8 +119,45 @@ void FakeClock::SetTime(TimeOfDay t) {
 
 void FakeClock::Advance(int64_t ms) {
   if (ms <= 0) return;
-  mono_ms_ += ms;
+  const int64_t end = mono_ms_ + ms;
+  while (!steps_.empty() && steps_.front().at_mono_ms <= end) {
+    const PendingStep step = steps_.front();
+    steps_.erase(steps_.begin());
+    const int64_t before = std::max<int64_t>(step.at_mono_ms - mono_ms_, 0);
+    mono_ms_ += before;
+    MoveTimeOfDay(before + step.ms);
+  }
+  MoveTimeOfDay(end - mono_ms_);
+  mono_ms_ = end;
+}
+
+void FakeClock::StepAfter(int64_t after_ms, int64_t ms) {
+  PendingStep step{mono_ms_ + std::max<int64_t>(after_ms, 0), ms};
+  auto at =
+      std::find_if(steps_.begin(), steps_.end(), [&](const PendingStep& s) { return s.at_mono_ms > step.at_mono_ms; });
+  steps_.insert(at, step);
+}
+
+void FakeClock::AdvanceTo(TimeOfDay t) {
+  int64_t ms = int64_t{SecondOf(t)} * 1000 - day_ms_;
+  if (ms <= 0) ms += 86400000;
+  Advance(ms);
+}
+
+void FakeClock::Step(int64_t ms) { MoveTimeOfDay(ms); }
+
+void FakeClock::MoveTimeOfDay(int64_t ms) {
   day_ms_ += ms;
+  while (day_ms_ < 0) {
+    day_ms_ += 86400000;
+    if (--day_ < 1) {
+      if (--month_ < 1) {
+        month_ = 12;
+        --year_;
+      }
+      day_ = DaysIn(month_, year_);
+    }
+  }
   while (day_ms_ >= 86400000) {
     day_ms_ -= 86400000;
     if (++day_ > DaysIn(month_, year_)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,30 @@ class Clock {
   virtual bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) = 0;
   bool Block(int ms, std::span<const int> fds) { return Block(ms, fds, {}); }
   void Sleep(int ms) { Block(ms, {}, {}); }
+  // How long after a second of a SteadyDay count has begun a wait for it
+  // should end, so that the time of day has begun that second too: 0 for a
+  // clock whose readings agree exactly.
+  virtual int WakeLagMs() const { return 0; }
+};
+
+// The time of day as it read when the count began, carried on by the
+// monotonic clock alone: a step of the time of day (daylight saving, an NTP
+// step, the sysop's date command) moves the time of day and not this. Every
+// duration the door measures is a difference of two of its readings, and
+// while the time of day does not step the two read alike, so whatever is
+// timed by it falls on the seconds the time of day shows. It runs on past
+// midnight (the next day's seconds go on from 86400).
+class SteadyDay {
+ public:
+  // Begins the count at the clock's time of day now (again, when it ran).
+  void Begin(Clock& clock);
+  // Milliseconds of the count; the first reading begins it.
+  int64_t Ms(Clock& clock);
+  int64_t Second(Clock& clock) { return Ms(clock) / 1000; }
+  int MillisIntoSecond(Clock& clock) { return static_cast<int>(Ms(clock) % 1000); }
+
+ private:
+  std::optional<int64_t> origin_;  // the monotonic reading at which the count was 0
 };
 
 // Seconds of the day: h*3600 + m*60 + s.

@@ -1,4 +1,6 @@
 // A clock for tests: set to any moment, and every wait advances it at once.
+// Set, SetTime and Step move the time of day alone, as a clock step does
+// (the monotonic clock stands); Advance and every wait move both.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,16 @@ class FakeClock final : public Clock {
   void Set(Date d, TimeOfDay t);
   void SetTime(TimeOfDay t);
   void Advance(int64_t ms);
+  // Advances both until the time of day reads t (its second begun), into the
+  // next day when t is not later today.
+  void AdvanceTo(TimeOfDay t);
+  // The time of day stepped by ms (back when negative), across midnight
+  // into the day before or after, while the monotonic clock stands.
+  void Step(int64_t ms);
+  // The same step, made once the clock has advanced after_ms more: a step
+  // that comes while the door waits (a wait that spans it ends as it would
+  // have, the time of day moved on from the step).
+  void StepAfter(int64_t after_ms, int64_t ms);
 
   TimeOfDay Time() override;
   Date Today() override;
@@ -37,6 +49,8 @@ class FakeClock final : public Clock {
   int BlockCalls() const { return block_calls_; }
 
  private:
+  void MoveTimeOfDay(int64_t ms);
+
   int64_t day_ms_ = 0;  // milliseconds into the current day
   int year_ = 2026, month_ = 1, day_ = 1;
   int64_t mono_ms_ = 1000000;
@@ -47,6 +61,10 @@ class FakeClock final : public Clock {
     std::function<int64_t()> due_in_ms;
   };
   std::vector<WakeSource> sources_;
+  struct PendingStep {
+    int64_t at_mono_ms, ms;
+  };
+  std::vector<PendingStep> steps_;  // in the order they come
 };
 
 }  // namespace pf

@@ -204,7 +204,7 @@ LineOpenResult FakeLineOpener::Open(const LineRequest& request) {
                    "TACKWALL_COM" + std::to_string(request.port) + "=fake");
   LineOpenResult r;
   r.fossil_status = request.fossil ? fossil_status_ : 0;
-  if (request.port == 0) {
+  if (request.port == 0 && !request.fossil && (!getenv || getenv("TACKWALL_COM0").empty())) {
     r.line = MakeNullLine();
   } else {
     r.line = std::make_unique<FakeLineHandle>(*line_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,8 @@ class FakeLine final : public Line {
   bool hung_up_ = false, event_ = false, closed_ = false, hold_ = false;
 };
 
-// Opens the fake line for any port but 0, as often as it is asked (the door
+// Opens the fake line for any port but 0 (and for port 0 under /FD or
+// TACKWALL_COM0, as the real opener does), as often as it is asked (the door
 // re-opens its line while the caller is idle); every opening is recorded.
 class FakeLineOpener final : public LineOpener {
  public:
@@ -144,6 +146,8 @@ class FakeLineOpener final : public LineOpener {
   LineOpenResult Open(const LineRequest& request) override;
   FakeLine& line() { return *line_; }
   std::vector<LineRequest> requests;
+  // The environment the real opener reads: TACKWALL_COM0 gives port 0 a line.
+  std::function<std::string(const std::string&)> getenv;
   int fossil_status_;
   bool fail = false;  // every opening fails as an unavailable device
 

@@ -65,7 +65,7 @@ class Line {
 
 // How the door asks for its line.
 struct LineRequest {
-  int port = 0;         // 0: no line
+  int port = 0;         // 0: no line, unless TACKWALL_COM0 names one
   int irq = 0;          // accepted, no effect
   long speed = 0;       // 0: keep the speed the BBS set
   int handshake = 3;    // 3: XON/XOFF and RTS/CTS

@@ -70,13 +70,14 @@ std::optional<int> FdValue(const std::string& value) {
   return fd;
 }
 
-// The port number of a TACKWALL_COM<n> variable, 0 when the name is not one.
+// The port number of a TACKWALL_COM<n> variable (port 0 included), -1 when
+// the name is not one.
 int PortOfVariable(const std::string& name) {
   constexpr std::string_view kPrefix = "TACKWALL_COM";
-  if (name.rfind(kPrefix, 0) != 0 || name.size() == kPrefix.size()) return 0;
+  if (name.rfind(kPrefix, 0) != 0 || name.size() == kPrefix.size()) return -1;
   int n = 0;
   auto [end, ec] = std::from_chars(name.data() + kPrefix.size(), name.data() + name.size(), n);
-  return ec == std::errc() && end == name.data() + name.size() && n > 0 ? n : 0;
+  return ec == std::errc() && end == name.data() + name.size() && n >= 0 ? n : -1;
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ LineDevices LineDevices::ForThisRun(bool stdio_is_line, const std::vector<std::s
     if (eq == std::string::npos) continue;
     const std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
     const int port = PortOfVariable(name);
-    if (port == 0 || value.empty()) continue;
+    if (port < 0 || value.empty()) continue;
     if (static_cast<size_t>(port) >= port_named.size()) port_named.resize(static_cast<size_t>(port) + 1);
     port_named[static_cast<size_t>(port)] = true;
     if (std::optional<int> fd = FdValue(value)) {

@@ -77,10 +77,10 @@ class RealLineOpener final : public LineOpener {
 
   LineOpenResult Open(const LineRequest& request) override {
     LineOpenResult result;
-    if (request.port == 0) {
-      result.line = MakeNullLine();
-    } else if (request.fossil) {
+    if (request.fossil) {
       result = OpenStandardIo(request);
+    } else if (request.port == 0 && Env("TACKWALL_COM0").empty()) {
+      result.line = MakeNullLine();
     } else if (request.port < 0) {
       Unavailable("no port " + std::to_string(request.port), "port " + std::to_string(request.port));
     } else {

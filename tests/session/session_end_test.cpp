@@ -201,7 +201,7 @@ TEST_F(EndOfSession, MinutesAreCountedAcrossMidnight) {
   Lay("CALLINFO.BBS", drop);
   DoorSession& s = late.Start("DOOR.CFG");
   EXPECT_EQ(s.MinutesUsed, 10);
-  late.clock.Set({5, 18, 1996}, {0, 10, 0});
+  late.clock.AdvanceTo({0, 10, 0});  // into May 18
   DoorStatusLine(s);
   EXPECT_EQ(s.MinutesInDoor, 20);
   EXPECT_EQ(s.MinutesUsed, 30);
@@ -224,7 +224,7 @@ TEST_F(EndOfSession, MinutesUsedSinceALogonBeforeMidnight) {
   DoorSession& s = early.Start("DOOR.CFG");
   EXPECT_EQ(s.MinutesUsed, 15);
   EXPECT_EQ(early.Text(24, 71, 3), " 15");
-  early.clock.SetTime({0, 20, 0});
+  early.clock.AdvanceTo({0, 20, 0});
   early.keys->Press(pf::key::kF8);
   EXPECT_EQ(early.Ends([&] { DoorInput(s, kLine); }), 0);
   EXPECT_EQ(s.MinutesInDoor, 15);
@@ -302,7 +302,7 @@ TEST_F(EndOfSession, ReinitialisationWindowEdges) {
     s.DropKind = 9;
     s.LocalMode = r.local_mode;
     s.ConnectSpeed = r.speed;
-    s.LastKeySecond = SecondOfDay(s) - r.idle;
+    s.LastKeySecond = SteadySecond(s) - r.idle;
     const size_t before = x.opener->requests.size();
     EXPECT_EQ(x.Ends([&] { DoorCheckTime(s, s.LastKeySecond); }), -1);
     EXPECT_EQ(x.opener->requests.size() - before, r.reopens ? 1u : 0u);

@@ -55,12 +55,12 @@ TEST_F(Supervision, IdleForExactlyThreeHundredSecondsIsAllowed) {
 
 TEST_F(Supervision, IdleForThreeHundredAndOneSecondsEndsTheSession) {
   DoorSession& s = Remote();
-  const int32_t start = SecondOfDay(s);
+  const int32_t start = SteadySecond(s);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), 0);
   const std::string msg = "Keyboard timeout after 5.0 minutes . . .";
   EXPECT_TRUE(Contains(h.line->Sent(), "\r\n\r\n" + E("[7;20f") + E("[1;31;40m") + msg + E("[0m") + "\a\r\n"));
   // Found in the pass 301 seconds after the last key; held 3 x 18 ticks.
-  EXPECT_EQ(SecondOfDay(s) - start, 303);
+  EXPECT_EQ(SteadySecond(s) - start, 303);
 }
 
 TEST_F(Supervision, IdleWaitSleepsFromOneCheckToTheNext) {

@@ -19,6 +19,7 @@ Harness::Harness(pf::Date date, pf::TimeOfDay time) : clock(date, time) {
     auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;
   };
+  opener->getenv = machine.getenv;
 }
 
 DoorSession& Harness::NewSession() {
@@ -51,7 +52,8 @@ DoorSession& Harness::Remote() {
   pf::TimeOfDay t = clock.Time();
   s.StartMinute = static_cast<int16_t>(pf::MinuteOf(t));
   s.LogonMinute = s.StartMinute;
-  s.LastKeySecond = pf::SecondOf(t);
+  s.Steady.Begin(clock);
+  s.LastKeySecond = SteadySecond(s);
   machine.screen.SetWindow(1, 23);
   DoorStatusLine(s);
   return s;

@@ -46,8 +46,10 @@ TEST(LineDevices, EveryNameOfTheLineIsTheLine) {
       {{"TACKWALL_COM1=/dev/fd/" + k}, false, true, false},
       {{"TACKWALL_COM1=/proc/self/fd/" + k}, false, true, false},
       {{"TACKWALL_COM12=" + other.path, "TACKWALL_COM3=fd:" + std::to_string(pipe_fds[0])}, false, false, true},
+      // Port 0's variable names the line of a drop file that says port 0.
+      {{"TACKWALL_COM0=" + line.path}, false, true, false},
       // Not line variables, or values the opener would refuse.
-      {{"TACKWALL_CONSOLE=" + line.path, "TACKWALL_COMX=" + line.path, "TACKWALL_COM0=" + line.path},
+      {{"TACKWALL_CONSOLE=" + line.path, "TACKWALL_COMX=" + line.path, "TACKWALL_COM-1=" + line.path},
        false,
        false,
        false},

@@ -53,21 +53,21 @@ struct Pty {
   std::string slave;
 };
 
+// Port 0 without /FD and without TACKWALL_COM0: no line.
 TEST(LineNull, SendsNothingAndNeverLosesTheCarrier) {
+  unsetenv("TACKWALL_COM0");
   auto opener = MakeRealLineOpener();
-  for (bool fossil : {false, true}) {
-    LineOpenResult r = opener->Open({.port = 0, .fossil = fossil});
-    Line& line = *r.line;
-    line.Send("hello");
-    EXPECT_FALSE(line.DataWaiting());
-    EXPECT_EQ(line.ReadByte(), -1);
-    EXPECT_FALSE(line.CarrierLost());
-    EXPECT_FALSE(line.CarrierEvent());
-    EXPECT_FALSE(line.Pending());
-    EXPECT_EQ(line.PollFd(), -1);
-    EXPECT_EQ(r.fossil_status, 0);
-    line.Close();
-  }
+  LineOpenResult r = opener->Open({.port = 0});
+  Line& line = *r.line;
+  line.Send("hello");
+  EXPECT_FALSE(line.DataWaiting());
+  EXPECT_EQ(line.ReadByte(), -1);
+  EXPECT_FALSE(line.CarrierLost());
+  EXPECT_FALSE(line.CarrierEvent());
+  EXPECT_FALSE(line.Pending());
+  EXPECT_EQ(line.PollFd(), -1);
+  EXPECT_EQ(r.fossil_status, 0);
+  line.Close();
 }
 
 // The pty: a serial port as a BBS on Linux gives it.
@@ -623,6 +623,33 @@ void FossilPipesChild() {
 
 TEST(LineFossilDeathTest, PipesArePresentAndKeptOpen) {
   EXPECT_EXIT(FossilPipesChild(), ::testing::ExitedWithCode(0), "");
+}
+
+// Port 0 (a drop file that says the caller is local) under a line the sysop
+// named: /FD is standard I/O, TACKWALL_COM0 its line.
+void PortZeroNamedChild() {
+  unsetenv("TACKWALL_CONSOLE");
+  unsetenv("TACKWALL_COM0");
+  PipePair pp;
+  UseAsStdio(pp.in[0], pp.out[1]);
+  auto opener = MakeRealLineOpener();
+  LineOpenResult r = opener->Open({.port = 0, .fossil = true});
+  CHILD_CHECK(r.fossil_status == 0x1954);
+  CHILD_CHECK(r.line->Descriptors() == std::vector<int>({0, 1}));
+  r.line->Send("fd");
+  CHILD_CHECK(PeerReads(pp.out[0], 2) == "fd");
+
+  SocketPair sp;
+  setenv("TACKWALL_COM0", ("fd:" + std::to_string(sp.door())).c_str(), 1);
+  r = opener->Open({.port = 0});
+  CHILD_CHECK(r.line->Descriptors() == std::vector<int>({sp.door(), sp.door()}));
+  r.line->Send("com0");
+  CHILD_CHECK(PeerReads(sp.peer(), 4) == "com0");
+  std::_Exit(0);
+}
+
+TEST(LinePortZeroDeathTest, TheSwitchOrThePortsVariableGivesItALine) {
+  EXPECT_EXIT(PortZeroNamedChild(), ::testing::ExitedWithCode(0), "");
 }
 
 // What a drop file chose for the port when its own variable names no line:

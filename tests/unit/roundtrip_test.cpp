@@ -242,7 +242,7 @@ class RoundTrip : public testing::Test {
       DoorInput(s, {});
       ASSERT_EQ(s.TimeAdjust, -5);
     }
-    h.clock.SetTime({14, 15, 30});
+    h.clock.AdvanceTo({14, 15, 30});
     ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
 
     std::map<std::string, std::string> expected;
@@ -313,7 +313,7 @@ TEST_F(RoundTrip, MinutesLeftBeyondSixteenBitsComeBackWhole) {
       EXPECT_EQ(s.TimeLeft, 32767);
       EXPECT_EQ(h.Text(25, 70, 5), "32767");
       EXPECT_EQ(h.Ends([&] { DoorCheckTime(s, s.LastKeySecond); }), -1) << "the time has not run out";
-      h.clock.SetTime({14, 15, 30});
+      h.clock.AdvanceTo({14, 15, 30});
       ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
       std::string back = dir.Read(w.drop_path);
       std::string expected = Fixture(w.drop_path);
@@ -321,6 +321,57 @@ TEST_F(RoundTrip, MinutesLeftBeyondSixteenBitsComeBackWhole) {
       for (const Change& c : f.changes)
         if (std::string(c.file) == w.drop_path && c.line != w.line) Apply(expected, c);
       EXPECT_EQ(back, expected);
+    }
+  }
+}
+
+// Every line that the door keeps in a 16-bit field and writes back, given a
+// number beyond 16 bits: the session holds the field's end of the range, and
+// the BBS gets its number back as it wrote it. A node number the door
+// raises to 1 goes back as the 1 the door made of it.
+TEST_F(RoundTrip, SixteenBitNumbersBeyondTheirRangeComeBackAsRead) {
+  struct Where {
+    const char* drop_path;
+    int line;
+    const char* what;
+    const char* below_back = nullptr;  // what -40000 comes back as, when not itself
+  };
+  const Where kWhere[] = {
+      {"DOOR.SYS", 3, "data bits"},        {"DOOR.SYS", 4, "node"},
+      {"DOOR.SYS", 16, "times on"},        {"DOOR.SYS", 21, "page length"},
+      {"DOOR.SYS", 26, "user record"},     {"DOOR.SYS", 41, "default colour"},
+      {"DOOR.SYS", 42, "time credits"},    {"DOOR.SYS", 51, "doors opened"},
+      {"CALLINFO.BBS", 8, "user record"},  {"CALLINFO.BBS", 22, "times on"},
+      {"CALLINFO.BBS", 23, "page length"}, {"CALLINFO.BBS", 35, "node", "1"},
+      {"USERINFO.DAT", 10, "line 10"},     {"USERINFO.DAT", 11, "line 11"},
+      {"USERINFO.DAT", 13, "line 13"},     {"SFDOORS.DAT", 1, "user record"},
+      {"SFDOORS.DAT", 6, "port"},          {"SFDOORS.DAT", 14, "line 14"},
+      {"SFDOORS.DAT", 24, "node"},         {"TRIBBS.SYS", 1, "user record"},
+      {"TRIBBS.SYS", 11, "node"},          {"TRIBBS.SYS", 12, "port"},
+  };
+  for (const Where& w : kWhere) {
+    const Format& f = *std::find_if(Formats().begin(), Formats().end(),
+                                    [&](const Format& x) { return std::string(x.drop_path) == w.drop_path; });
+    for (int given : {32768, 70000, -32769, -40000}) {
+      SCOPED_TRACE(std::string(w.drop_path) + " line " + std::to_string(w.line) + " (" + w.what + ") " +
+                   std::to_string(given));
+      TempDir dir;
+      Harness h({5, 17, 1996}, {14, 5, 9});
+      for (const auto& [name, fixture] : f.files) {
+        std::string bytes = Fixture(fixture);
+        if (std::string(name) == w.drop_path) Apply(bytes, {name, w.line, 0, std::to_string(given), "the BBS's"});
+        dir.Write(name, bytes);
+      }
+      dir.Write("DOOR.CFG", std::string(w.drop_path) + "\r\nTack BBS\r\nPat\r\nSysop\r\n");
+      DoorSession& s = h.Start("DOOR.CFG");
+      h.clock.AdvanceTo({14, 15, 30});
+      ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
+      std::string expected = Fixture(w.drop_path);
+      for (const Change& c : f.changes)
+        if (std::string(c.file) == w.drop_path) Apply(expected, c);
+      const bool changed = given < 0 && w.below_back != nullptr;
+      Apply(expected, {w.drop_path, w.line, 0, changed ? w.below_back : std::to_string(given), "as read"});
+      EXPECT_EQ(dir.Read(w.drop_path), expected);
     }
   }
 }

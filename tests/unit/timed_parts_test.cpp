@@ -59,17 +59,17 @@ TEST(TimedParts, IdleTimeoutCountsOutputNobodyTakes) {
   Harness h;
   DoorSession& s = h.Remote();
   s.KeyboardTimeout = 120;
-  int32_t last_key = SecondOfDay(s);
+  int32_t last_key = SteadySecond(s);
   IdleTimeout idle(s, last_key);
   h.line->HoldOutput(true);
   DoorDisplay(s, "waiting", {.row = 1, .col = 1});
   s.m.WaitForInput(100 * 1000);  // the wait notes when the output began to wait
   s.m.WaitForInput(10 * 1000);
-  last_key = SecondOfDay(s);  // keys keep coming
+  last_key = SteadySecond(s);  // keys keep coming
   EXPECT_EQ(s.m.OutputStuckSeconds(), 110);
   EXPECT_EQ(idle.NextDue(last_key), 11);
   s.m.WaitForInput(11 * 1000);
-  last_key = SecondOfDay(s);
+  last_key = SteadySecond(s);
   EXPECT_EQ(idle.NextDue(last_key), 0);
 }
 

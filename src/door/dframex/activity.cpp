@@ -11,7 +11,7 @@ pf::NodeFacts Facts(DoorSession& s) {
   f.node = s.NodeNumber;
   f.caller = s.UserName;
   f.minutes_left = s.TimeLeft;
-  f.idle_seconds = SecondsSince(s.LastKeySecond, SecondOfDay(s));
+  f.idle_seconds = SecondsSince(s.LastKeySecond, SteadySecond(s));
   f.doing = IsOn(s.ChatActive) ? "chat" : s.Activity;
   if (IsOn(s.LocalMode)) {
     f.line = "local";

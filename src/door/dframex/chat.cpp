@@ -25,7 +25,8 @@ void DoorChat(DoorSession& s) {
 
   DoorClearScreen(s, 0);
   DoorDisplay(s, "Sysop CHAT active at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
-  const int start = pf::MinuteOf(s.m.clock->Time());
+  // The chat's minutes on the door's steady count: the time of day may step meanwhile.
+  const int32_t start = SteadySecond(s) / 60;
   s.ChatActive = 1;
   s.CursorRow = 3;
   s.CursorCol = 1;
@@ -40,8 +41,7 @@ void DoorChat(DoorSession& s) {
   s.InputResult.clear();
   DoorLineFeed(s, 2);
   DoorDisplay(s, "Sysop CHAT ended at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
-  int end = pf::MinuteOf(s.m.clock->Time());
-  if (end < start) end += 1440;
+  const int32_t end = SteadySecond(s) / 60;
   s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - (end - start));
   DoorStatusLine(s);
   s.ChatActive = 0;
@@ -72,7 +72,7 @@ void DoorShell(DoorSession& s) {
   s.m.Paint();
   if (s.m.shell && s.m.console) s.m.shell->Run(*s.m.console);
   scr.ClearAll();
-  s.LastKeySecond = SecondOfDay(s);
+  s.LastKeySecond = SteadySecond(s);
   DoorClearScreen(s, 0);
   DoorLineFeed(s, 2);
   DoorDisplay(s, "I'm back. Thanks for waiting!", {.fg = 11, .bg = 0, .lf = 1, .centre = 1});

@@ -109,7 +109,7 @@ void WordWrap(DoorSession& s, InputCall& c) {
 }
 
 void Accept(DoorSession& s, InputCall& c, char ch) {
-  s.LastKeySecond = SecondOfDay(s);
+  s.LastKeySecond = SteadySecond(s);
   const InputRequest& p = c.request;
   size_t typed = s.InputResult.size() + c.wrapped_length;
   if (p.max_length > 0 && p.auto_enter == 0 && typed == static_cast<size_t>(p.max_length)) {
@@ -255,14 +255,14 @@ int CallerKeySleepMs(DoorSession& s, int ms) {
 
 int DoorKeyCode(std::string_view key) { return pf::KeyCode(key); }
 
-int32_t SecondOfDay(DoorSession& s) { return pf::SecondOf(s.m.clock->Time()); }
+int32_t SteadySecond(DoorSession& s) { return static_cast<int32_t>(s.Steady.Second(*s.m.clock)); }
 
 int32_t SecondsSince(int32_t since, int32_t now) { return ((now - since) % 86400 + 86400) % 86400; }
 
 void DoorInput(DoorSession& s, const InputRequest& request) {
   InputCall c{request};
   s.InputResult.clear();
-  s.LastKeySecond = SecondOfDay(s);
+  s.LastKeySecond = SteadySecond(s);
   c.start_second = s.LastKeySecond;
   DoorDisplay(s, request.prompt,
               {.fg = request.prompt_fg, .bg = request.prompt_bg, .row = request.row, .col = request.col, .codes = 1});
@@ -280,7 +280,7 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
   for (;;) {
     DoorCheckEvents(s);
     DoorCheckTime(s, s.LastKeySecond);
-    int32_t now = SecondOfDay(s);
+    int32_t now = SteadySecond(s);
     refresh.Act(now);
     int remote = -1;
     if (!IsOn(s.LocalMode)) {
@@ -306,16 +306,15 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
     }
     if (c.done) return;
 
-    now = SecondOfDay(s);
+    now = SteadySecond(s);
     if (!local.empty()) {
       s.LastKeySecond = now;
       if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) return;
     }
-    // Counted modulo one day, so a wait that spans midnight still ends.
     timeout.Act(now);
     if (timeout.Expired()) return;
     const int seconds = SecondsToNextCheck({&refresh, &timeout, &idle, &limit, &revival}, now);
-    const int ms = CallerKeySleepMs(s, seconds * 1000 - s.m.clock->MillisIntoSecond());
+    const int ms = CallerKeySleepMs(s, seconds * 1000 - s.Steady.MillisIntoSecond(*s.m.clock) + s.m.clock->WakeLagMs());
     if (ms > 0) s.m.WaitForInput(ms);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "door/door.h"
 #include "door/end.h"
+#include "door/getsys/getsys.h"
 #include "door/local.h"
 #include "door/putsys/putsys.h"
 #include "door/text.h"
@@ -141,9 +142,11 @@ void DoorStartup(DoorSession& s) {
   s.CrLf = "\r\n";
   s.Esc = "\x1b";
   s.Blank = " ";
-  pf::TimeOfDay now = s.m.clock->Time();
-  s.StartMinute = static_cast<int16_t>(pf::MinuteOf(now));
-  s.LastKeySecond = pf::SecondOf(now);
+  // The door's count of seconds begins at the time of day now; the start
+  // minute is its minute.
+  s.Steady.Begin(*s.m.clock);
+  s.LastKeySecond = SteadySecond(s);
+  s.StartMinute = static_cast<int16_t>(s.LastKeySecond / 60);
   s.CarrierWatch = 1;
   s.CarrierLost = 0;
   s.CursorRow = s.CursorCol = 1;
@@ -200,7 +203,10 @@ void DoorStartup(DoorSession& s) {
     size_t sp = s.UserName.find(' ');
     if (sp != std::string::npos) s.FirstName = s.UserName.substr(0, sp);
   }
-  s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  // A drop file's LOCAL speed makes a local session, unless the sysop named
+  // the caller's line for its port.
+  const bool named = !IsLocalCommandLine(s) && SysopNamedLine(s, s.ComPort);
+  s.LocalMode = s.ConnectSpeed == "LOCAL" && !named ? 1 : 0;
   DoorStatusLine(s);
   s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
   s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());

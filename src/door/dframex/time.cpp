@@ -8,7 +8,7 @@
 namespace tw {
 
 void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
-  const int32_t now = SecondOfDay(s);
+  const int32_t now = SteadySecond(s);
   if (last_key_second < 1) last_key_second = now;
   if (s.KeyboardTimeout < 60) s.KeyboardTimeout = 300;
   IdleTimeout(s, last_key_second).Act(now);

@@ -2,7 +2,8 @@
 // a key: each says how long until it next has something to do (NextDue) and
 // does it when that time has come (Act). DoorInput acts on each in its pass
 // and sleeps until the earliest; DoorCheckTime is three of them in order.
-// Times are seconds of the day; every count is taken modulo one day.
+// Times are readings of the door's steady count of seconds (SteadySecond),
+// which no step of the time of day moves; every count is taken modulo one day.
 #pragma once
 
 #include <cstdint>

@@ -32,7 +32,7 @@ void ReadCallInfoBbs(DoorSession& s) {
     s.GraphicsText = l[6];
     s.Graphics = l[6] == "COLOR" ? -1 : 0;
     s.Password = l[7];
-    s.UserRecord = Int16Value(l[8]);
+    getsys::ReadInt16(s, &DoorSession::UserRecord, l[8]);
     s.IsSysop = s.UserRecord == 1 ? 1 : 0;
     s.MinutesUsed = Int16Value(l[9]);
     s.CallInfoLine10 = l[10];
@@ -52,8 +52,8 @@ void ReadCallInfoBbs(DoorSession& s) {
     s.ExpertMode = l[19];
     s.Protocol = l[20];
     s.LastScanDate = l[21];
-    s.TimesOn = Int16Value(l[22]);
-    s.PageLength = Int16Value(l[23]);
+    getsys::ReadInt16(s, &DoorSession::TimesOn, l[22]);
+    getsys::ReadInt16(s, &DoorSession::PageLength, l[23]);
     s.CallInfoLine24 = l[24];
     s.Uploads = IntValue(l[25]);
     s.Downloads = IntValue(l[26]);
@@ -76,7 +76,7 @@ void ReadCallInfoBbs(DoorSession& s) {
     }
     if (!l[34].empty()) s.CallInfoLine34 = l[34];
     if (!l[35].empty()) {
-      s.NodeNumber = Int16Value(l[35]);
+      getsys::ReadInt16(s, &DoorSession::NodeNumber, l[35]);
       if (s.NodeNumber < 1) s.NodeNumber = 1;
     }
     if (!l[36].empty()) s.CallInfoLine36 = l[36];

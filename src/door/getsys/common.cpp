@@ -19,6 +19,11 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
   throw pf::DosError(pf::dos::kFileNotFound, path, location, pf::FileSubject(path));
 }
 
+bool SysopNamedLine(const DoorSession& s, int port) {
+  if (IsOn(s.UseFossil)) return true;
+  return s.m.getenv && !s.m.getenv("TACKWALL_COM" + Num(port)).empty();  // a machine without an environment names none
+}
+
 std::string DoorSysBeside(std::string_view userinfo_path) {
   return Left(userinfo_path, userinfo_path.size() > 12 ? userinfo_path.size() - 12 : 0) + "DOOR.SYS";
 }
@@ -31,6 +36,13 @@ int BeginReading(DoorSession& s, DropFormat format) {
 }
 
 int16_t Int16Value(std::string_view s) { return Int16Saturated(IntValue(s)); }
+
+void ReadInt16(DoorSession& s, int16_t DoorSession::*field, std::string_view text) {
+  const int32_t read = IntValue(text);
+  s.*field = Int16Saturated(read);
+  std::erase_if(s.WideNumbers, [&](const DoorSession::WideNumber& w) { return w.field == field; });
+  if (read != s.*field) s.WideNumbers.push_back({field, s.*field, read});
+}
 
 void SetMinutesLeft(DoorSession& s, int64_t minutes) {
   s.MinutesLeft = Int16Saturated(minutes);
@@ -49,6 +61,9 @@ void ApplyPortRule(DoorSession& s) {
   int32_t port = IntValue(s.ComPortText.size() > 3 ? std::string_view(s.ComPortText).substr(3) : "");
   if (port < 1 || port > 15) {
     s.ComPort = 0;
+    // A line the sysop named for port 0 keeps the caller remote, at the
+    // speed the drop file gives.
+    if (SysopNamedLine(s, 0)) return;
     s.LocalMode = 1;
     s.ConnectSpeed = "LOCAL";
   } else {

@@ -37,7 +37,9 @@ void ReadDoor32Sys(DoorSession& s) {
     getsys::SetMinutesLeft(s, IntValue(l[9]));
     s.Graphics = IntValue(l[10]) >= 1 ? -1 : 0;
     s.NodeNumber = std::max<int16_t>(1, getsys::Int16Value(l[11]));
-    if (comm_type == kLocal && !IsOn(s.UseFossil)) {
+    // The format's line is port 1: comm type 0 is a local caller unless the
+    // sysop named a line for it (/FD or TACKWALL_COM1).
+    if (comm_type == kLocal && !SysopNamedLine(s, 1)) {
       s.ComPort = 0;
       s.LocalMode = 1;
       s.ConnectSpeed = s.PortSpeed = "LOCAL";

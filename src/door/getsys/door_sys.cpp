@@ -11,8 +11,6 @@
 
 namespace tw {
 
-using getsys::Int16Value;
-
 namespace {
 
 // mm/dd/yy or mm/dd/yyyy, any separator: two digits, one character, two
@@ -34,8 +32,8 @@ void ReadDoorSys(DoorSession& s) {
     s.ComPortText = Upper(l[1]) == "LOCAL" ? "COM0:" : l[1];
     s.DropSpeedText = s.ConnectSpeed = l[2];
     getsys::ApplyPortRule(s);
-    s.DataBits = Int16Value(l[3]);
-    s.NodeNumber = Int16Value(l[4]);
+    getsys::ReadInt16(s, &DoorSession::DataBits, l[3]);
+    getsys::ReadInt16(s, &DoorSession::NodeNumber, l[4]);
     s.PortSpeed = l[5];
     s.LocalDisplay = FlagY(l[6], -1);
     s.PrinterOn = FlagY(l[7], -1);
@@ -47,7 +45,7 @@ void ReadDoorSys(DoorSession& s) {
     s.DataPhone = l[13];
     s.Password = l[14];
     s.SecurityLevel = IntValue(l[15]);
-    s.TimesOn = Int16Value(l[16]);
+    getsys::ReadInt16(s, &DoorSession::TimesOn, l[16]);
     // 12/31/95 and 12-31-1995 both become 12-31-95. Anything that is not a
     // date of one of those shapes (a blank line included) stays as read:
     // dashes cut into it would be written back and grow each round.
@@ -60,12 +58,12 @@ void ReadDoorSys(DoorSession& s) {
     getsys::SetMinutesLeft(s, IntValue(l[19]));
     s.GraphicsText = Upper(l[20]);
     s.Graphics = (s.GraphicsText == "GR" || s.GraphicsText == "RIP") ? -1 : 0;
-    s.PageLength = Int16Value(l[21]);
+    getsys::ReadInt16(s, &DoorSession::PageLength, l[21]);
     s.ExpertMode = l[22];
     s.Conferences = l[23];
     s.ExitConference = l[24];
     s.ExpirationDate = l[25];
-    s.UserRecord = Int16Value(l[26]);
+    getsys::ReadInt16(s, &DoorSession::UserRecord, l[26]);
     s.IsSysop = s.UserRecord == 1 ? 1 : 0;
     s.Protocol = l[27];
     s.Uploads = IntValue(l[28]);
@@ -81,8 +79,8 @@ void ReadDoorSys(DoorSession& s) {
     s.ErrorCorrected = FlagY(l[38], 1);
     s.AnsiNgMode = l[39];
     s.RecordLockingText = l[40];
-    s.DefaultColor = Int16Value(l[41]);
-    s.TimeCredits = Int16Value(l[42]);
+    getsys::ReadInt16(s, &DoorSession::DefaultColor, l[41]);
+    getsys::ReadInt16(s, &DoorSession::TimeCredits, l[42]);
     s.LastScanDate = l[43];
     s.LogonTime = l[44];
     getsys::ApplyLogonMinuteRule(s);
@@ -92,7 +90,7 @@ void ReadDoorSys(DoorSession& s) {
     s.UploadK = IntValue(l[48]);
     s.DownloadK = IntValue(l[49]);
     s.Comment = l[50];
-    s.DoorsOpened = Int16Value(l[51]);
+    getsys::ReadInt16(s, &DoorSession::DoorsOpened, l[51]);
     if (s.LogonTime.empty()) getsys::LogonFromClock(s);
   });
 }
@@ -113,10 +111,10 @@ void ReadUserInfoDat(DoorSession& s) {
     s.CallInfoLine10 = l[7];
     getsys::SetMinutesLeft(s, IntValue(l[8]));
     s.UserInfoLine9 = l[9];
-    s.UserInfoLine10 = Int16Value(l[10]);
-    s.UserInfoLine11 = Int16Value(l[11]);
+    getsys::ReadInt16(s, &DoorSession::UserInfoLine10, l[10]);
+    getsys::ReadInt16(s, &DoorSession::UserInfoLine11, l[11]);
     s.UserInfoLine12 = l[12];
-    s.UserInfoLine13 = Int16Value(l[13]);
+    getsys::ReadInt16(s, &DoorSession::UserInfoLine13, l[13]);
     s.CallInfoLine36 = l[14];
     s.Alias = l[15];
     s.UserInfoLine16 = l[16];

@@ -29,10 +29,9 @@ void ReadDorInfoDef(DoorSession& s) {
   });
 
   getsys::ApplyPortRule(s);
-  if (s.ComPort == 0)
-    s.IsSysop = 1;
-  else
-    s.LocalMode = 0;
+  // A caller at the BBS's own keyboard is the sysop; one on a line the
+  // sysop named for port 0 is not.
+  if (IsOn(s.LocalMode)) s.IsSysop = 1;
   // The 8th of the last 12 characters: DORINFO3.DEF is node 3, DORINFO.DEF node 1.
   s.NodeNumber = getsys::Int16Value(Mid(Right(s.DropPath, 12), 8, 1));
   if (s.NodeNumber < 1) s.NodeNumber = 1;

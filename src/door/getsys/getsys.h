@@ -30,6 +30,13 @@ constexpr int kUsersSys = 55, kTriBbsSys = 73, kUserInfoDat = 75, kSfDoorsDat = 
 // the wait) and throws pf::DosError 53 with the location for the error trap.
 void DropFileExists(DoorSession& s, const std::string& path, int location);
 
+// Whether the sysop named the caller's line for a port of the drop file:
+// with /FD (standard input and output) or with TACKWALL_COM<port> (port 0
+// included). That line is the caller's, also where the drop file says the
+// caller is local (port 0, a speed of LOCAL or 0, DOOR32.SYS comm type 0),
+// as some BBSes write it for every door they run themselves.
+bool SysopNamedLine(const DoorSession& s, int port);
+
 // For a USERINFO.DAT path: the DOOR.SYS in the same directory, which is read first.
 std::string DoorSysBeside(std::string_view userinfo_path);
 

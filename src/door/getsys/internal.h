@@ -19,6 +19,10 @@ namespace tw::getsys {
 int BeginReading(DoorSession& s, DropFormat format);
 
 int16_t Int16Value(std::string_view s);  // numeric value stored in a 16-bit field, saturated
+// A field of the session from a number the BBS reads back: its value
+// saturated, and a number beyond the field's range noted in WideNumbers for
+// the write-back.
+void ReadInt16(DoorSession& s, int16_t DoorSession::*field, std::string_view text);
 // MinutesLeft from the drop file's figure, and what lies beyond its 16 bits
 // in MinutesLeftBeyond, so the write-back can return the whole figure.
 void SetMinutesLeft(DoorSession& s, int64_t minutes);
@@ -28,7 +32,8 @@ void SetMinutesLeft(DoorSession& s, int64_t minutes);
 std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim);
 
 // ComPort from ComPortText without its first three characters; a port
-// outside 1..15 makes the session local.
+// outside 1..15 is port 0, which makes the session local unless the sysop
+// named a line for it (SysopNamedLine).
 void ApplyPortRule(DoorSession& s);
 // LogonMinute from the first two and the last two characters of LogonTime.
 void ApplyLogonMinuteRule(DoorSession& s);

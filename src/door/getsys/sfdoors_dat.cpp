@@ -5,8 +5,6 @@
 
 namespace tw {
 
-using getsys::Int16Value;
-
 void ReadSfDoorsDat(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kSfDoorsDat);
   DropFileExists(s, s.DropPath, location);
@@ -18,12 +16,12 @@ void ReadSfDoorsDat(DoorSession& s) {
     s.TimesOn = 1;
 
     const auto l = getsys::ReadLineTable(s.DropPath, 33, true);
-    s.UserRecord = Int16Value(l[1]);
+    getsys::ReadInt16(s, &DoorSession::UserRecord, l[1]);
     s.UserName = l[2];
     s.Password = l[3];
     s.FirstName = l[4];
     s.ConnectSpeed = NumericValue(l[5]) == 0 ? "LOCAL" : l[5];
-    s.ComPort = Int16Value(l[6]);
+    getsys::ReadInt16(s, &DoorSession::ComPort, l[6]);
     getsys::SetMinutesLeft(s, IntValue(l[7]));
     s.SfDoorsLine8 = IntValue(l[8]);
     s.SfDoorsLine9 = l[9];
@@ -32,7 +30,7 @@ void ReadSfDoorsDat(DoorSession& s) {
     s.SecurityLevel = IntValue(l[11]);
     s.Uploads = IntValue(l[12]);
     s.Downloads = IntValue(l[13]);
-    s.SfDoorsLine14 = Int16Value(l[14]);
+    getsys::ReadInt16(s, &DoorSession::SfDoorsLine14, l[14]);
     // Seconds after midnight, shown as h:m without leading zeros (9:5);
     // LogonMinute keeps the clock's value.
     s.LogonSeconds = IntValue(l[15]);
@@ -45,7 +43,7 @@ void ReadSfDoorsDat(DoorSession& s) {
     if (Upper(l[21]) == "TRUE") s.ErrorCorrected = 1;
     s.SfDoorsLine22 = l[22];
     s.SfDoorsLine23 = l[23];
-    s.NodeNumber = Int16Value(l[24]);
+    getsys::ReadInt16(s, &DoorSession::NodeNumber, l[24]);
     s.SfDoorsLine25 = IntValue(l[25]);
     s.FilesToday = IntValue(l[26]);
     s.DailyDownloadLimitK = IntValue(l[27]);

@@ -11,14 +11,12 @@
 
 namespace tw {
 
-using getsys::Int16Value;
-
 void ReadTriBbsSys(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kTriBbsSys);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
     const auto l = getsys::ReadLineTable(s.DropPath, 18, false);
-    s.UserRecord = Int16Value(l[1]);
+    getsys::ReadInt16(s, &DoorSession::UserRecord, l[1]);
     s.IsSysop = s.UserRecord == 1 ? 1 : 0;
     s.UserName = l[2];
     if (size_t b = l[2].find(' '); b != std::string::npos) s.FirstName = l[2].substr(0, b);
@@ -30,8 +28,8 @@ void ReadTriBbsSys(DoorSession& s) {
     s.VoicePhone = l[8];
     s.City = l[9];
     s.BirthDate = l[10];
-    s.NodeNumber = Int16Value(l[11]);
-    s.ComPort = Int16Value(l[12]);
+    getsys::ReadInt16(s, &DoorSession::NodeNumber, l[11]);
+    getsys::ReadInt16(s, &DoorSession::ComPort, l[12]);
     s.ConnectSpeed = TrimRight(l[13]) == "0" ? "LOCAL" : l[13];
     s.PortSpeed = TrimRight(l[14]) == "0" ? s.ConnectSpeed : l[14];
     s.TriBbsLine15 = l[15];

@@ -8,6 +8,12 @@ namespace tw::putsys {
 
 int64_t WholeTimeLeft(const DoorSession& s) { return int64_t{s.TimeLeft} + s.TimeLeftBeyond; }
 
+int64_t AsRead(const DoorSession& s, int16_t DoorSession::*field) {
+  for (const DoorSession::WideNumber& w : s.WideNumbers)
+    if (w.field == field && s.*field == w.stored) return w.read;
+  return s.*field;
+}
+
 std::string YesNo(int32_t flag) { return IsOn(flag) ? "Y" : "N"; }
 
 std::string SignBlank(int64_t v) { return (v >= 0 ? " " : "") + std::to_string(v); }

@@ -14,6 +14,11 @@ namespace tw::putsys {
 // its 16 bits, so a BBS that gave 40000 minutes gets 40000 less the minutes used.
 int64_t WholeTimeLeft(const DoorSession& s);
 
+// A 16-bit field as the text formats write it back: the number the drop file
+// gave, beyond the field's range, while the field holds what the reader
+// stored of it (WideNumbers); else the field as it stands.
+int64_t AsRead(const DoorSession& s, int16_t DoorSession::*field);
+
 // "Y" for a set flag (any nonzero value), else "N".
 std::string YesNo(int32_t flag);
 // A number preceded by one blank when it is not negative: " 5", "-3".

@@ -10,6 +10,7 @@
 
 namespace tw {
 
+using putsys::AsRead;
 using putsys::SignBlank;
 using putsys::YesNo;
 
@@ -43,8 +44,8 @@ void WriteDoorSys(DoorSession& s) {
   std::vector<std::string> l = {
       s.ComPortText,
       s.DropSpeedText,
-      Num(s.DataBits),
-      Num(s.NodeNumber),
+      Num(AsRead(s, &DoorSession::DataBits)),
+      Num(AsRead(s, &DoorSession::NodeNumber)),
       s.PortSpeed,
       YesNo(s.LocalDisplay),
       YesNo(s.PrinterOn),
@@ -56,17 +57,17 @@ void WriteDoorSys(DoorSession& s) {
       s.DataPhone,
       s.Password,
       Num(s.SecurityLevel),
-      Num(s.TimesOn),
+      Num(AsRead(s, &DoorSession::TimesOn)),
       s.LastCallDate,
       s.SecondsLeftText,  // as read: the BBS recomputes it from line 19
       Num(putsys::WholeTimeLeft(s)),
       s.GraphicsText,  // 20
-      Num(s.PageLength),
+      Num(AsRead(s, &DoorSession::PageLength)),
       s.ExpertMode,
       s.Conferences,
       TrimLeft(s.ExitConference),
       s.ExpirationDate,
-      Num(s.UserRecord),
+      Num(AsRead(s, &DoorSession::UserRecord)),
       s.Protocol,
       Num(s.Uploads),
       Num(s.Downloads),
@@ -86,8 +87,8 @@ void WriteDoorSys(DoorSession& s) {
                             YesNo(s.ErrorCorrected),
                             s.AnsiNgMode,
                             s.RecordLockingText,  // 40
-                            Num(s.DefaultColor),
-                            Num(s.TimeCredits),
+                            Num(AsRead(s, &DoorSession::DefaultColor)),
+                            Num(AsRead(s, &DoorSession::TimeCredits)),
                             s.LastScanDate,
                             s.LogonTime,
                             s.LastCallTime,
@@ -96,7 +97,7 @@ void WriteDoorSys(DoorSession& s) {
                             Num(s.UploadK),
                             Num(s.DownloadK),
                             s.Comment,  // 50
-                            Num(s.DoorsOpened),
+                            Num(AsRead(s, &DoorSession::DoorsOpened)),
                             Num(s.UsersSysLong254),  // only USERS.SYS fills it: 0 here
                         });
     }
@@ -114,7 +115,7 @@ void WriteCallInfoBbs(DoorSession& s) {
                               Num(putsys::WholeTimeLeft(s)),
                               s.GraphicsText,
                               s.Password,
-                              Num(s.UserRecord),
+                              Num(AsRead(s, &DoorSession::UserRecord)),
                               Num(s.MinutesUsed),
                               s.CallInfoLine10,  // 10
                               s.LogonTimeText,
@@ -128,8 +129,8 @@ void WriteCallInfoBbs(DoorSession& s) {
                               s.ExpertMode,
                               s.Protocol,  // 20
                               s.LastScanDate,
-                              Num(s.TimesOn),
-                              Num(s.PageLength),
+                              Num(AsRead(s, &DoorSession::TimesOn)),
+                              Num(AsRead(s, &DoorSession::PageLength)),
                               s.CallInfoLine24,
                               Num(s.Uploads),
                               Num(s.Downloads),
@@ -141,7 +142,7 @@ void WriteCallInfoBbs(DoorSession& s) {
                               s.CallInfoLine32,
                               s.CallInfoLine33,
                               s.CallInfoLine34,
-                              Num(s.NodeNumber),
+                              Num(AsRead(s, &DoorSession::NodeNumber)),
                               s.CallInfoLine36,
                           });
 }
@@ -158,10 +159,10 @@ void WriteUserInfoDat(DoorSession& s) {
                               s.CallInfoLine10,
                               Num(putsys::WholeTimeLeft(s)),
                               s.UserInfoLine9,
-                              Num(s.UserInfoLine10),  // 10
-                              Num(s.UserInfoLine11),
+                              Num(AsRead(s, &DoorSession::UserInfoLine10)),  // 10
+                              Num(AsRead(s, &DoorSession::UserInfoLine11)),
                               s.UserInfoLine12,
-                              Num(s.UserInfoLine13),
+                              Num(AsRead(s, &DoorSession::UserInfoLine13)),
                               s.CallInfoLine36,
                               s.Alias,
                               s.UserInfoLine16,
@@ -192,12 +193,12 @@ void WriteDorInfoDef(DoorSession& s) {
 
 void WriteSfDoorsDat(DoorSession& s) {
   std::vector<std::string> l = {
-      Num(s.UserRecord),
+      Num(AsRead(s, &DoorSession::UserRecord)),
       s.UserName,
       s.Password,
       s.FirstName,
       SpeedOrZero(s.ConnectSpeed),
-      Num(s.ComPort),
+      Num(AsRead(s, &DoorSession::ComPort)),
       Num(putsys::WholeTimeLeft(s)),
       Num(s.SfDoorsLine8),
       s.SfDoorsLine9,
@@ -205,7 +206,7 @@ void WriteSfDoorsDat(DoorSession& s) {
       Num(s.SecurityLevel),
       Num(s.Uploads),
       Num(s.Downloads),
-      Num(s.SfDoorsLine14),
+      Num(AsRead(s, &DoorSession::SfDoorsLine14)),
       Num(s.LogonSeconds),
       Num(s.SfDoorsLine16 / 60),  // kept in seconds, written in minutes as read
       s.SfDoorsLine17,
@@ -215,7 +216,7 @@ void WriteSfDoorsDat(DoorSession& s) {
       IsOn(s.ErrorCorrected) ? "TRUE" : "FALSE",
       s.SfDoorsLine22,
       s.SfDoorsLine23,
-      Num(s.NodeNumber),
+      Num(AsRead(s, &DoorSession::NodeNumber)),
       Num(s.SfDoorsLine25),
       Num(s.FilesToday),
       Num(s.DailyDownloadLimitK),
@@ -232,7 +233,7 @@ void WriteSfDoorsDat(DoorSession& s) {
 void WriteTriBbsSys(DoorSession& s) {
   putsys::ReplaceDropFile(s, s.DropPath,
                           std::vector<std::string>{
-                              Num(s.UserRecord),
+                              Num(AsRead(s, &DoorSession::UserRecord)),
                               s.UserName,
                               s.Password,
                               Num(s.SecurityLevel),
@@ -242,8 +243,8 @@ void WriteTriBbsSys(DoorSession& s) {
                               s.VoicePhone,
                               s.City,
                               s.BirthDate,  // 10
-                              Num(s.NodeNumber),
-                              Num(s.ComPort),
+                              Num(AsRead(s, &DoorSession::NodeNumber)),
+                              Num(AsRead(s, &DoorSession::ComPort)),
                               SpeedOrZero(s.ConnectSpeed),
                               TriBbsPortSpeed(s),
                               s.TriBbsLine15,
