@@ -196,6 +196,21 @@ def installed_version():
     return p.stdout.split()[-1]
 
 
+def turn_lock():
+    """The lock file that test runs of every user on the machine share: made
+    by the first, opened for reading by the others (a file of another user
+    in /run/lock cannot be opened to create)."""
+    path = "/run/lock/tackwall-install-check.lock"
+    if not os.path.exists(path):
+        try:
+            os.close(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644))
+        except FileExistsError:
+            pass
+        except OSError:
+            return os.devnull
+    return path
+
+
 def upgrade(older, newer, newer_version):
     """apt installs the older package, then the newer one over it, and the
     newer is what dpkg then knows and what runs; the package is removed after.
@@ -203,7 +218,7 @@ def upgrade(older, newer, newer_version):
     apt = apt_get()
     if apt is None:
         return "skipped: apt-get needs root or sudo without a password"
-    with open("/run/lock/tackwall-install-check.lock" if os.access("/run/lock", os.W_OK) else os.devnull, "a") as lock:
+    with open(turn_lock(), "rb") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if installed_version() is not None:
             return "skipped: tackwall is installed on this machine (%s) and is left alone" % installed_version()
