@@ -9,18 +9,50 @@ need=()
 # clang and its runtimes: the fuzz targets.
 # inetutils-telnet: a real telnet client is the caller of the telnet line.
 # faketime: the door run across a change of daylight saving time.
+# git: the package's version; lintian: the package is checked with it.
 for pkg in cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev python3 python3-pyte tmux \
-  clang-format chromium clang libclang-rt-14-dev inetutils-telnet faketime; do
+  clang-format chromium clang libclang-rt-14-dev inetutils-telnet faketime git lintian; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+  # As root, or through sudo (which asks for the password if it needs it).
+  apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+  if [ "$(id -u)" -ne 0 ]; then
+    apt=(sudo apt-get)
+    command -v sudo >/dev/null || apt=(false)
+  fi
+  if ! "${apt[@]}" update -qq || ! "${apt[@]}" install -y -qq "${need[@]}" >/dev/null; then
+    echo "test.sh: could not install the packages the tests need; as root:" >&2
+    echo "  apt-get install ${need[*]}" >&2
+    exit 1
+  fi
 fi
 
+# The tests' scratch files, the terminals' sockets and any door's default
+# run directory go into one directory of this run, removed at its end. Run
+# as root in a tree that belongs to someone else, what the run made in the
+# tree is given back to the tree's owner, so that their builds (and
+# scripts/try-local.sh) go on working.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tackwall-test.XXXXXX")
+owner=$(stat -c %u:%g .)
+finish() {
+  rm -rf "$scratch"
+  if [ "$(id -u)" -eq 0 ] && [ "${owner%%:*}" != 0 ]; then
+    find . -xdev -user 0 -exec chown -h "$owner" {} +
+  fi
+}
+trap finish EXIT
+mkdir -m 0700 "$scratch/tmp" "$scratch/xdg"
+export TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/xdg
+unset TACKWALL_RUN
+
 jobs=$(nproc)
-files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'fuzz/*.cpp' 2>/dev/null || true)
+# The sources git knows of; without git (or one that will not read a tree
+# of another user), those on disk.
+if ! files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'fuzz/*.cpp' 2>/dev/null); then
+  files=$(find src tests bench fuzz -name '*.cpp' -o -name '*.h')
+fi
 if [ -n "$files" ]; then
   clang-format --dry-run --Werror $files
 fi
@@ -67,15 +99,17 @@ if command -v clang++ >/dev/null; then
   fuzz_failed=()
   pids=()
   names=()
+  # A crash's input is kept in build-fuzz/crashes, never in the source tree.
+  rm -rf build-fuzz/crashes && mkdir -p build-fuzz/crashes
   for target in build-fuzz/fuzz/fuzz_*; do
     name=${target##*/fuzz_}
     seeds=fuzz/corpus/$name
-    scratch=build-fuzz/found/$name
-    rm -rf "$scratch" && mkdir -p "$scratch"
+    found=build-fuzz/found/$name
+    rm -rf "$found" && mkdir -p "$found"
     (
-      "$target" -runs=0 "$seeds" >"build-fuzz/$name.replay.log" 2>&1 &&
+      "$target" -runs=0 -artifact_prefix="build-fuzz/crashes/$name-" "$seeds" >"build-fuzz/$name.replay.log" 2>&1 &&
         "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-          -artifact_prefix="build-fuzz/crash-$name-" "$scratch" "$seeds" >"build-fuzz/$name.log" 2>&1
+          -artifact_prefix="build-fuzz/crashes/$name-" "$found" "$seeds" >"build-fuzz/$name.log" 2>&1
     ) &
     pids+=($!)
     names+=("$name")
@@ -95,6 +129,14 @@ if command -v clang++ >/dev/null; then
   fi
 else
   summary+="; fuzz: skipped (no clang++)"
+fi
+
+# No test may serve a node's screen from the default run directory, which
+# is the running nodes' own.
+if [ -e "$XDG_RUNTIME_DIR/tackwall" ]; then
+  echo "test.sh: a test left the default run directory: $(ls -A "$XDG_RUNTIME_DIR/tackwall")" >&2
+  summary+="; a test used the default run directory"
+  failed=1
 fi
 
 echo "test.sh: $summary"

@@ -77,8 +77,8 @@ std::unique_ptr<AttachServer> AttachServer::Listen(RunDir dir, int node, Clock& 
       why = "cannot make " + dir.path() + "/" + name + ": " + std::strerror(err);
       break;
     }
-    fchmodat(dir.fd(), name.c_str(), 0600, 0);
-    if (listen(fd, 8) != 0 || fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fchmodat(dir.fd(), name.c_str(), 0600, 0) != 0 || listen(fd, 8) != 0 ||
+        fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       why = "cannot listen on " + dir.path() + "/" + name + ": " + std::strerror(errno);
       close(fd);
       unlinkat(dir.fd(), name.c_str(), 0);

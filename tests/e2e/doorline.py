@@ -293,6 +293,8 @@ class Door:
     def __init__(self, binary, node, args, env, stdin, stdout, pass_fds=()):
         full = {k: v for k, v in os.environ.items() if not k.startswith(("TACKWALL_", "LC_"))}
         full.update(TERM=SysopConsole.TERM, LANG="C", COMSPEC=node.shell, SHELL=node.shell)
+        # The node's screen is served from a run directory of its own.
+        full.update(TACKWALL_RUN=node.path("run"))
         full.update(env)
         self.node = node
         self.start_minute = minute_now()

@@ -28,7 +28,8 @@ from tmuxterm import Terminal  # noqa: E402
 BINARY = os.path.abspath(sys.argv[1])
 MENU_PROMPT = b"\x1b[17;51f\x1b[1;35;40m\x1b[0m"
 PROMPT_BACK = b"\x1b[17;51f\x1b[1;37;40m\x1b[0m"
-SHELL_PROMPT = "#" if os.geteuid() == 0 else "$"  # /bin/sh's, as the door's user
+# The sysop shell's prompt, the same for root and for any other user.
+SHELL_PROMPT = "sysop-shell> "
 
 
 def run_dir():
@@ -111,7 +112,7 @@ def time_left(term):
 
 def attach_chat_shell_detach():
     base, run = run_dir()
-    node, line, caller, door = headless_door(run, env={"COMSPEC": "/bin/sh", "SHELL": "/bin/sh"})
+    node, line, caller, door = headless_door(run, env={"COMSPEC": "/bin/sh", "SHELL": "/bin/sh", "PS1": SHELL_PROMPT})
     term = None
     try:
         sock = os.path.join(run, "node1.sock")
@@ -265,7 +266,7 @@ def ends_remove_the_socket_a_killed_door_leaves_it():
     # Told to end (SIGTERM, as a BBS ends its doors) while the sysop is in
     # the shell from an attached console: the shell is hung up, the session
     # ends as on a hang-up, the socket goes.
-    node, line, caller, door = headless_door(run, env={"COMSPEC": "/bin/sh"})
+    node, line, caller, door = headless_door(run, env={"COMSPEC": "/bin/sh", "PS1": SHELL_PROMPT})
     term = attach_terminal(run, node)
     try:
         term.wait_for("JANE CALLER", row=24)

@@ -52,13 +52,19 @@ def pane_after_exit(work, redirect=""):
         term.close()
 
 
+def wrapped(line):
+    """A line as an 80-column terminal shows it: cut at column 80 (a long
+    scratch directory takes it past one row)."""
+    return [line[i:i + 80].rstrip() for i in range(0, len(line), 80)]
+
+
 def trap_on_the_terminal():
     work = work_dir(with_setup=False)
     try:
         rows = pane_after_exit(work)
         line = "tackwall: %s/SETUP.DAT: file not found (error 53)" % work
         # Standard error is the sysop's terminal here: the line comes once.
-        assert rows == ["File not found  Aborting.......", line], rows
+        assert rows == ["File not found  Aborting.......", *wrapped(line)], rows
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -68,7 +74,7 @@ def trap_on_the_terminal_and_standard_error():
     try:
         rows = pane_after_exit(work, "2> err.txt")
         line = "tackwall: %s/SETUP.DAT: file not found (error 53)" % work
-        assert rows == ["File not found  Aborting.......", line], rows
+        assert rows == ["File not found  Aborting.......", *wrapped(line)], rows
         with open(os.path.join(work, "err.txt")) as f:
             assert f.read() == line + "\n"
     finally:
@@ -98,7 +104,7 @@ def last_line_alone():
 
 def headless(args, env, work):
     full = {k: v for k, v in os.environ.items() if not k.startswith("TACKWALL_")}
-    full.update(env, TACKWALL_CONSOLE="none")
+    full.update(env, TACKWALL_CONSOLE="none", TACKWALL_RUN=os.path.join(work, "run"))
     p = subprocess.run([BINARY, *args], cwd=work, env=full, stdin=subprocess.DEVNULL, capture_output=True,
                        timeout=30)
     assert p.returncode == 0
@@ -153,6 +159,7 @@ def not_on_a_stdio_caller():
     door_end, caller = socket.socketpair()
     try:
         full = {k: v for k, v in os.environ.items() if not k.startswith("TACKWALL_")}
+        full.update(TACKWALL_RUN=os.path.join(work, "run"))
         fd = door_end.fileno()
         p = subprocess.Popen([BINARY, "MISSING.CFG", "/FD"], cwd=work, env=full, stdin=fd, stdout=fd, stderr=fd)
         door_end.close()
@@ -174,7 +181,7 @@ def not_on_the_callers_pty():
     master, slave = pty.openpty()
     try:
         full = {k: v for k, v in os.environ.items() if not k.startswith("TACKWALL_")}
-        full.update(TACKWALL_COM1=os.ttyname(slave), TERM="xterm")
+        full.update(TACKWALL_COM1=os.ttyname(slave), TERM="xterm", TACKWALL_RUN=node.path("run"))
         p = subprocess.Popen([BINARY, "DOOR.CFG"], cwd=node.dir, env=full, stdin=slave, stdout=slave, stderr=slave)
         got = b""
         end = time.monotonic() + 20

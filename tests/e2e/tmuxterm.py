@@ -15,16 +15,20 @@ _servers = itertools.count(int(time.monotonic() * 1000) % 100000)
 class Terminal:
     def __init__(self, command, cwd, env=None, rows=25):
         self.rows = rows
-        # A server of its own, also for terminals opened at once on threads.
-        self.sock = "tackwall-e2e-%d-%d" % (os.getpid(), next(_servers))
+        # A server of its own, also for terminals opened at once on threads,
+        # on a socket in a scratch directory of its own; a door started in
+        # it serves its screen there too, unless told where.
+        self.scratch = tempfile.mkdtemp(prefix="tackwall-tmux-")
+        self.sock = os.path.join(self.scratch, "tmux-%d" % next(_servers))
         full_env = dict(os.environ)
+        full_env["TACKWALL_RUN"] = os.path.join(self.scratch, "run")
         full_env.update(env or {})
         full_env["TERM"] = "screen"
         self._tmux("new-session", "-d", "-x", "80", "-y", str(rows), "-c", cwd, command, env=full_env)
         self._tmux("set-option", "-g", "remain-on-exit", "on")
 
     def _tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-L", self.sock, *args], check=True, capture_output=True, env=env).stdout
+        return subprocess.run(["tmux", "-S", self.sock, *args], check=True, capture_output=True, env=env).stdout
 
     def keys(self, *keys):
         self._tmux("send-keys", "-t", "0", *keys)
@@ -53,7 +57,8 @@ class Terminal:
         raise AssertionError("never saw %r; screen:\n%s" % (text, "\n".join(self.screen().display)))
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.sock, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.sock, "kill-server"], capture_output=True)
+        shutil.rmtree(self.scratch, ignore_errors=True)
 
 
 def workdir(setup_from):

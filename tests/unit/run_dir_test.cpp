@@ -41,7 +41,7 @@ TEST(RunDir, ADoorTrustsNothingElse) {
   mkdir((base + "/open").c_str(), 0700);
   chmod((base + "/open").c_str(), 0755);
   mkdir((base + "/target").c_str(), 0700);
-  symlink((base + "/target").c_str(), (base + "/link").c_str());
+  ASSERT_EQ(symlink((base + "/target").c_str(), (base + "/link").c_str()), 0);
   std::ofstream(base + "/file") << "x";
   struct Case {
     std::string name, why;
@@ -78,7 +78,7 @@ TEST(RunDir, AConsoleLooksInItsOwnOrRootsAndNowhereOthersMayWrite) {
   // Root as everyone.
   EXPECT_FALSE(RunDir::ForConsole(path, why, geteuid()));
   EXPECT_TRUE(why.ends_with("is open to others (mode 0777)")) << why;
-  symlink(path.c_str(), (tmp.path() + "/link").c_str());
+  ASSERT_EQ(symlink(path.c_str(), (tmp.path() + "/link").c_str()), 0);
   EXPECT_FALSE(RunDir::ForConsole(tmp.path() + "/link", why, geteuid()));
   EXPECT_TRUE(why.ends_with("link is a symbolic link")) << why;
 }
