@@ -191,6 +191,25 @@ TEST_F(Startup, StaleWriteBackWorkFilesOfAGoneDoorAreRemoved) {
   EXPECT_EQ(dir.Read("node1/door.sys"), DoorSys());
 }
 
+// The same work file of a gone door, made by another user (a door of the
+// node run under another account): not this door's to remove.
+TEST_F(Startup, StaleWriteBackWorkFilesOfAnotherUserAreLeft) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another user can only be made by root";
+  RemoteFiles();
+  const pid_t gone = fork();
+  if (gone == 0) std::_Exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string theirs = ".door.sys." + std::to_string(gone) + ".0.tmp";
+  const std::string ours = ".door.sys." + std::to_string(gone) + ".1.tmp";
+  dir.Write("node1/" + theirs, "half of their drop file");
+  dir.Write("node1/" + ours, "half of ours");
+  ASSERT_EQ(chown((dir.path() + "/node1/" + theirs).c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Start("node1\\door.cfg"), -1);
+  EXPECT_EQ(dir.Read("node1/" + theirs), "half of their drop file");
+  EXPECT_FALSE(dir.Exists("node1/" + ours));
+}
+
 TEST_F(Startup, DosThreeIsEnough) {
   RemoteFiles();
   h.machine.dos_major = 3;
