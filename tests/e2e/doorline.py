@@ -101,11 +101,15 @@ class PtyLine:
         self.path = os.ttyname(self.slave)
 
     def close(self):
+        """Closes both ends, once: a second call closes nothing (the numbers
+        may belong to another test's descriptors by then)."""
         for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+            if fd >= 0:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+        self.master = self.slave = -1
 
 
 class Reader:
@@ -214,6 +218,26 @@ class Reader:
                 raise AssertionError("never saw %r; screen:\n%s" % (text, "\n".join(self.display())))
             time.sleep(0.01)
 
+    def cursor(self):
+        """The cursor's row and column (1-based)."""
+        with self.lock:
+            return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    def wait_cursor(self, row, col, timeout=10.0):
+        end = time.monotonic() + timeout
+        while self.cursor() != (row, col):
+            if time.monotonic() > end:
+                raise AssertionError("the cursor never came to %d,%d: %r" % (row, col, self.cursor()))
+            time.sleep(0.01)
+
+    def wait_menu(self):
+        """Waits until the main menu asks for a choice. The menu throws away
+        what was typed while it was being drawn; its cursor at the choice's
+        cell (row 17, column 51) comes after that, so what is typed from then
+        on is taken."""
+        self.wait_for("Make your selection: [ ]", row=17)
+        self.wait_cursor(17, 51)
+
     def cells(self):
         """Every cell of the screen (termscreen.cells) and the cursor's row
         and column."""
@@ -280,8 +304,10 @@ class SysopConsole(Reader):
 
     def close(self):
         self.stop()
-        os.close(self.slave)
-        os.close(self.master)
+        if self.master >= 0:
+            os.close(self.slave)
+            os.close(self.master)
+        self.master = self.slave = -1
 
 
 class Door:
@@ -320,7 +346,9 @@ class Door:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(5)
-        os.close(self._pidfd)
+        if self._pidfd >= 0:
+            os.close(self._pidfd)
+        self._pidfd = -1
         self._stderr.close()
 
 
@@ -361,7 +389,7 @@ def answering_session(door, node, caller, console, hang_up):
     caller.wait_for("Press (ENTER) to Continue", row=23)
     assert len(caller.probes) == 1, caller.probes
     caller.send(b"\r")
-    caller.wait_for("Make your selection: [ ]", row=17)
+    caller.wait_menu()
     assert caller.row(17)[28:52] == "Make your selection: [ ]", caller.row(17)
     assert caller.row(7)[32:48] == "M a i n  M e n u", caller.row(7)
     assert caller.row(9)[28:44] == "[V]iew Tackwall ", caller.row(9)

@@ -182,9 +182,12 @@ def attach_chat_shell_detach():
         rc, out, _ = nodes(run)
         assert " shell " in out, out
         assert caller.size() == at, caller.since(at)
+        shell_at = at
         term._tmux("send-keys", "-t", "0", "-l", "exit")
         term.keys("Enter")
         at = caller.wait_bytes(b"I'm back. Thanks for waiting!", at)
+        # Whatever the shell wrote would have reached the caller before this.
+        assert b"attached" not in caller.since(shell_at), caller.since(shell_at)
         term.wait_for("I'm back. Thanks for waiting!")
         caller.send(b"\r")
         caller.settle(PROMPT_BACK, at)
@@ -204,6 +207,7 @@ def attach_chat_shell_detach():
         os.unlink(node.path("rc"))
         term = attach_terminal(run, node)
         term.wait_for("JANE CALLER", row=24)
+        caller.stop()  # before its descriptor goes: the number may be another test's next
         line.close()
         assert door.wait_exit(5) == 0
         assert wait_file(node, "rc") == "rc=0\n"

@@ -44,7 +44,7 @@ def flood():
     try:
         caller.wait_for("Press (ENTER) to Continue", row=23)
         caller.send(b"\r")
-        caller.wait_for("Make your selection: [ ]", row=17)
+        caller.wait_menu()
         base = rss_kb(door.proc.pid)
         bound = max(MOST_RSS_KB, base + MOST_GROWTH_KB)
 
