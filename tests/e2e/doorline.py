@@ -316,6 +316,10 @@ class Door:
     def __init__(self, binary, node, args, env, stdin, stdout, pass_fds=()):
         full = {k: v for k, v in os.environ.items() if not k.startswith(("TACKWALL_", "LC_"))}
         full.update(TERM=SysopConsole.TERM, LANG="C", COMSPEC=node.shell, SHELL=node.shell)
+        # The node's socket in a directory of the node's own, not in the one
+        # every door of this user shares: the tests of other runs on this
+        # machine neither see it nor take its name.
+        full.update(TACKWALL_RUN=node.path("run"))
         full.update(env)
         self.node = node
         self.start_minute = minute_now()

@@ -18,6 +18,9 @@ class Terminal:
         # A server of its own, also for terminals opened at once on threads.
         self.sock = "tackwall-e2e-%d-%d" % (os.getpid(), next(_servers))
         full_env = dict(os.environ)
+        # A door started here serves its socket in a directory of the
+        # test's own, unless the test names one.
+        full_env["TACKWALL_RUN"] = os.path.join(cwd, "run")
         full_env.update(env or {})
         full_env["TERM"] = "screen"
         self._tmux("new-session", "-d", "-x", "80", "-y", str(rows), "-c", cwd, command, env=full_env)
