@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -194,7 +195,6 @@ TEST_F(Startup, StaleWriteBackWorkFilesOfAGoneDoorAreRemoved) {
 // The same work file of a gone door, made by another user (a door of the
 // node run under another account): not this door's to remove.
 TEST_F(Startup, StaleWriteBackWorkFilesOfAnotherUserAreLeft) {
-  if (geteuid() != 0) GTEST_SKIP() << "a file of another user can only be made by root";
   RemoteFiles();
   const pid_t gone = fork();
   if (gone == 0) std::_Exit(0);
@@ -204,7 +204,10 @@ TEST_F(Startup, StaleWriteBackWorkFilesOfAnotherUserAreLeft) {
   const std::string ours = ".door.sys." + std::to_string(gone) + ".1.tmp";
   dir.Write("node1/" + theirs, "half of their drop file");
   dir.Write("node1/" + ours, "half of ours");
-  ASSERT_EQ(chown((dir.path() + "/node1/" + theirs).c_str(), 65534, 65534), 0);
+  // Only root makes a file another user's (and a user namespace entered
+  // by an earlier test only looks like root).
+  if (chown((dir.path() + "/node1/" + theirs).c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "a file of another user cannot be made here: " << std::strerror(errno);
   EXPECT_EQ(Start("node1\\door.cfg"), -1);
   EXPECT_EQ(dir.Read("node1/" + theirs), "half of their drop file");
   EXPECT_FALSE(dir.Exists("node1/" + ours));
