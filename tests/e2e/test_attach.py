@@ -24,6 +24,10 @@ from tmuxterm import Terminal  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 MENU_PROMPT = b"\x1b[17;51f\x1b[1;35;40m\x1b[0m"
+# The sysop's shell, with a prompt of its own: "#" or "$" would depend on
+# who runs the tests.
+SHELL_PROMPT = "sysop-shell> "
+SHELL_ENV = {"COMSPEC": "/bin/sh", "SHELL": "/bin/sh", "PS1": SHELL_PROMPT}
 PROMPT_BACK = b"\x1b[17;51f\x1b[1;37;40m\x1b[0m"
 
 
@@ -107,7 +111,7 @@ def time_left(term):
 
 def attach_chat_shell_detach():
     base, run = run_dir()
-    node, line, caller, door = headless_door(run, env={"COMSPEC": "/bin/sh", "SHELL": "/bin/sh"})
+    node, line, caller, door = headless_door(run, env=SHELL_ENV)
     term = None
     try:
         sock = os.path.join(run, "node1.sock")
@@ -175,7 +179,7 @@ def attach_chat_shell_detach():
         at = caller.size()
         term.keys("F5")
         at = caller.wait_bytes(b"Sysop has exited to DOS ...\x1b[0m\r\n\r\n", at)
-        term.wait_for("#")
+        term.wait_for(SHELL_PROMPT)
         term._tmux("send-keys", "-t", "0", "-l", "echo attached-$((6*7))")
         term.keys("Enter")
         term.wait_for("attached-42")
@@ -264,12 +268,12 @@ def ends_remove_the_socket_a_killed_door_leaves_it():
     # Told to end (SIGTERM, as a BBS ends its doors) while the sysop is in
     # the shell from an attached console: the shell is hung up, the session
     # ends as on a hang-up, the socket goes.
-    node, line, caller, door = headless_door(run, env={"COMSPEC": "/bin/sh"})
+    node, line, caller, door = headless_door(run, env=SHELL_ENV)
     term = attach_terminal(run, node)
     try:
         term.wait_for("JANE CALLER", row=24)
         term.keys("F5")
-        term.wait_for("#")
+        term.wait_for(SHELL_PROMPT)
         door.proc.terminate()
         assert door.wait_exit(5) == 0
         assert wait_file(node, "rc") == "rc=0\n"
