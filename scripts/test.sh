@@ -62,7 +62,8 @@ summary=""
 run_tests() {
   local dir=$1 log rc=0
   log=$(mktemp)
-  (cd "$dir" && ctest --output-on-failure -j"$jobs") | tee "$log" || rc=1
+  # Every test has a time-out of its own; --timeout is for any that lacks one.
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) | tee "$log" || rc=1
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"

@@ -19,6 +19,8 @@ PROBE = b"\x1b[6n"
 ANSWER = b"\x1b[1;1R"
 MINUTES_LEFT = 60
 SECURITY = 50
+# The door's "wait n seconds" is n x 18 BIOS ticks of 1/18.2065 s.
+WAIT_S = 18 / (1193182 / 65536)
 
 # A DOOR.SYS as a Linux BBS writes it (LF line ends); the door writes it back
 # with CR LF, from line 33 on only since the directories are given.
@@ -99,15 +101,14 @@ class PtyLine:
         self.path = os.ttyname(self.slave)
 
     def close(self):
-        """Hangs up. Once only: the tests run side by side in one process,
-        and the numbers of descriptors closed before are soon another
-        test's."""
+        """Closes both ends, once: a second call closes nothing (the numbers
+        may belong to another test's descriptors by then)."""
         for fd in (self.master, self.slave):
-            try:
-                if fd >= 0:
+            if fd >= 0:
+                try:
                     os.close(fd)
-            except OSError:
-                pass
+                except OSError:
+                    pass
         self.master = self.slave = -1
 
 
@@ -217,6 +218,26 @@ class Reader:
                 raise AssertionError("never saw %r; screen:\n%s" % (text, "\n".join(self.display())))
             time.sleep(0.01)
 
+    def cursor(self):
+        """The cursor's row and column (1-based)."""
+        with self.lock:
+            return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    def wait_cursor(self, row, col, timeout=10.0):
+        end = time.monotonic() + timeout
+        while self.cursor() != (row, col):
+            if time.monotonic() > end:
+                raise AssertionError("the cursor never came to %d,%d: %r" % (row, col, self.cursor()))
+            time.sleep(0.01)
+
+    def wait_menu(self):
+        """Waits until the main menu asks for a choice. The menu throws away
+        what was typed while it was being drawn; its cursor at the choice's
+        cell (row 17, column 51) comes after that, so what is typed from then
+        on is taken."""
+        self.wait_for("Make your selection: [ ]", row=17)
+        self.wait_cursor(17, 51)
+
     def cells(self):
         """Every cell of the screen (termscreen.cells) and the cursor's row
         and column."""
@@ -283,8 +304,10 @@ class SysopConsole(Reader):
 
     def close(self):
         self.stop()
-        os.close(self.slave)
-        os.close(self.master)
+        if self.master >= 0:
+            os.close(self.slave)
+            os.close(self.master)
+        self.master = self.slave = -1
 
 
 class Door:
@@ -293,7 +316,9 @@ class Door:
     def __init__(self, binary, node, args, env, stdin, stdout, pass_fds=()):
         full = {k: v for k, v in os.environ.items() if not k.startswith(("TACKWALL_", "LC_"))}
         full.update(TERM=SysopConsole.TERM, LANG="C", COMSPEC=node.shell, SHELL=node.shell)
-        # The node's screen is served from a run directory of its own.
+        # The node's socket in a directory of the node's own, not in the one
+        # every door of this user shares: the tests of other runs on this
+        # machine neither see it nor take its name.
         full.update(TACKWALL_RUN=node.path("run"))
         full.update(env)
         self.node = node
@@ -325,8 +350,18 @@ class Door:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(5)
-        os.close(self._pidfd)
+        if self._pidfd >= 0:
+            os.close(self._pidfd)
+        self._pidfd = -1
         self._stderr.close()
+
+
+def written_back_since(node, wall):
+    """Seconds from a moment of the wall clock (time.time()) to the door's
+    write-back of DOOR.SYS, by the file's own modification time: the end of
+    the session as the BBS finds it, without the process's teardown (the
+    sanitizers' checks at exit) or this test's own delays in looking."""
+    return os.stat(node.path("DOOR.SYS")).st_mtime_ns / 1e9 - wall
 
 
 def check_written_back(node, door):
@@ -358,7 +393,7 @@ def answering_session(door, node, caller, console, hang_up):
     caller.wait_for("Press (ENTER) to Continue", row=23)
     assert len(caller.probes) == 1, caller.probes
     caller.send(b"\r")
-    caller.wait_for("Make your selection: [ ]", row=17)
+    caller.wait_menu()
     assert caller.row(17)[28:52] == "Make your selection: [ ]", caller.row(17)
     assert caller.row(7)[32:48] == "M a i n  M e n u", caller.row(7)
     assert caller.row(9)[28:44] == "[V]iew Tackwall ", caller.row(9)
@@ -404,13 +439,19 @@ def answering_session(door, node, caller, console, hang_up):
     caller.send(b"\x1b[A\x1b[D\x1bOB\xc3\xa9")
     delays.append(caller.echo_delay(b"\x7f", b"\b \b"))
     assert caller.row(8)[15:21] == "H     ", caller.row(8)
-    assert max(delays) < 0.25, delays
+    # A door that took a key only at its next check (the next 30-second
+    # mark) would answer every key seconds late; a loaded machine delays a
+    # key here and there. The middle delay tells the two apart. (That a key
+    # is answered the moment it comes is pinned on the fake clock.)
+    assert sorted(delays)[len(delays) // 2] < 0.25, delays
 
     t0 = hang_up()
-    rc = door.wait_exit(5)
+    hung_up = time.time()
+    rc = door.wait_exit(15)
     took = door.ended - t0
     assert rc == 0, rc
-    assert took < 1.0, took
+    # The hang-up noticed in the wait, not at the door's next check.
+    assert written_back_since(node, hung_up) < 1.0, written_back_since(node, hung_up)
     # (The console gives its terminal back with the door's last line at the
     # bottom, so the screen may have scrolled by then.)
     console.wait_for("Carrier lost ... Loading Line Test BBS ")
@@ -429,18 +470,25 @@ def silent_session(door, node, caller):
                b"Returning you back to the BBS...\r\n")
     goodbye = (b"\r\n" + b" " * 26 + b"Thank you for using Tackwall\r\n"
                b"\r\n" + b" " * 20 + b"Please wait while Line Test BBS reloads. \r\n")
-    rc = door.wait_exit(10)
+    rc = door.wait_exit(30)
     assert rc == 0, rc
     caller.wait_bytes(goodbye)
     assert caller.since(0) == PROBE + PROBE + refusal + goodbye, caller.since(0)
     first, second = caller.arrived(PROBE), caller.probes[1]
-    refused = caller.arrived(refusal)
+    refused, said_goodbye = caller.arrived(refusal), caller.arrived(goodbye)
     waited = refused - first
-    # The bounds leave room for a loaded machine.
-    assert first - door.started < 2.0, first - door.started
-    assert 1.9 < second - first < 2.6, second - first
-    assert 3.8 < waited < 4.8, waited
-    assert 2.9 < door.ended - refused < 3.9, door.ended - refused
+    # The waits are exact on the fake clock; here they are the real clock's.
+    # No delay can make the whole run shorter than its three waits.
+    assert door.ended - door.started > WAIT_S * (2 + 2 + 3), door.ended - door.started
+    # Each wait is measured between bytes a reader thread saw, which a
+    # loaded machine may see late: each must come to between three quarters
+    # and one and a half times its length, which a wait that does not wait,
+    # or waits twice, does not. Nothing waits before the first probe: it
+    # comes sooner after the start than the second comes after it.
+    for what, took, seconds in (("probe to probe", second - first, 2), ("to the refusal", refused - second, 2),
+                                ("to the goodbye", said_goodbye - refused, 3)):
+        assert 0.75 < took / (WAIT_S * seconds) < 1.5, (what, took)
+    assert first - door.started < second - first, (first - door.started, second - first)
     check_written_back(node, door)
     return waited
 

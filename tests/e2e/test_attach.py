@@ -27,9 +27,11 @@ from tmuxterm import Terminal  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 MENU_PROMPT = b"\x1b[17;51f\x1b[1;35;40m\x1b[0m"
-PROMPT_BACK = b"\x1b[17;51f\x1b[1;37;40m\x1b[0m"
-# The sysop shell's prompt, the same for root and for any other user.
+# The sysop's shell, with a prompt of its own: "#" or "$" would depend on
+# who runs the tests.
 SHELL_PROMPT = "sysop-shell> "
+SHELL_ENV = {"COMSPEC": "/bin/sh", "SHELL": "/bin/sh", "PS1": SHELL_PROMPT}
+PROMPT_BACK = b"\x1b[17;51f\x1b[1;37;40m\x1b[0m"
 
 
 def run_dir():
@@ -112,7 +114,7 @@ def time_left(term):
 
 def attach_chat_shell_detach():
     base, run = run_dir()
-    node, line, caller, door = headless_door(run, env={"COMSPEC": "/bin/sh", "SHELL": "/bin/sh", "PS1": SHELL_PROMPT})
+    node, line, caller, door = headless_door(run, env=SHELL_ENV)
     term = None
     try:
         sock = os.path.join(run, "node1.sock")
@@ -187,9 +189,12 @@ def attach_chat_shell_detach():
         rc, out, _ = nodes(run)
         assert " shell " in out, out
         assert caller.size() == at, caller.since(at)
+        shell_at = at
         term._tmux("send-keys", "-t", "0", "-l", "exit")
         term.keys("Enter")
         at = caller.wait_bytes(b"I'm back. Thanks for waiting!", at)
+        # Whatever the shell wrote would have reached the caller before this.
+        assert b"attached" not in caller.since(shell_at), caller.since(shell_at)
         term.wait_for("I'm back. Thanks for waiting!")
         caller.send(b"\r")
         caller.settle(PROMPT_BACK, at)
@@ -209,7 +214,7 @@ def attach_chat_shell_detach():
         os.unlink(node.path("rc"))
         term = attach_terminal(run, node)
         term.wait_for("JANE CALLER", row=24)
-        caller.stop()  # its reader is done with the line before the line goes
+        caller.stop()  # before its descriptor goes: the number may be another test's next
         line.close()
         assert door.wait_exit(5) == 0
         assert wait_file(node, "rc") == "rc=0\n"
@@ -266,7 +271,7 @@ def ends_remove_the_socket_a_killed_door_leaves_it():
     # Told to end (SIGTERM, as a BBS ends its doors) while the sysop is in
     # the shell from an attached console: the shell is hung up, the session
     # ends as on a hang-up, the socket goes.
-    node, line, caller, door = headless_door(run, env={"COMSPEC": "/bin/sh", "PS1": SHELL_PROMPT})
+    node, line, caller, door = headless_door(run, env=SHELL_ENV)
     term = attach_terminal(run, node)
     try:
         term.wait_for("JANE CALLER", row=24)

@@ -50,7 +50,7 @@ class Session:
         same_rows(caller, console, range(1, 24))
         assert "\u2554" in caller.row(6) and "\u2588" in caller.row(3), caller.display()
         caller.send(b"\r")
-        caller.wait_for("Make your selection: [ ]", row=17)
+        caller.wait_menu()
         caller.send(b"v")
         caller.wait_for("Selection: [ ]", row=13)
         caller.send(b"b")
@@ -61,7 +61,7 @@ class Session:
         assert "\u2554\u2550\u2550\u2557 caf\u00e9 \u00ab\u00bb" in caller.row(8), caller.row(8)
         assert "\u255a\u2550\u2550\u255d \u2591\u2592\u2593\u2588" in caller.row(9), caller.row(9)
         caller.send(b"q\r")
-        caller.wait_for("Make your selection: [ ]", row=17)
+        caller.wait_menu()
 
     def close(self):
         self.door.close()

@@ -8,7 +8,6 @@ a flood of F5 sequences runs no shell. Standard
 error (a file here, not the caller) says why the door runs headless."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doorline import Caller, Door, Node, PtyLine, run  # noqa: E402
@@ -17,6 +16,7 @@ BINARY = os.path.abspath(sys.argv[1])
 F5 = b"\x1b[15~"
 # What a curses start-up or the status rows would put on the caller's screen.
 CONSOLE_MARKS = (b"\x1b[?1049h", b"\x1b[?1h", b"\x1b=", b"HOME=Help", b"(38400E)")
+MARK = b"-- the end of the door's output --"
 
 
 # A DOOR32.SYS for a caller on standard I/O: telnet, no handle.
@@ -41,10 +41,11 @@ def hijack(line_value, console=None):
         # shell run for any of them would be the node's COMSPEC, which leaves
         # SHELL-RAN behind.
         caller.send(F5 * 400 + b"\r")
-        caller.wait_for("Make your selection: [ ]", row=17)
+        caller.wait_menu()
         caller.send(F5 * 400 + b"z")
+        # The z answered: every F5 before it has been read, and a shell run
+        # for one would have ended (the door waits for it) before that.
         caller.wait_for("[z]", row=17)
-        time.sleep(0.3)
         assert not node.exists("SHELL-RAN")
         got = caller.since(0)
         for mark in CONSOLE_MARKS:
@@ -81,7 +82,10 @@ def door32_that_fails():
     caller = Caller(line.master, line.master, answering=True)
     try:
         assert door.wait_exit(15) == 0
-        time.sleep(0.2)
+        # A mark written to the terminal after the door's end comes behind
+        # everything the door wrote there.
+        os.write(line.slave, MARK)
+        caller.wait_bytes(MARK)
         got = caller.since(0)
         for mark in CONSOLE_MARKS + (b"ERROR", b"Error reading", b"tackwall:"):
             assert mark not in got, (mark, got[:400])

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doorline import Node, run  # noqa: E402
-from tmuxterm import Terminal  # noqa: E402
+from tmuxterm import Terminal, file_when_whole  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -35,7 +35,22 @@ def logged(directory, number):
         return f.read().startswith(b"RovaRiduv: ERROR #  %d " % number)
 
 
-def pane_after_exit(work, redirect=""):
+def pane_rows(term):
+    """The pane's non-blank rows."""
+    return [row.rstrip() for row in term.screen().display if row.strip()]
+
+
+def final_rows(term, expected, timeout=10.0):
+    """The pane's non-blank rows once they are the expected ones, or as they
+    are when the time is up: the door has ended, but the terminal may still
+    be drawing what it wrote last."""
+    end = time.monotonic() + timeout
+    while pane_rows(term) != expected and time.monotonic() < end:
+        time.sleep(0.05)
+    return pane_rows(term)
+
+
+def pane_after_exit(work, expected, redirect=""):
     """LOCAL in tmux without SETUP.DAT, to the end: the pane's non-blank rows
     once the door has ended."""
     term = Terminal("sh -c '%s LOCAL %s; echo rc=$? > rc; sleep 30'" % (BINARY, redirect), work)
@@ -44,10 +59,8 @@ def pane_after_exit(work, redirect=""):
         while not os.path.exists(os.path.join(work, "rc")) and time.monotonic() < end:
             term.keys("Enter")  # cuts the trap's wait short
             time.sleep(0.2)
-        time.sleep(0.2)
-        with open(os.path.join(work, "rc")) as f:
-            assert f.read().strip() == "rc=0"
-        return [row.rstrip() for row in term.screen().display if row.strip()]
+        assert file_when_whole(os.path.join(work, "rc")) == "rc=0\n"
+        return final_rows(term, expected)
     finally:
         term.close()
 
@@ -61,10 +74,11 @@ def wrapped(line):
 def trap_on_the_terminal():
     work = work_dir(with_setup=False)
     try:
-        rows = pane_after_exit(work)
         line = "tackwall: %s/SETUP.DAT: file not found (error 53)" % work
+        expected = ["File not found  Aborting.......", *wrapped(line)]
         # Standard error is the sysop's terminal here: the line comes once.
-        assert rows == ["File not found  Aborting.......", *wrapped(line)], rows
+        rows = pane_after_exit(work, expected)
+        assert rows == expected, rows
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -72,9 +86,10 @@ def trap_on_the_terminal():
 def trap_on_the_terminal_and_standard_error():
     work = work_dir(with_setup=False)
     try:
-        rows = pane_after_exit(work, "2> err.txt")
         line = "tackwall: %s/SETUP.DAT: file not found (error 53)" % work
-        assert rows == ["File not found  Aborting.......", *wrapped(line)], rows
+        expected = ["File not found  Aborting.......", *wrapped(line)]
+        rows = pane_after_exit(work, expected, "2> err.txt")
+        assert rows == expected, rows
         with open(os.path.join(work, "err.txt")) as f:
             assert f.read() == line + "\n"
     finally:
@@ -91,11 +106,8 @@ def last_line_alone():
         term.keys("Enter")
         term.wait_for("Make your selection: ", row=17)
         term.keys("F8")
-        end = time.monotonic() + 10
-        while not os.path.exists(os.path.join(work, "rc")) and time.monotonic() < end:
-            time.sleep(0.05)
-        time.sleep(0.2)
-        rows = [row.rstrip() for row in term.screen().display if row.strip()]
+        assert file_when_whole(os.path.join(work, "rc")) == "rc=0\n"
+        rows = final_rows(term, ["Returning you to DOS"])
         assert rows == ["Returning you to DOS"], rows
     finally:
         term.close()

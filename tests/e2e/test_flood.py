@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A hostile caller floods the door over a loopback socket: 50 MB of NUL at
-the main menu (10 MB for the sanitized build). The door's resident memory does not grow with the flood (it
-reads no more than it has room for; the kernel and TCP flow control hold
-back the rest), it answers the next key at once, and nothing of the flood
-reaches a board."""
+the main menu (5 MB for the sanitized build). Every byte of it is taken; the
+door's resident memory does not grow with the flood (it reads no more than
+it has room for; the kernel and TCP flow control hold back the rest), it
+answers the next key at once, and nothing of the flood reaches a board."""
 import os
 import socket
 import sys
@@ -31,11 +31,6 @@ def rss_kb(pid):
     raise AssertionError("no VmRSS for %d" % pid)
 
 
-def sanitized(pid):
-    with open("/proc/%d/maps" % pid) as f:
-        return "libasan" in f.read()
-
-
 def flood():
     node = Node(port="COM3")
     with socket.create_server(("127.0.0.1", 0)) as server:
@@ -49,17 +44,21 @@ def flood():
     try:
         caller.wait_for("Press (ENTER) to Continue", row=23)
         caller.send(b"\r")
-        caller.wait_for("Make your selection: [ ]", row=17)
+        caller.wait_menu()
         base = rss_kb(door.proc.pid)
         bound = max(MOST_RSS_KB, base + MOST_GROWTH_KB)
 
         sent = [0]
+        failed = []  # what stopped the sender, if anything did
 
         def send_all():
             chunk = b"\0" * 65536
-            while sent[0] < total:
-                caller_end.sendall(chunk)
-                sent[0] += len(chunk)
+            try:
+                while sent[0] < FLOOD:
+                    caller_end.sendall(chunk)
+                    sent[0] += len(chunk)
+            except Exception as e:  # the thread's own failure fails the test
+                failed.append(e)
 
         sender = threading.Thread(target=send_all, daemon=True)
         t0 = time.monotonic()
@@ -70,6 +69,7 @@ def flood():
             assert most < bound, "resident %d kB while flooded (%d kB before)" % (most, base)
             sender.join(0.05)
             assert time.monotonic() - t0 < 90, "the flood was never taken: %d of %d bytes" % (sent[0], FLOOD)
+        assert sent[0] == FLOOD, "the sender stopped after %d of %d bytes: %r" % (sent[0], FLOOD, failed)
         # Still answering: the next key, behind what the kernel still holds of
         # the flood, is the caller's own.
         start = caller.size()

@@ -10,7 +10,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doorline import Caller, Door, Node, PtyLine, SysopConsole, answering_session, check_written_back  # noqa: E402
-from doorline import run, silent_session  # noqa: E402
+from doorline import run, silent_session, written_back_since  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 
@@ -59,10 +59,10 @@ def sighup():
     caller = Caller(line.master, line.master, answering=True)
     try:
         caller.wait_for("Press (ENTER) to Continue", row=23)
-        t0 = time.monotonic()
+        t0, sent = time.monotonic(), time.time()
         door.proc.send_signal(signal.SIGHUP)
-        assert door.wait_exit(5) == 0
-        assert door.ended - t0 < 1.0, door.ended - t0
+        assert door.wait_exit(15) == 0
+        assert written_back_since(node, sent) < 1.0, written_back_since(node, sent)
         check_written_back(node, door)
         return "signal to exit %.1f ms" % ((door.ended - t0) * 1000)
     finally:
@@ -85,12 +85,15 @@ def sigterm():
         console.wait_for("HOME=Help", row=25)
         for sig in (signal.SIGINT, signal.SIGQUIT):
             door.proc.send_signal(sig)
-        time.sleep(0.2)
+        # The signals are the door's before it reads another key: once the
+        # key behind them is answered, they have done all they would do.
+        caller.send(b"\r")
+        caller.wait_for("Make your selection: [ ]", row=17)
         assert door.running()
-        t0 = time.monotonic()
+        t0, sent = time.monotonic(), time.time()
         door.proc.send_signal(signal.SIGTERM)
-        assert door.wait_exit(5) == 0
-        assert door.ended - t0 < 1.0, door.ended - t0
+        assert door.wait_exit(15) == 0
+        assert written_back_since(node, sent) < 1.0, written_back_since(node, sent)
         console.wait_for("Carrier lost ... Loading Line Test BBS ")
         check_written_back(node, door)
         modes = termios.tcgetattr(console.slave)[3]

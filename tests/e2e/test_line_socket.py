@@ -10,8 +10,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from doorline import Caller, Door, Node, SysopConsole, answering_session, check_written_back, run  # noqa: E402
-from doorline import silent_session  # noqa: E402
+from doorline import WAIT_S, Caller, Door, Node, SysopConsole, answering_session, check_written_back, run  # noqa: E402
+from doorline import silent_session, written_back_since  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 
@@ -86,12 +86,15 @@ def hang_up_at_the_probe():
     try:
         caller_end.settimeout(5)
         assert caller_end.recv(100) == b"\x1b[6n"
-        probed = time.monotonic()
+        probed = time.time()
         caller_end.close()
-        assert door.wait_exit(5) == 0
-        assert door.ended - probed < 2.5, door.ended - probed
+        assert door.wait_exit(15) == 0
+        # By the end of the probe's wait of 2 seconds, which is never done
+        # twice: at most one and a half of it (see silent_session).
+        ended = written_back_since(node, probed)
+        assert ended < 1.5 * WAIT_S * 2, ended
         check_written_back(node, door)
-        return "ended %.2f s after the probe" % (door.ended - probed)
+        return "ended %.2f s after the probe" % ended
     finally:
         door.close()
         caller_end.close()

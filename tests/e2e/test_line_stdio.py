@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doorline import PROBE, Caller, Door, Node, SysopConsole, answering_session, check_written_back  # noqa: E402
-from doorline import run, silent_session  # noqa: E402
+from doorline import run, silent_session, written_back_since  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 
@@ -58,7 +58,7 @@ def answered():
             return time.monotonic()
 
         took = answering_session(door, node, caller, console, hang_up)
-        end = time.monotonic() + 2
+        end = time.monotonic() + 10
         while caller.ended is None and time.monotonic() < end:
             time.sleep(0.01)
         assert caller.ended is not None, "the door's output is still open"
@@ -85,10 +85,10 @@ def output_unread():
         caller.stop()
         os.close(pipes.caller_in)
         pipes.caller_in = -1
-        t0 = time.monotonic()
-        assert door.wait_exit(5) == 0
+        t0, closed = time.monotonic(), time.time()
+        assert door.wait_exit(15) == 0
         took = door.ended - t0
-        assert took < 1.0, took
+        assert written_back_since(node, closed) < 1.0, written_back_since(node, closed)
         check_written_back(node, door)
         return "output closed to exit %.1f ms" % (took * 1000)
     finally:

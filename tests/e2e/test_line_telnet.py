@@ -69,6 +69,7 @@ def real_client():
         term.wait_for("Press (ENTER) to Continue", timeout=15)
         term.keys("Enter")
         term.wait_for("Make your selection: [ ]")
+        wait_cursor(term, 17, 51)  # the menu asks: what is typed now is not thrown away
         term.keys("w")
         term.wait_for("[S]ave  [A]bort")
         wait_cursor(term, 8, 16)  # the frame is drawn: the first line takes keys

@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxterm import Terminal, workdir  # noqa: E402
+from tmuxterm import Terminal, file_when_whole, workdir  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -44,11 +44,9 @@ def ended_with_terminal_restored(work, term=None, timeout=15.0):
         if term is not None:
             term.keys("Enter")
         time.sleep(0.2 if term is not None else 0.05)
-    time.sleep(0.1)
-    with open(os.path.join(work, "rc")) as f:
+    modes = file_when_whole(os.path.join(work, "stty.txt")).split()
+    with open(os.path.join(work, "rc")) as f:  # written before stty.txt was begun
         assert f.read().strip() == "rc=0"
-    with open(os.path.join(work, "stty.txt")) as f:
-        modes = f.read().split()
     for mode in ("icanon", "echo", "icrnl", "opost"):
         assert mode in modes, (mode, modes)
 

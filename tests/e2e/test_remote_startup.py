@@ -7,11 +7,10 @@ sequences for F5, F8, F10, the arrows and Home are only text to the door."""
 import os
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doorline import Caller, PtyLine  # noqa: E402
-from tmuxterm import Terminal, workdir  # noqa: E402
+from tmuxterm import Terminal, file_when_whole, workdir  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -47,32 +46,34 @@ def main():
         assert row24.startswith("1 (38400") and "JANE CALLER" in row24[:30], row24
         assert term.row(25).startswith("G ("), term.row(25)
 
-        # Function keys, arrows and Home as a caller's terminal sends them.
+        # Function keys, arrows and Home as a caller's terminal sends them
+        # (Home three ways: an even count would swap the help rows in and out
+        # again), at the title's pause, and Enter behind them: once the menu
+        # is up, the door has taken every key before it.
+        caller.wait_bytes(b"to Continue")
         mark = caller.size()
-        caller.send(b"\x1b[15~\x1b[19~\x1b[21~\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1bOH\x1bx")
-        time.sleep(1.5)
+        caller.send(b"\x1b[15~\x1b[19~\x1b[21~\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1bOH\x1b[1~\x1bx")
+        caller.send(b"\r")
+        caller.wait_bytes(b"M a i n  M e n u", mark)
+        term.wait_for("M a i n  M e n u", row=7)  # no shell, no chat on the console
         # No help rows: row 24 as it was, but for the minutes used (columns
         # 70-73), which a new minute may have raised by one meanwhile.
         now24 = term.row(24)
         assert now24[:69] + now24[73:] == row24[:69] + row24[73:], (now24, row24)
         assert int(now24[69:73]) - int(row24[69:73]) in (0, 1), (now24, row24)
-        assert "Tackwall" in term.row(16), term.row(16)  # no shell, no chat on the console
         assert not os.path.exists(os.path.join(work, "rc")), "the session ended"
         assert b"Thank you for using" not in caller.since(mark), caller.since(mark)
+        # The sysop's own Home does bring the help rows, and takes them away.
+        term.keys("Home")
+        term.wait_for("F3=Print[N]", row=25)
+        term.keys("Home")
+        term.wait_for("HOME=Help", row=25)
 
-        caller.send(b"\r")
-        caller.wait_bytes(b"M a i n  M e n u")
-        term.wait_for("M a i n  M e n u", row=7)
         caller.send(b"q")
         caller.wait_bytes(b"Thank you for playing!")
         caller.send(b"\r")
         caller.wait_bytes(b"reloads.")
-        end = time.monotonic() + 10
-        while not os.path.exists(os.path.join(work, "rc")) and time.monotonic() < end:
-            time.sleep(0.05)
-        time.sleep(0.1)
-        with open(os.path.join(work, "rc")) as f:
-            assert f.read().strip() == "rc=0"
+        assert file_when_whole(os.path.join(work, "rc")) == "rc=0\n"
         with open(door_sys, "rb") as f:
             back = f.read().split(b"\r\n")
         assert back[9] == b"JANE CALLER", back[9]  # written back where it was read

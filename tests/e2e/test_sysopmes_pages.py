@@ -26,7 +26,7 @@ def pages():
 
         caller.wait_for("Press (ENTER) to Continue", row=23)
         caller.send(b"\r")
-        caller.wait_for("Make your selection: [ ]", row=17)
+        caller.wait_menu()
         caller.send(b"m")
         caller.wait_for("Press (ENTER) to Continue or (E) to Exit", row=23)
         for r in range(1, 22):

@@ -61,6 +61,20 @@ class Terminal:
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
+def file_when_whole(path, timeout=15.0):
+    """The text of a file a shell writes after the command in the terminal
+    has ended (rc, stty.txt), once it is there and ends its last line."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if os.path.exists(path):
+            with open(path) as f:
+                text = f.read()
+            if text.endswith("\n"):
+                return text
+        time.sleep(0.05)
+    raise AssertionError("no %s" % path)
+
+
 def workdir(setup_from):
     d = tempfile.mkdtemp(prefix="tackwall-e2e-")
     shutil.copy(os.path.join(setup_from, "SETUP.DAT"), d)

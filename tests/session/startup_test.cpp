@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -189,6 +190,27 @@ TEST_F(Startup, StaleWriteBackWorkFilesOfAGoneDoorAreRemoved) {
   for (const std::string& name : stale) EXPECT_FALSE(dir.Exists("node1/" + name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(dir.Exists("node1/" + name)) << name;
   EXPECT_EQ(dir.Read("node1/door.sys"), DoorSys());
+}
+
+// The same work file of a gone door, made by another user (a door of the
+// node run under another account): not this door's to remove.
+TEST_F(Startup, StaleWriteBackWorkFilesOfAnotherUserAreLeft) {
+  RemoteFiles();
+  const pid_t gone = fork();
+  if (gone == 0) std::_Exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string theirs = ".door.sys." + std::to_string(gone) + ".0.tmp";
+  const std::string ours = ".door.sys." + std::to_string(gone) + ".1.tmp";
+  dir.Write("node1/" + theirs, "half of their drop file");
+  dir.Write("node1/" + ours, "half of ours");
+  // Only root makes a file another user's (and a user namespace entered
+  // by an earlier test only looks like root).
+  if (chown((dir.path() + "/node1/" + theirs).c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "a file of another user cannot be made here: " << std::strerror(errno);
+  EXPECT_EQ(Start("node1\\door.cfg"), -1);
+  EXPECT_EQ(dir.Read("node1/" + theirs), "half of their drop file");
+  EXPECT_FALSE(dir.Exists("node1/" + ours));
 }
 
 TEST_F(Startup, DosThreeIsEnough) {

@@ -99,6 +99,36 @@ TEST_F(Supervision, CarrierLossShowsTheSysopAndEnds) {
   EXPECT_TRUE(h.line->Closed());
 }
 
+// A key or a hang-up that comes between two checks is answered the moment
+// it comes: the wait ends for it, not at the next check (the status rows'
+// 30-second mark at 14:05:30), and nothing more is waited for after it.
+TEST_F(Supervision, AKeyOrAHangUpIsAnsweredTheMomentItComes) {
+  const InputRequest one_key{.max_length = 1, .auto_enter = 1, .row = 17, .col = 51};
+  for (int64_t ms : {1, 300, 999, 5300, 20999}) {
+    SCOPED_TRACE(ms);
+    {
+      Harness run;
+      DoorSession& s = run.Remote();
+      run.line->WaitMs(ms).Receive("v");
+      const int64_t before = run.clock.MonotonicMs();
+      DoorInput(s, one_key);
+      EXPECT_EQ(run.clock.MonotonicMs() - before, ms);
+      EXPECT_EQ(s.InputResult, "v");
+      EXPECT_TRUE(Contains(run.line->Sent(), "v"));
+    }
+    {
+      Harness run;
+      DoorSession& s = run.Remote();
+      s.DropKind = 9;
+      run.line->WaitMs(ms).HangUp();
+      const int64_t before = run.clock.MonotonicMs();
+      EXPECT_EQ(run.Ends([&] { DoorInput(s, one_key); }), 0);
+      EXPECT_EQ(run.clock.MonotonicMs() - before, ms);
+      EXPECT_TRUE(run.line->Closed());
+    }
+  }
+}
+
 TEST_F(Supervision, CarrierLossDuringStartUpTurnsTheSessionLocal) {
   DoorSession& s = Remote();
   s.CarrierWatch = 0;

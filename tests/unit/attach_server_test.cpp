@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/attach_link.h"
 #include "platform/console.h"
 #include "platform/fake_clock.h"
 #include "support/attached.h"
@@ -124,6 +125,53 @@ TEST(AttachServer, ReplacesAStaleSocketAndNeverStealsALiveOne) {
   const int fd = Connect(tmp.path() + "/run/node5.sock");
   EXPECT_GE(fd, 0);
   close(fd);
+}
+
+// A door too busy to take connections (its backlog full) is alive all the
+// same: the next door on the node leaves its socket alone and takes the next
+// name, and --nodes lists it as too busy where it leaves out a killed
+// door's socket.
+TEST(AttachServer, ABusyDoorsSocketIsNeverTakenForAStaleOne) {
+  TempDir tmp;
+  const std::string run = tmp.path() + "/run";
+  ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+  const int busy = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, (run + "/node4.sock").c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(busy, 0), 0);
+  // Connections nobody accepts, until the backlog takes no more.
+  std::vector<int> waiting;
+  int err = 0;
+  while (err == 0 && waiting.size() < 16) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    waiting.push_back(fd);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) err = errno;
+  }
+  ASSERT_EQ(err, EAGAIN) << "the backlog never filled";
+  LeaveStaleSocket(run + "/node6.sock");
+  struct stat before {};
+  ASSERT_EQ(lstat((run + "/node4.sock").c_str(), &before), 0);
+
+  auto next = Serve(tmp, 4);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->SocketName(), "node4-2.sock");
+  struct stat after {};
+  ASSERT_EQ(lstat((run + "/node4.sock").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  next.reset();
+
+  std::string why;
+  std::optional<RunDir> dir = RunDir::ForConsole(run, why);
+  ASSERT_TRUE(dir) << why;
+  const std::vector<NodeEntry> nodes = AskNodes(*dir);
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0].socket, "node4.sock");
+  EXPECT_FALSE(nodes[0].facts);
+  EXPECT_EQ(nodes[0].trouble, run + "/node4.sock: its door is too busy to answer");
+  for (int fd : waiting) close(fd);
+  close(busy);
 }
 
 TEST(AttachServer, LeavesTheSocketOfADoorThatTookTheNameSince) {

@@ -63,7 +63,9 @@ class AttachShell : public ::testing::Test {
 };
 
 TEST_F(AttachShell, RunsOnAPtyOfItsOwnWhatIsTypedThereReachesIt) {
-  Interpreter("stty size; tty; read line; echo \"got $line\"; exit 3");
+  // The line is read first: the terminal's echo of it comes before anything
+  // the shell writes, never in the middle.
+  Interpreter("read line; stty size; tty; echo \"got $line\"; exit 3");
   LocalScreen screen;
   screen.Write("Sysop has exited to DOS ...");
   server_.Publish(screen);

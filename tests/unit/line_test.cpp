@@ -463,6 +463,28 @@ TEST_F(LinePipe, OutputForWaitingInputIsGatheredIntoOneWrite) {
   EXPECT_EQ(line->QueuedOutput(), 0u);
 }
 
+// Gathering stops at 8 KB: a caller whose typed-ahead keys still wait is
+// sent the output once that much has come together, every byte of it in
+// order, and the keys stay to be read.
+TEST_F(LinePipe, GatheredOutputGoesOutAtEightKilobytesWhileKeysWait) {
+  PipePair pp;
+  auto line = pp.MakeLine();
+  PeerWrites(pp.in[1], "ab");
+  ASSERT_TRUE(line->DataWaiting());
+  ASSERT_EQ(line->ReadByte(), 'a');
+  std::string text(8 * 1024, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i % 251);
+  line->Send(std::string_view(text).substr(0, text.size() - 1));
+  EXPECT_EQ(ReventsNow(pp.out[0], POLLIN), 0) << "sent before 8 KB came together";
+  EXPECT_EQ(line->QueuedOutput(), text.size() - 1);
+  line->Send(std::string_view(text).substr(text.size() - 1));
+  EXPECT_EQ(line->QueuedOutput(), 0u);
+  EXPECT_TRUE(PeerReads(pp.out[0], text.size()) == text);
+  EXPECT_EQ(ReventsNow(pp.out[0], POLLIN), 0);
+  EXPECT_TRUE(line->Pending());
+  EXPECT_EQ(line->ReadByte(), 'b');
+}
+
 // A pipe handed over in blocking mode (its flags belong to the BBS and are
 // left as they are): a caller who stops reading never blocks a Send.
 TEST_F(LinePipe, ABlockingPipeNobodyReadsNeverBlocksASend) {

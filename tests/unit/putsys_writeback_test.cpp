@@ -1,7 +1,9 @@
 // The session end's write-back as a whole: which files each drop-file kind
 // writes, the sysop's Up arrow in every format, and failures that leave the
 // BBS its old file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -109,14 +111,16 @@ TEST_F(PutSysWriteBack, EachKindWritesExactlyItsFiles) {
 
 // A later session of the node has been given its own drop file while this
 // door still ran (an orphaned door that ends long after its caller): the
-// file renamed over with the same bytes, rewritten in place, or only touched.
+// file renamed over with the same bytes, rewritten in place, or only touched
+// (seconds later, or within the same second: the same size and second, only
+// the nanoseconds of its modification time differ).
 // Nothing of the write-back is written, not even the files of the format
 // that did not change, and DFRAME.ERR says so with the reader's location.
 TEST_F(PutSysWriteBack, AnotherSessionsDropFileIsNeverOverwritten) {
   const std::map<int, int> location = {{1, 50}, {2, 55}, {3, 30}, {4, 20}, {6, 40}, {7, 120}, {8, 75}, {10, 73}};
-  enum Change { kRenamedOver, kRewritten, kTouched };
+  enum Change { kRenamedOver, kRewritten, kTouched, kTouchedWithinTheSecond };
   for (const auto& k : Kinds()) {
-    for (Change change : {kRenamedOver, kRewritten, kTouched}) {
+    for (Change change : {kRenamedOver, kRewritten, kTouched, kTouchedWithinTheSecond}) {
       SCOPED_TRACE(testing::Message() << "kind " << k.kind << ", change " << change);
       test::TempDir cwd;  // for DFRAME.ERR
       fs::remove_all(dir);
@@ -134,8 +138,16 @@ TEST_F(PutSysWriteBack, AnotherSessionsDropFileIsNeverOverwritten) {
         fs::rename(changed + ".next", changed);
       } else if (change == kRewritten) {
         WriteBytes(changed, "the next caller's\r\n");
-      } else {
+      } else if (change == kTouched) {
         fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(3));
+      } else {
+        struct stat st {};
+        ASSERT_EQ(::stat(changed.c_str(), &st), 0);
+        const timespec was = st.st_mtim;
+        const timespec times[2] = {{0, UTIME_OMIT}, {was.tv_sec, (was.tv_nsec + 500000000) % 1000000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(changed.c_str(), &st), 0);
+        ASSERT_TRUE(st.st_mtim.tv_sec == was.tv_sec && st.st_mtim.tv_nsec != was.tv_nsec) << "no nanoseconds here";
       }
       const auto before = Snapshot();
       EXPECT_TRUE(WriteDropFileBack(s));

@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "support/child_check.h"
 #include "support/tempdir.h"
 
 namespace pf {
@@ -179,6 +181,59 @@ TEST(RunDir, AConsoleTrustsOnlyAClosedDirectoryOfTheUserWhoseDoorsItHolds) {
       EXPECT_FALSE(dir);
       EXPECT_EQ(why, path + c.why);
     }
+  }
+}
+
+// A directory its group may write in lets any member of the group put a
+// socket of its own there, where a console would send the sysop's keys:
+// neither a door nor a console (of a user other than root) trusts one, and
+// each trusts the same directory once it is closed again, so the mode alone
+// is what it refused.
+constexpr mode_t kGroupWritable[] = {0770, 0730, 0720};
+
+TEST(RunDir, ADoorRefusesADirectoryItsGroupMayWriteIn) {
+  TempDir tmp;
+  const std::string path = tmp.path() + "/run";
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+  for (mode_t mode : kGroupWritable) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    std::string why;
+    EXPECT_FALSE(RunDir::ForDoor(path, why));
+    EXPECT_NE(why.find(path), std::string::npos) << why;
+    ASSERT_EQ(chmod(path.c_str(), 0700), 0);
+    EXPECT_TRUE(RunDir::ForDoor(path, why)) << why;
+  }
+}
+
+TEST(RunDir, AConsoleRefusesADirectoryItsGroupMayWriteIn) {
+  TempDir tmp;
+  const std::string path = tmp.path() + "/run";
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+  // Root is made another user for the check, in a child of its own; the
+  // directory is that user's, so only its mode can be held against it.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  for (mode_t mode : kGroupWritable) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (root && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(10);
+      std::string why;
+      CHILD_CHECK(chmod(path.c_str(), mode) == 0);
+      CHILD_CHECK(!RunDir::ForConsole(path, why, geteuid()));
+      CHILD_CHECK(why.find(path) != std::string::npos);
+      CHILD_CHECK(chmod(path.c_str(), 0700) == 0);
+      CHILD_CHECK(RunDir::ForConsole(path, why, geteuid()));
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   }
 }
 

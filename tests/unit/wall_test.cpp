@@ -403,6 +403,27 @@ TEST_F(WallTest, ASoundWallChecksQuietlyAndRepairTouchesNothing) {
   }
 }
 
+// A wall whose only fault is its numbering: the file keeps its length, and
+// the boards are still renumbered (no copy is kept: nothing is dropped).
+TEST_F(WallTest, RepairRenumbersAWallWhoseOnlyFaultIsItsNumbering) {
+  dir_.Write("data/TACKWALL.DAT", Board1(1) + Board4(7));
+  dir_.Write("data/PLAYERS.DAT", kJane);
+  Result r = Run({"check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "board 2 carries the number \"7\" (check --repair mends it)\n");
+
+  r = Run({"check", "--repair"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Renumbered 1 board.\n");
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"SETUP.DAT", Read("SETUP.DAT")},
+                                                         {"data/TACKWALL.DAT", Board1(1) + Board4(2)},
+                                                         {"data/PLAYERS.DAT", kJane},
+                                                         {"data/TACKWALL.LCK", ""}}));
+  r = Run({"check"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(WallTest, RepairKeepsEveryEarlierCopy) {
   dir_.Write("data/TACKWALL.DAT", Board1(1) + "partial");
   dir_.Write("data/TACKWALL.DAT.bak", "an older copy");
