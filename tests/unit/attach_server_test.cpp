@@ -132,6 +132,7 @@ TEST(AttachServer, ReplacesAStaleSocketAndNeverStealsALiveOne) {
 // name, and --nodes lists it as too busy where it leaves out a killed
 // door's socket.
 TEST(AttachServer, ABusyDoorsSocketIsNeverTakenForAStaleOne) {
+  FakeClock clock;
   TempDir tmp;
   const std::string run = tmp.path() + "/run";
   ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
@@ -154,7 +155,7 @@ TEST(AttachServer, ABusyDoorsSocketIsNeverTakenForAStaleOne) {
   struct stat before {};
   ASSERT_EQ(lstat((run + "/node4.sock").c_str(), &before), 0);
 
-  auto next = Serve(tmp, 4);
+  auto next = Serve(tmp, clock, 4);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->SocketName(), "node4-2.sock");
   struct stat after {};
@@ -163,7 +164,7 @@ TEST(AttachServer, ABusyDoorsSocketIsNeverTakenForAStaleOne) {
   next.reset();
 
   std::string why;
-  std::optional<RunDir> dir = RunDir::ForConsole(run, why);
+  std::optional<RunDir> dir = RunDir::ForConsole(run, why, geteuid());
   ASSERT_TRUE(dir) << why;
   const std::vector<NodeEntry> nodes = AskNodes(*dir);
   ASSERT_EQ(nodes.size(), 1u);
