@@ -210,6 +210,102 @@ TEST(JamBase, AFailedAppendLeavesTheFilesAsTheyWere) {
   }
 }
 
+TEST(JamSevenBit, TheLeastNumberFromOnWithNoByteOf0x80OrMore) {
+  const std::pair<uint64_t, uint64_t> cases[] = {
+      {0, 0},
+      {0x7F, 0x7F},
+      {0x80, 0x100},
+      {0x17F, 0x17F},
+      {0x180, 0x200},
+      {0x7F80, 0x10000},
+      {0x8000, 0x10000},
+      {0x10080, 0x10100},
+      {0x7F7F80, 0x1000000},
+      {0x7F7F7F7F, 0x7F7F7F7F},
+      {0x7F7F7F80, 0x100000000},
+  };
+  for (auto [n, next] : cases) {
+    EXPECT_EQ(NextSevenBit(n), next) << n;
+    EXPECT_EQ(SevenBit(n), n == next) << n;
+  }
+}
+
+// A number as the tosser reads it: each little-endian byte taken as a
+// signed character.
+int64_t AsTheTosserReads(std::string_view b, size_t at) {
+  int64_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v += static_cast<int64_t>(static_cast<signed char>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// Messages appended after headers and texts of every awkward length: the
+// numbers the tosser needs come out right as it reads them, and every
+// reader gets the message as it was given, the pad kludges aside.
+TEST(JamSevenBit, TheTosserReadsTheAppendedMessageRight) {
+  const struct {
+    size_t header_end, text_end, subject, text;
+  } cases[] = {
+      {1024, 0, 10, 20},           // a new base: nothing to do
+      {0x480, 0x480, 60, 200},     // low bytes of 0x80 and more everywhere
+      {0x4F0, 0x7FF0, 120, 130},   // the text's place, past 32 KiB
+      {0x8000, 0x8000, 127, 255},  // 32 KiB of filler, the most there is
+      {0x47F, 0x17F, 30, 0x17F},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles f;
+    Append(f, Header("first", "1:2/3 1"), "x", kNow);
+    f[Part::kHeaders].resize(c.header_end, 'h');  // as if other messages were there
+    f[Part::kText].resize(c.text_end, 't');
+    MessageHeader h = Header("Jane", "21:1/100 2");
+    h.subfields.push_back({field::kSubject, 0, std::string(c.subject, 's')});
+    const std::string text = std::string(c.text - 1, 'b') + "\r";
+    ASSERT_EQ(Append(f, h, text, kNow, Layout::kSevenBit), 2u);
+
+    const std::string& jhr = f[Part::kHeaders];
+    const int64_t at = AsTheTosserReads(f[Part::kIndex], 8 + 4);
+    ASSERT_EQ(at, DecodeIndexRecord(f[Part::kIndex].substr(8)).header_offset) << c.header_end;
+    DecodedHeader d = DecodeMessageHeader(std::string_view(jhr).substr(static_cast<size_t>(at)), 64 * 1024);
+    ASSERT_TRUE(d.header) << d.reason;
+    EXPECT_EQ(AsTheTosserReads(jhr, static_cast<size_t>(at) + 8), static_cast<int64_t>(d.length - 76));
+    EXPECT_EQ(AsTheTosserReads(jhr, static_cast<size_t>(at) + 60), d.header->text_offset) << c.text_end;
+    EXPECT_EQ(AsTheTosserReads(jhr, static_cast<size_t>(at) + 64), d.header->text_length) << c.text;
+    size_t pos = static_cast<size_t>(at) + 76;
+    for (const Subfield& sub : d.header->subfields) {
+      EXPECT_EQ(AsTheTosserReads(jhr, pos + 4), static_cast<int64_t>(sub.data.size()));
+      pos += 8 + sub.data.size();
+    }
+
+    Batch b = ReadAfter(f, 1, {});
+    ASSERT_EQ(b.entries.size(), 1u);
+    ASSERT_TRUE(b.entries[0].message) << b.entries[0].skipped;
+    const Message& m = *b.entries[0].message;
+    std::vector<Subfield> subs = m.header.subfields;
+    std::erase_if(subs, [](const Subfield& s) { return s.id == field::kFtsKludge && s.data.starts_with("PAD:"); });
+    EXPECT_EQ(subs, h.subfields);
+    std::string got = m.text;
+    if (got.starts_with("\x01PAD:")) got.erase(0, got.find('\r') + 1);
+    EXPECT_EQ(got, text);
+    // The filler header before it is a deleted message of no number.
+    if (static_cast<size_t>(at) != c.header_end) {
+      DecodedHeader filler = DecodeMessageHeader(std::string_view(jhr).substr(c.header_end), 64 * 1024);
+      ASSERT_TRUE(filler.header) << filler.reason;
+      EXPECT_EQ(filler.header->attribute, attr::kDeleted);
+      EXPECT_EQ(c.header_end + filler.length, static_cast<size_t>(at));
+    }
+  }
+}
+
+TEST(JamSevenBit, AGapPastTheFillerLimitIsLeftAsItIs) {
+  MemoryFiles f;
+  Append(f, Header("first", "1:2/3 1"), "x", kNow);
+  f[Part::kText].resize(0x7F7F80, 't');  // the next seven-bit place is 8 MiB on
+  Append(f, Header("Jane", "21:1/100 2"), "text\r", kNow, Layout::kSevenBit);
+  EXPECT_EQ(f[Part::kText].size(), 0x7F7F80u + 5);
+  Batch b = ReadAfter(f, 1, {});
+  ASSERT_TRUE(b.entries.at(0).message);
+  EXPECT_EQ(b.entries[0].message->header.text_offset, 0x7F7F80u);
+}
+
 // The base on disk, under its lock.
 class JamDiskTest : public ::testing::Test {
  protected:

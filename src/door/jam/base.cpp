@@ -97,7 +97,62 @@ void ReadOne(Entry& e, const IndexRecord& rec, Window& headers, Window& text, co
 
 }  // namespace
 
-uint32_t Append(Files& f, MessageHeader h, std::string_view text, uint32_t now) {
+bool SevenBit(uint64_t n) { return n <= kMax32 && (n & 0x80808080u) == 0; }
+
+uint64_t NextSevenBit(uint64_t n) {
+  while (n <= kMax32 && !SevenBit(n)) {
+    int k = 3;
+    while (((n >> (8 * k)) & 0x80) == 0) --k;  // the highest byte of 0x80 or more
+    n = ((n >> (8 * (k + 1))) + 1) << (8 * (k + 1));
+  }
+  return n;
+}
+
+namespace {
+
+constexpr std::string_view kPad = "PAD: ";
+
+uint64_t SubfieldBytes(const MessageHeader& h) {
+  uint64_t n = 0;
+  for (const Subfield& f : h.subfields) n += kSubfieldHeaderSize + f.data.size();
+  return n;
+}
+
+// Pad kludges after the subfields until their length is a seven-bit number,
+// each no longer than a seven-bit length itself.
+void PadSubfields(MessageHeader& h) {
+  const uint64_t length = SubfieldBytes(h);
+  if (SevenBit(length)) return;
+  const uint64_t least = kSubfieldHeaderSize + kPad.size(), most = kSubfieldHeaderSize + 0x7F;
+  uint64_t left = NextSevenBit(length + least) - length;
+  while (left > 0) {
+    uint64_t take = std::min(left, most);
+    if (left - take > 0 && left - take < least) take = left - least;
+    h.subfields.push_back({field::kFtsKludge, 0, std::string(kPad) + std::string(take - least, ' ')});
+    left -= take;
+  }
+}
+
+// A pad kludge line before the text, so that its length is a seven-bit number.
+std::string PaddedText(std::string_view text) {
+  if (SevenBit(text.size())) return std::string(text);
+  const size_t least = 1 + kPad.size() + 1;  // ^A, "PAD: ", CR
+  const size_t pad = static_cast<size_t>(NextSevenBit(text.size() + least) - text.size());
+  return "\x01" + std::string(kPad) + std::string(pad - least, ' ') + "\r" + std::string(text);
+}
+
+// A deleted header of exactly `size` bytes (at least 84), in no index record.
+std::string FillerHeader(uint64_t size) {
+  MessageHeader h;
+  h.attribute = attr::kDeleted;
+  h.subfields = {{field::kFtsKludge, 0,
+                  std::string(kPad) + std::string(size - kMessageHeaderSize - kSubfieldHeaderSize - kPad.size(), ' ')}};
+  return EncodeMessageHeader(h);
+}
+
+}  // namespace
+
+uint32_t Append(Files& f, MessageHeader h, std::string_view text, uint32_t now, Layout layout) {
   const uint64_t header_size = f.Size(Part::kHeaders), text_size = f.Size(Part::kText);
   const uint64_t index_size = f.Size(Part::kIndex);
   const bool fresh = header_size == 0;
@@ -108,16 +163,30 @@ uint32_t Append(Files& f, MessageHeader h, std::string_view text, uint32_t now) 
     before = ReadFixed(f, header_size);
   const uint64_t count = index_size / kIndexRecordSize;
   const uint64_t number = uint64_t{before.base_msg_num} + count;
-  const uint64_t header_at = fresh ? kFixedHeaderSize : header_size;
-  std::string text_bytes(text);
+  const uint64_t header_end = fresh ? kFixedHeaderSize : header_size;
+  uint64_t header_at = header_end, text_at = text_size;
+  std::string text_bytes(text), header_filler, text_filler;
+  if (layout == Layout::kSevenBit) {
+    PadSubfields(h);
+    text_bytes = PaddedText(text);
+    if (!SevenBit(text_at) && NextSevenBit(text_at) - text_at <= kMaxFiller) {
+      text_at = NextSevenBit(text_at);
+      text_filler.assign(static_cast<size_t>(text_at - text_size), '\0');
+    }
+    const uint64_t least = kMessageHeaderSize + kSubfieldHeaderSize + kPad.size();
+    if (!SevenBit(header_at) && NextSevenBit(header_at + least) - header_at <= kMaxFiller) {
+      header_at = NextSevenBit(header_at + least);
+      header_filler = FillerHeader(header_at - header_end);
+    }
+  }
   h.message_number = static_cast<uint32_t>(number);
-  h.text_offset = static_cast<uint32_t>(text_size);
+  h.text_offset = static_cast<uint32_t>(text_at);
   h.text_length = static_cast<uint32_t>(text_bytes.size());
   if (const std::string* id = h.Find(field::kMsgId)) h.msgid_crc = Crc32(*id);
   if (const std::string* id = h.Find(field::kReplyId)) h.reply_crc = Crc32(*id);
   const std::string* to = h.Find(field::kReceiverName);
   const std::string header_bytes = EncodeMessageHeader(h);
-  if (number > kMax32 || text_size + text_bytes.size() > kMax32 || header_at + header_bytes.size() > kMax32 ||
+  if (number > kMax32 || text_at + text_bytes.size() > kMax32 || header_at + header_bytes.size() > kMax32 ||
       index_size > kMax32)
     throw BaseError("the base is full: its numbers and offsets would pass 32 bits");
   FixedHeader after = before;
@@ -125,8 +194,8 @@ uint32_t Append(Files& f, MessageHeader h, std::string_view text, uint32_t now) 
   ++after.active_msgs;
   try {
     if (fresh) f.Write(Part::kHeaders, 0, EncodeFixedHeader(before));
-    f.Write(Part::kText, text_size, text_bytes);
-    f.Write(Part::kHeaders, header_at, header_bytes);
+    f.Write(Part::kText, text_size, text_filler + text_bytes);
+    f.Write(Part::kHeaders, header_end, header_filler + header_bytes);
     f.Write(Part::kIndex, count * kIndexRecordSize,
             EncodeIndexRecord({Crc32(to ? *to : ""), static_cast<uint32_t>(header_at)}));
     f.Write(Part::kHeaders, 0, EncodeFixedHeader(after));

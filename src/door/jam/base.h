@@ -51,6 +51,24 @@ class BaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a message's bytes are laid out in the files. kSevenBit is for the
+// sysops' tosser as Debian builds crashmail for PCs: it reads each byte of a
+// JAM number as a signed character, so every number with a byte of 0x80 or
+// more comes out wrong (0x0480 as 0x0380, 0x8000 as less than nothing), and
+// a message whose header offset, subfield or text lengths or text offset is
+// misread is never exported. With kSevenBit those numbers of the appended
+// message have no such byte: its header goes after a filler header (deleted,
+// in no index record) and its text after filler bytes that no message
+// refers to, and its subfields and text are lengthened by "PAD:" kludges,
+// which every reader hides. The result is plain JAM that every other
+// program reads as ever. A filler is at most kMaxFiller bytes, enough for
+// every gap in a file below 8 MiB (the widest, 32 KiB and a little, comes
+// up where a second byte reaches 0x80); a longer gap is not filled.
+enum class Layout { kPlain, kSevenBit };
+constexpr uint64_t kMaxFiller = 33 * 1024;
+bool SevenBit(uint64_t n);          // every byte of the 32-bit number below 0x80
+uint64_t NextSevenBit(uint64_t n);  // the least such number from n on
+
 // Appends a message: its text at the end of the .jdt, its header at the end
 // of the .jhr (with its number, its text's place, and the CRC-32s of its
 // MSGID and REPLY subfields filled in), its index record at the end of the
@@ -59,7 +77,7 @@ class BaseError : public std::runtime_error {
 // points to. An empty header file is a new base, begun with a fixed header
 // created `now`. When a write fails, the files are cut back to what they
 // were and the failure goes on. The message's number.
-uint32_t Append(Files& f, MessageHeader header, std::string_view text, uint32_t now);
+uint32_t Append(Files& f, MessageHeader header, std::string_view text, uint32_t now, Layout layout = Layout::kPlain);
 
 struct Limits {
   size_t max_subfield_bytes = 64 * 1024;  // a larger header is skipped

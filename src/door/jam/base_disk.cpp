@@ -55,11 +55,11 @@ class Held {
 }  // namespace
 
 std::optional<uint32_t> AppendToBase(std::string_view path, const MessageHeader& header, std::string_view text,
-                                     uint32_t now, pf::Clock& clock, int bound_ms) {
+                                     uint32_t now, pf::Clock& clock, int bound_ms, Layout layout) {
   DiskBase base(path, pf::SpanFile::Mode::kCreate);
   Held lock(base, clock, bound_ms);
   if (!lock.had()) return std::nullopt;
-  return Append(base.files(), header, text, now);
+  return Append(base.files(), header, text, now, layout);
 }
 
 std::optional<Batch> ReadBaseAfter(std::string_view path, uint32_t after, const Limits& limits, pf::Clock& clock,

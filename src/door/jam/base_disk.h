@@ -61,7 +61,7 @@ class DiskBase {
 // message's number, or none when the lock was not had within bound_ms.
 // Throws pf::DosError and BaseError.
 std::optional<uint32_t> AppendToBase(std::string_view path, const MessageHeader& header, std::string_view text,
-                                     uint32_t now, pf::Clock& clock, int bound_ms);
+                                     uint32_t now, pf::Clock& clock, int bound_ms, Layout layout = Layout::kPlain);
 
 // One batch read under the lock: none when the lock was not had within
 // bound_ms. A base that is not there yet has no messages. Throws
