@@ -34,9 +34,18 @@ OutgoingMessage Begin(const NetConfig& c, std::string_view owner, std::string su
       Sub(jam::field::kSubject, Left(subject, kNetSubjectMax)),
       Sub(jam::field::kMsgId, ftn::FormatMsgId({c.address, serial})),
       Sub(jam::field::kPid, kProgram),
-      Sub(jam::field::kFtsKludge, "CHRS: CP437 2"),
   };
   return m;
+}
+
+// The kludges that tell the walls what a message is. They are lines of the
+// text rather than JAM kludge subfields: the sysops' tosser exports only the
+// subfields it knows (MSGID, REPLY, PID ...) and drops the others, but
+// carries every line of the text.
+std::string Kludges(std::string_view wall) {
+  return "\x01"
+         "CHRS: CP437 2\r\x01" +
+         std::string(kNetKludge) + ": " + std::string(wall) + "\r";
 }
 
 void End(const NetConfig& c, std::string& text) {
@@ -118,7 +127,7 @@ std::string BoardSubject(const std::array<std::string, 7>& lines) {
 
 OutgoingMessage ComposeBoardMessage(const NetConfig& c, const NetPost& p) {
   OutgoingMessage m = Begin(c, p.owner, BoardSubject(p.lines), p.date, p.time, p.serial);
-  m.header.subfields.push_back(Sub(jam::field::kFtsKludge, std::string(kNetKludge) + ": BOARD"));
+  m.text = Kludges("BOARD");
   for (const std::string& l : p.lines) m.text += Clean(l, kLineWidth) + "\r";
   End(c, m.text);
   return m;
@@ -130,8 +139,8 @@ OutgoingMessage ComposeEraseMessage(const NetConfig& c, const NetErasePost& p) {
       Begin(c, p.owner, subject.empty() ? "Erased board" : "Erased: " + subject, p.date, p.time, p.serial);
   const std::string board = ftn::FormatMsgId(p.board);
   m.header.subfields.push_back(Sub(jam::field::kReplyId, board));
-  m.header.subfields.push_back(Sub(jam::field::kFtsKludge, std::string(kNetKludge) + ": ERASE " + board));
-  m.text = Trim(Clean(p.owner, kNameWidth)) + " has erased this board from the wall:\r" + subject + "\r";
+  m.text = Kludges("ERASE " + board) + Trim(Clean(p.owner, kNameWidth)) + " has erased this board from the wall:\r" +
+           subject + "\r";
   End(c, m.text);
   return m;
 }

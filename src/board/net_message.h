@@ -1,12 +1,13 @@
 // The wall's messages in the echo. A board saved on this BBS goes out as
 // one echomail message, written as a BBS's own editor writes local mail
 // that the tosser has not yet sent: from the board's owner to All, the
-// board's first line as the subject, the seven lines as the text, a tear
-// line and an origin line, and MSGID, PID and CHRS kludges; a sysop reading
-// the echo sees the board as text. One kludge tells the walls what the
-// message is: "TACKWALL: BOARD", or "TACKWALL: ERASE <MSGID of the board>"
-// for the message its owner's erasing sends, which carries a REPLY to the
-// board as well, so readers show it in the board's thread.
+// board's first line as the subject, MSGID and PID, and as its text a CHRS
+// kludge, the kludge that tells the walls what the message is, the seven
+// lines, a tear line and an origin line; a sysop reading the echo sees the
+// board as text. The walls' kludge is "TACKWALL: BOARD", or "TACKWALL:
+// ERASE <MSGID of the board>" for the message its owner's erasing sends,
+// which carries a REPLY to the board as well, so readers show it in the
+// board's thread.
 //
 // Every message read back from the echo is hostile input: it becomes a
 // network board, an erase, or a skip with the reason for the log.

@@ -50,11 +50,11 @@ TEST(NetMessage, ABoardGoesOutAsLocalEchomailNotYetSent) {
                                     {jam::field::kSubject, "Hello from the Tack Room!"},
                                     {jam::field::kMsgId, "21:1/100 6b2f4cdc"},
                                     {jam::field::kPid, "Tackwall " + kVersion},
-                                    {jam::field::kFtsKludge, "CHRS: CP437 2"},
-                                    {jam::field::kFtsKludge, "TACKWALL: BOARD"},
                                 }));
-  EXPECT_EQ(m.text, "\r   Hello from the Tack Room!\r\r\r\r\r  -- Jane\r--- Tackwall " + kVersion +
-                        "\r * Origin: The Tack Room (21:1/100)\r");
+  EXPECT_EQ(m.text,
+            "\x01"
+            "CHRS: CP437 2\r\x01TACKWALL: BOARD\r\r   Hello from the Tack Room!\r\r\r\r\r  -- Jane\r--- Tackwall " +
+                kVersion + "\r * Origin: The Tack Room (21:1/100)\r");
 
   // As stored, blank-padded to 50 and the owner to 30: the same message.
   NetPost padded = Post();
@@ -82,12 +82,13 @@ TEST(NetMessage, AnEraseNamesTheBoardAndRepliesToIt) {
                                     {jam::field::kSubject, "Erased: Hello from the Tack Room!"},
                                     {jam::field::kMsgId, "21:1/100 6b30b000"},
                                     {jam::field::kPid, "Tackwall " + kVersion},
-                                    {jam::field::kFtsKludge, "CHRS: CP437 2"},
                                     {jam::field::kReplyId, "21:1/100 6b2f4cdc"},
-                                    {jam::field::kFtsKludge, "TACKWALL: ERASE 21:1/100 6b2f4cdc"},
                                 }));
-  EXPECT_EQ(m.text, "Jane Caller has erased this board from the wall:\rHello from the Tack Room!\r--- Tackwall " +
-                        kVersion + "\r * Origin: The Tack Room (21:1/100)\r");
+  EXPECT_EQ(m.text,
+            "\x01"
+            "CHRS: CP437 2\r\x01TACKWALL: ERASE 21:1/100 6b2f4cdc\rJane Caller has erased this board from the "
+            "wall:\rHello from the Tack Room!\r--- Tackwall " +
+                kVersion + "\r * Origin: The Tack Room (21:1/100)\r");
 }
 
 TEST(NetMessage, ThroughABaseAndBack) {
