@@ -186,6 +186,7 @@ uint32_t Append(Files& f, MessageHeader h, std::string_view text, uint32_t now, 
   if (const std::string* id = h.Find(field::kReplyId)) h.reply_crc = Crc32(*id);
   const std::string* to = h.Find(field::kReceiverName);
   const std::string header_bytes = EncodeMessageHeader(h);
+  if (number == 0) throw BaseError("the base numbers its messages from 0");
   if (number > kMax32 || text_at + text_bytes.size() > kMax32 || header_at + header_bytes.size() > kMax32 ||
       index_size > kMax32)
     throw BaseError("the base is full: its numbers and offsets would pass 32 bits");
