@@ -167,7 +167,9 @@ NetMessage ParseNetMessage(const jam::Message& m) {
     if (key == "CHRS" || key == "CHARSET") cs = CharsetOf(kl->value);
     if (key == "MSGID" && msgid_text.empty()) msgid_text = kl->value;
     if (key == kNetKludge) {
-      if (wall) return NetSkip{"more than one TACKWALL kludge"};
+      // The same kludge twice is a tosser that kept the text's line beside
+      // the subfield it made of it; two that differ are no message of a wall.
+      if (wall && wall->value != kl->value) return NetSkip{"TACKWALL kludges that differ"};
       wall = kl;
     }
   }

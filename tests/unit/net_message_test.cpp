@@ -207,11 +207,12 @@ TEST(NetMessage, HostileMessagesAreSanitisedOrSkipped) {
        {"line one", "line two"}},
       {"not a wall message", [](jam::Message& m) { DropSub(m, jam::field::kFtsKludge); },
        "not a wall message (no TACKWALL kludge)"},
-      {"two wall kludges",
-       [](jam::Message& m) {
-         m.header.subfields.push_back({jam::field::kFtsKludge, 0, "TACKWALL: BOARD"});
-       },
-       "more than one TACKWALL kludge"},
+      {"the wall's kludge twice",
+       [](jam::Message& m) { m.text = "\x01TACKWALL: BOARD\r" + m.text; },
+       "",
+       {"line one", "line two"}},
+      {"wall kludges that differ", [](jam::Message& m) { m.text = "\x01TACKWALL: ERASE 21:1/101 1\r" + m.text; },
+       "TACKWALL kludges that differ"},
       {"an unknown wall kludge", [](jam::Message& m) { SetSub(m, jam::field::kFtsKludge, "TACKWALL: PAINT \x1b"); },
        "an unknown TACKWALL kludge ('PAINT')"},
       {"no MSGID", [](jam::Message& m) { DropSub(m, jam::field::kMsgId); },
