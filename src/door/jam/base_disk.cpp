@@ -1,0 +1,78 @@
+// A JAM base on disk and its lock.
+#include "door/jam/base_disk.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+
+namespace tw::jam {
+
+DiskBase::DiskBase(std::string_view path, pf::SpanFile::Mode mode) : path_(path) {
+  const char* ext[] = {".jhr", ".jdt", ".jdx"};
+  for (int i = 0; i < 3; ++i) files_.part[i] = std::make_unique<pf::SpanFile>(path_ + ext[i], mode);
+  // Readers keep their places in the last-read file; the door keeps none,
+  // but a base it begins has all four files, as tossers and readers expect.
+  if (mode == pf::SpanFile::Mode::kCreate) pf::SpanFile(path_ + ".jlr", mode);
+}
+
+bool DiskBase::Lock(pf::Clock& clock, int bound_ms) {
+  if (locked_) return true;
+  const int64_t start = clock.MonotonicMs();
+  for (;;) {
+    if (files_.part[0]->TryLock(0, 1)) return locked_ = true;
+    const int64_t left = start + bound_ms - clock.MonotonicMs();
+    if (left <= 0) return false;
+    clock.Sleep(static_cast<int>(std::min<int64_t>(left, kLockRetryMs)));
+  }
+}
+
+void DiskBase::Unlock() {
+  if (!locked_) return;
+  locked_ = false;
+  files_.part[0]->Unlock(0, 1);
+}
+
+namespace {
+
+// The lock for the life of the object, once had.
+class Held {
+ public:
+  Held(DiskBase& b, pf::Clock& clock, int bound_ms) : base_(b), had_(b.Lock(clock, bound_ms)) {}
+  ~Held() {
+    try {
+      base_.Unlock();
+    } catch (const pf::DosError&) {
+      // Closing the files ends the lock as well.
+    }
+  }
+  bool had() const { return had_; }
+
+ private:
+  DiskBase& base_;
+  bool had_;
+};
+
+}  // namespace
+
+std::optional<uint32_t> AppendToBase(std::string_view path, const MessageHeader& header, std::string_view text,
+                                     uint32_t now, pf::Clock& clock, int bound_ms, Layout layout) {
+  DiskBase base(path, pf::SpanFile::Mode::kCreate);
+  Held lock(base, clock, bound_ms);
+  if (!lock.had()) return std::nullopt;
+  return Append(base.files(), header, text, now, layout);
+}
+
+std::optional<Batch> ReadBaseAfter(std::string_view path, uint32_t after, const Limits& limits, pf::Clock& clock,
+                                   int bound_ms) {
+  if (!pf::FileExists(std::string(path) + ".jhr")) {
+    Batch none;
+    none.last = after;
+    return none;
+  }
+  DiskBase base(path, pf::SpanFile::Mode::kExisting);
+  Held lock(base, clock, bound_ms);
+  if (!lock.had()) return std::nullopt;
+  return ReadAfter(base.files(), after, limits);
+}
+
+}  // namespace tw::jam
