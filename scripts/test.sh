@@ -44,7 +44,12 @@ finish() {
   fi
 }
 trap finish EXIT
-mkdir -m 0700 "$scratch/tmp" "$scratch/xdg"
+# The temporary directory is what /tmp is (everyone may pass and make files
+# there, each keeps their own): tests that run a step as another user reach
+# their files in it, as they would in /tmp.
+chmod 0755 "$scratch"
+mkdir -m 1777 "$scratch/tmp"
+mkdir -m 0700 "$scratch/xdg"
 export TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/xdg
 unset TACKWALL_RUN
 
