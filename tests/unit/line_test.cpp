@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +291,53 @@ TEST_F(LineSocket, SendNeverBlocksAndWhatIsQueuedArrivesWhole) {
   EXPECT_FALSE(line->OutputHeld());
   EXPECT_EQ(line->WriteFd(), -1);
   EXPECT_FALSE(line->CarrierEvent());
+}
+
+// A clock whose waits return at once, noting what they watched.
+class WatchingClock final : public Clock {
+ public:
+  TimeOfDay Time() override { return real_.Time(); }
+  Date Today() override { return real_.Today(); }
+  int MillisIntoSecond() override { return real_.MillisIntoSecond(); }
+  int64_t MonotonicMs() override { return real_.MonotonicMs(); }
+  using Clock::Block;
+  bool Block(int, std::span<const int> fds, std::span<const int> write_fds) override {
+    reads.assign(fds.begin(), fds.end());
+    writes.assign(write_fds.begin(), write_fds.end());
+    return true;
+  }
+  std::vector<int> reads, writes;
+
+ private:
+  RealClock real_;
+};
+
+// A caller who reads nothing and keeps typing: the keys wait behind the
+// held output and wake no wait (which would then end as soon as it began,
+// pass after pass); room to write does, and then the keys count again.
+TEST_F(LineSocket, KeysBehindHeldOutputWakeNoWait) {
+  SocketPair sp;
+  WatchingClock clock;
+  Machine m;
+  m.clock = &clock;
+  m.line = OpenPort(2, "fd:" + std::to_string(sp.door())).line;
+  while (!m.line->OutputHeld()) m.line->Send(std::string(4096, 'o'));
+  PeerWrites(sp.peer(), "abc");
+  ASSERT_TRUE(WaitReadable(sp.door()));
+  m.WaitForInput(1000);
+  EXPECT_EQ(std::count(clock.reads.begin(), clock.reads.end(), sp.door()), 0);
+  EXPECT_EQ(clock.writes, std::vector<int>{sp.door()});
+
+  std::thread reader([&] { PeerReads(sp.peer(), m.line->OutputTaken() + m.line->QueuedOutput()); });
+  while (m.line->QueuedOutput() > 0) {
+    pollfd p{m.line->WriteFd(), POLLOUT, 0};
+    ASSERT_EQ(poll(&p, 1, kDeliverMs), 1);
+    m.line->FlushOutput();
+  }
+  reader.join();
+  m.WaitForInput(1000);
+  EXPECT_EQ(std::count(clock.reads.begin(), clock.reads.end(), sp.door()), 1);
+  EXPECT_EQ(LineReads(*m.line, 3), "abc");
 }
 
 TEST_F(LineSocket, CloseKeepsTheBbsDescriptorForTheReopen) {
