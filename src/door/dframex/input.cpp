@@ -141,24 +141,26 @@ struct SysopKey {
 KeyOutcome GoOn() { return KeyOutcome::kGoOn; }
 
 const SysopKey kSysopKeys[] = {
+    // Every adjustment stops at the bounds of what it adjusts: presses past
+    // them change nothing.
     {pf::key::kUp,
      [](DoorSession& s) {
-       s.TimeAdjust -= 5, DoorStatusLine(s);
+       s.TimeAdjust = Int16Saturated(int64_t{s.TimeAdjust} - 5), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kDown,
      [](DoorSession& s) {
-       s.TimeAdjust += 5, DoorStatusLine(s);
+       s.TimeAdjust = Int16Saturated(int64_t{s.TimeAdjust} + 5), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kLeft,
      [](DoorSession& s) {
-       --s.SecurityLevel, DoorStatusLine(s);
+       s.SecurityLevel = Int32Saturated(int64_t{s.SecurityLevel} - 1), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kRight,
      [](DoorSession& s) {
-       ++s.SecurityLevel, DoorStatusLine(s);
+       s.SecurityLevel = Int32Saturated(int64_t{s.SecurityLevel} + 1), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kEsc,
