@@ -18,6 +18,7 @@
 
 #include "line_fixture.h"
 #include "platform/files.h"
+#include "platform/inherited_fds.h"
 #include "platform/line_fd.h"
 #include "platform/machine.h"
 #include "platform/real_clock.h"
@@ -736,6 +737,77 @@ TEST(LineFromDropFile, ADescriptorUnlessThePortsVariableNamesTheLine) {
     EXPECT_EQ(e.subject(),
               "descriptor " + std::to_string(closed) + " (the drop file's handle; port 2, TACKWALL_COM2 not set)");
   }
+}
+
+// A handle written as no plain decimal number names no line: the opening is
+// refused, naming the handle as written, unless the port's variable names
+// the line (then the handle is not used).
+TEST(LineFromDropFile, AHandleThatIsNoNumberIsDeviceUnavailable) {
+  unsetenv("TACKWALL_COM2");
+  auto opener = MakeRealLineOpener();
+  for (const char* handle : {"3x", "", "+3"}) {
+    SCOPED_TRACE(handle);
+    try {
+      opener->Open({.port = 2, .bad_fd = handle});
+      ADD_FAILURE() << "opened";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), dos::kDeviceUnavailable);
+      EXPECT_EQ(e.subject(), "\"" + std::string(handle) + "\" (the drop file's handle; port 2, TACKWALL_COM2 not set)");
+    }
+  }
+  SocketPair named;
+  setenv("TACKWALL_COM2", ("fd:" + std::to_string(named.door())).c_str(), 1);
+  auto line = opener->Open({.port = 2, .bad_fd = "3x"}).line;
+  EXPECT_EQ(line->Descriptors(), (std::vector<int>{named.door(), named.door()}));
+  unsetenv("TACKWALL_COM2");
+}
+
+// Once the door has noted what it was started with, a descriptor it opened
+// itself is never the caller's line, by whatever names it: its hang-up
+// pipe, a socket of its own, a handed-over number closed and used again.
+void OwnDescriptorsChild() {
+  unsetenv("TACKWALL_COM2");
+  SocketPair handed, reused;
+  const int reused_fd = reused.door();
+  NoteInheritedDescriptors();
+  auto opener = MakeRealLineOpener();  // its hang-up pipe comes after the note
+  SocketPair own;
+  reused.CloseDoorEnd();
+  CHILD_CHECK(dup2(own.door(), reused_fd) == reused_fd);
+  CHILD_CHECK(!OpenedByTheDoor(handed.door()) && OpenedByTheDoor(own.door()));
+  for (int fd : {HangUpSignalFd(), own.door(), reused_fd}) {
+    CHILD_CHECK(fd >= 0 && OpenedByTheDoor(fd));
+    try {
+      opener->Open({.port = 2, .fd = fd});
+      CHILD_CHECK(!"opened the door's own descriptor");
+    } catch (const DosError& e) {
+      CHILD_CHECK(e.number() == dos::kDeviceUnavailable);
+      CHILD_CHECK(e.subject() ==
+                  "descriptor " + std::to_string(fd) + " (the drop file's handle; port 2, TACKWALL_COM2 not set)");
+    }
+    for (const char* kind : {"fd:", "telnet:"}) {
+      setenv("TACKWALL_COM2", (kind + std::to_string(fd)).c_str(), 1);
+      try {
+        opener->Open({.port = 2});
+        CHILD_CHECK(!"opened the door's own descriptor");
+      } catch (const DosError& e) {
+        CHILD_CHECK(e.number() == dos::kDeviceUnavailable);
+      }
+      unsetenv("TACKWALL_COM2");
+    }
+  }
+  auto line = opener->Open({.port = 2, .fd = handed.door()}).line;
+  line->Send("handed");
+  CHILD_CHECK(PeerReads(handed.peer(), 6) == "handed");
+  std::_Exit(0);
+}
+
+TEST(LineFromDropFileDeathTest, TheDoorsOwnDescriptorsAreNoLine) {
+  // A child of its own, started afresh: no hang-up pipe before the note.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(OwnDescriptorsChild(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 struct FossilPtyCase {

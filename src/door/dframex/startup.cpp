@@ -109,6 +109,7 @@ void DoorOpenLine(DoorSession& s) {
   req.fossil = IsOn(s.UseFossil);
   req.stdio = IsOn(s.DropLineStdio);
   req.fd = s.DropLineHandle;
+  req.bad_fd = s.DropLineBadHandle;
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
   s.LineOpened = true;
