@@ -110,6 +110,7 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) m->command_tail += ' ';
     m->command_tail += argv[i];
+    m->arguments.emplace_back(argv[i]);
   }
   m->getenv = [](const std::string& name) {
     const char* v = std::getenv(name.c_str());

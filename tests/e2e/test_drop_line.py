@@ -4,7 +4,8 @@ decimal number and a descriptor the BBS handed over. A handle that names one
 of the door's own descriptors (its hang-up pipe takes the first free numbers
 after standard I/O) or is written any other way ends the door with error 68
 naming the handle, never as a silent hang-up. The door is started as a BBS
-starts it, with --drop naming the drop file."""
+starts it, with --drop naming the drop file as an argument of its own, which
+is taken whole even with a blank in it."""
 import os
 import socket
 import subprocess
@@ -68,7 +69,7 @@ def handed_socket():
     """A socket the BBS hands over: the door talks to the caller on it (the
     probe comes), and ends when the caller hangs up."""
     node = Node()
-    drop_dir = node.path("node1")
+    drop_dir = node.path("my node")
     os.mkdir(drop_dir)
     caller, door_end = socket.socketpair()
     proc = None
