@@ -56,6 +56,9 @@ struct DoorSession {
   // none), or standard input and output (DropLineStdio 1). /FD wins.
   int32_t DropLineHandle = -1;
   int16_t DropLineStdio = 0;
+  // The handle as the drop file wrote it, when that is no plain decimal
+  // number: no line is opened from it (DropLineHandle stays -1).
+  std::optional<std::string> DropLineBadHandle;
   std::string BbsSoftware;  // the BBS program and version, as DOOR32.SYS gives them
 
   // Terminal.

@@ -1,5 +1,6 @@
 #include "door/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +91,8 @@ int16_t Int16Saturated(int64_t v) {
   if (v < INT16_MIN) return INT16_MIN;
   return static_cast<int16_t>(v);
 }
+
+int32_t Int32Saturated(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int32_t IntValue(std::string_view s) { return RoundEven(NumericValue(s)); }
 

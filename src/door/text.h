@@ -40,6 +40,8 @@ int32_t RoundEven(double v);
 // A number as a 16-bit field holds it: past either end of the field's range,
 // that end (40000 is 32767), never the number's low 16 bits.
 int16_t Int16Saturated(int64_t v);
+// The same for a 32-bit field.
+int32_t Int32Saturated(int64_t v);
 
 // A number as the door's files and screens write it: "-" or nothing, then the digits.
 std::string Num(int64_t v);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ struct LineRequest {
   // open (-1 for none). The fossil switch wins over both.
   bool stdio = false;
   int fd = -1;
+  // The drop file's handle as it was written, when that is no plain
+  // decimal number (fd is then -1): the line it names is refused.
+  std::optional<std::string> bad_fd{};
 };
 
 struct LineOpenResult {

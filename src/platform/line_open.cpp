@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/inherited_fds.h"
 #include "platform/line.h"
 #include "platform/line_fd.h"
 #include "platform/telnet.h"
@@ -46,6 +47,9 @@ int ParseFdValue(const std::string& value, std::string_view prefix, const std::s
     Unavailable("bad line descriptor \"" + value + "\"", subject);
   }
   if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open", subject);
+  if (OpenedByTheDoor(fd)) {
+    Unavailable("line descriptor " + std::to_string(fd) + " is one the door opened itself, not the BBS's", subject);
+  }
   return fd;
 }
 
@@ -125,6 +129,10 @@ class RealLineOpener final : public LineOpener {
         subject = "standard input and output (the drop file's choice; " + unset + ")";
         if (!IsOpen(0) || !IsOpen(1)) Unavailable("standard input or output is not open", subject);
         return OpenStandardIo(request).line;
+      }
+      if (request.bad_fd) {
+        Unavailable("bad line descriptor \"" + *request.bad_fd + "\"",
+                    "\"" + *request.bad_fd + "\" (the drop file's handle; " + unset + ")");
       }
       if (request.fd >= 0) {
         value = "fd:" + std::to_string(request.fd);

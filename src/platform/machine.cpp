@@ -57,7 +57,10 @@ void Machine::WaitForInput(int ms) {
   // The hang-up signal's pipe stays readable once signalled; the door ends
   // on that signal, whatever line it has, so the wait watches it always.
   if (EndSignalled()) return;
-  const int line_fd = line ? line->PollFd() : -1;
+  // Input that waits behind held output wakes nothing: a caller who reads
+  // nothing and keeps sending would otherwise end every wait at once. Room
+  // to write, or the hang-up that shows on the same descriptor, ends it.
+  const int line_fd = line && !line->OutputHeld() ? line->PollFd() : -1;
   const int write_fd = line ? line->WriteFd() : -1;
   std::array<int, 5> fds{line_fd, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1,
                          console ? console->ServiceFd() : -1,

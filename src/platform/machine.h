@@ -32,6 +32,9 @@ struct Machine {
   std::unique_ptr<Shell> shell;
   std::function<std::string(const std::string&)> getenv;  // unset reads as empty
   std::string command_tail;  // the command line after the program name, words joined by blanks
+  // The same arguments one by one, as they were given (a path with a blank
+  // in it is one of them); empty for a machine given only the tail (tests).
+  std::vector<std::string> arguments;
   int dos_major = 7, dos_minor = 10;
 
   // The real machine opens its sysop console only once it knows which

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/attach_server.h"
+#include "platform/inherited_fds.h"
 #include "platform/line_devices.h"
 #include "platform/line_fd.h"
 #include "platform/real_clock.h"
@@ -95,6 +96,9 @@ class ConsoleOpener {
 }  // namespace
 
 std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
+  // Before the door opens anything: what the BBS handed over, and so what a
+  // drop file may name as the caller's line.
+  NoteInheritedDescriptors();
   // Ctrl-C, Ctrl-\ and Ctrl-Break never end the door, also when they were
   // typed on a terminal still in cooked mode before the door took it.
   signal(SIGINT, SIG_IGN);
@@ -106,6 +110,7 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) m->command_tail += ' ';
     m->command_tail += argv[i];
+    m->arguments.emplace_back(argv[i]);
   }
   m->getenv = [](const std::string& name) {
     const char* v = std::getenv(name.c_str());

@@ -15,7 +15,9 @@
 // would change nothing (WILL for an option already on, or an answer to the
 // door's own offer) is never answered, so no two sides can answer each other
 // for ever. TIMING-MARK is the one exception: every DO TIMING-MARK is
-// answered WONT, since a client that sent it discards output until the answer.
+// answered WONT, since a client that sent it discards output until the answer
+// (the telnet line lets one answer still waiting to go out stand for those
+// after it).
 //
 // Output: the byte 0xFF is doubled (Escape).
 #pragma once

@@ -82,6 +82,21 @@ TEST(Chat, GivesTheChatMinutesBackAndTheInterruptedAnswer) {
   }
 }
 
+// The chat's minutes given back stop at the most time the door can give: a
+// sysop who had given almost all of it already does not wrap it round into
+// none at all.
+TEST(Chat, TheMinutesGivenBackStopAtTheMostTimeThereIs) {
+  Harness h({5, 17, 1996}, {10, 57, 59});
+  DoorSession& s = h.Remote();
+  s.TimeAdjust = INT16_MIN + 2;
+  DoorRecomputeTime(s);
+  h.keys->Wait(1).Press(pf::key::kF10).Wait(240).Type("x").Wait(59).Press(pf::key::kEsc);
+  h.line->Wait(5 * 60 + 10).Receive("\r").Receive("\r");  // past the pause, then the input
+  EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), -1);
+  EXPECT_EQ(s.TimeAdjust, INT16_MIN);
+  EXPECT_EQ(s.TimeLeft, INT16_MAX);
+}
+
 // F9 before F10 or F5: the chat is still shown locally, and the repaint from
 // the blank local copy leaves both screens blank.
 TEST(Chat, WithTheLocalDisplayOffBothScreensEndBlank) {

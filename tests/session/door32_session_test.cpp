@@ -3,6 +3,7 @@
 // the BBS wrote it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,30 @@ TEST(Door32Session, TheLineFromTheCommTypeTheHandleAndTheSwitch) {
     EXPECT_EQ(r.stdio, c.stdio);
     EXPECT_EQ(r.fd, c.fd);
     EXPECT_EQ(Cells(h.machine.screen, 24, 1, 9), "3 (38400)");
+  }
+}
+
+// A handle written as no plain number reaches the opener as it was written,
+// to be refused there (or passed over for TACKWALL_COM1 or /FD); at the
+// re-initialisation of an idle line too.
+TEST(Door32Session, AHandleThatIsNoNumberIsAskedForAsWritten) {
+  for (const char* switches : {"", " /FD"}) {
+    SCOPED_TRACE(switches);
+    TempDir dir;
+    Harness h;
+    dir.Write("door.cfg", "door32.sys\r\nTest BBS\r\nPat\r\nSysop\r\n");
+    dir.Write("door32.sys", Door32("2", "3x"));
+    DoorSession& s = h.Start(std::string("door.cfg") + switches);
+    int32_t last_key = s.LastKeySecond;
+    h.clock.Advance(51 * 1000);
+    DoorCheckTime(s, last_key);
+    ASSERT_EQ(h.opener->requests.size(), 2u);
+    for (const pf::LineRequest& r : h.opener->requests) {
+      EXPECT_EQ(r.bad_fd, std::optional<std::string>("3x"));
+      EXPECT_EQ(r.fd, -1);
+      EXPECT_FALSE(r.stdio);
+      EXPECT_EQ(r.fossil, *switches != '\0');
+    }
   }
 }
 

@@ -126,6 +126,53 @@ TEST_F(EndOfSession, EveryOrderlyEndWritesTheDropFileBack) {
   }
 }
 
+// The sysop's Up and Down stop at the most time the door can give or take,
+// Right and Left at the highest and lowest security level: more presses
+// change nothing, and the status rows and the drop file show where they
+// stopped (the time given beyond what the status rows hold still goes back).
+TEST_F(EndOfSession, SysopAdjustmentsStopAtTheirBounds) {
+  struct Case {
+    const char* name;
+    const char* minutes_left;  // DOOR.SYS line 19 as the BBS wrote it
+    int16_t time_adjust;
+    int32_t level;
+    int key;
+    int16_t want_adjust;
+    int32_t want_level;
+    const char* time_left;  // DOOR.SYS line 19 written back
+    const char* level_row;  // row 25 from column 15 (a long level runs under "Times On")
+    const char* left_row;   // row 25 from column 70
+  };
+  const Case cases[] = {
+      {"Up", "45", -32760, 50, pf::key::kUp, INT16_MIN, 50, "32813", "Sec(0)=50 ", "32767"},
+      {"Down", "40000", 32760, 50, pf::key::kDown, INT16_MAX, 50, "7233", "Sec(0)=50 ", "7233 "},
+      {"Right", "45", 0, INT32_MAX - 1, pf::key::kRight, 0, INT32_MAX, "45", "Sec(0)=21474Times", "  45 "},
+      {"Left", "45", 0, INT32_MIN + 1, pf::key::kLeft, 0, INT32_MIN, "45", "Sec(0)=-2147Times", "  45 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    Harness x;
+    fresh.Write("DOOR.SYS", WithLine(Fixture("DOOR.SYS"), 19, c.minutes_left));
+    fresh.Write("DOOR.CFG", "DOOR.SYS\r\nTack BBS\r\nPat\r\nSysop\r\n");
+    DoorSession& s = x.Start("DOOR.CFG");
+    s.AnsiDetected = -1;
+    s.TimeAdjust = c.time_adjust;
+    s.SecurityLevel = c.level;
+    x.keys->Press(c.key).Press(c.key).Press(c.key).Snap("pressed").Press(pf::key::kF8);
+    EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), 0);
+    EXPECT_EQ(s.TimeAdjust, c.want_adjust);
+    EXPECT_EQ(s.SecurityLevel, c.want_level);
+    const pf::LocalScreen& pressed = x.keys->Snapshot("pressed");
+    EXPECT_EQ(pressed.RowText(25).substr(14, std::string(c.level_row).size()), c.level_row);
+    EXPECT_EQ(pressed.RowText(25).substr(69, 5), c.left_row);
+    std::vector<std::string> back = Lines(fresh.Read("DOOR.SYS"));
+    ASSERT_EQ(back.size(), 52u);
+    EXPECT_EQ(back[18], c.time_left);
+    EXPECT_EQ(back[14], std::to_string(c.want_level));
+  }
+}
+
 // After start-up a lost carrier is told to the sysop only, on a cleared
 // screen, with the BBS's name from the configuration.
 TEST_F(EndOfSession, LostCarrierIsShownLocallyOnly) {

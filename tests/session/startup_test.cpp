@@ -510,6 +510,59 @@ TEST(DropSwitch, SplitFromTheTail) {
   }
 }
 
+// The command line argument by argument, as the real machine has it: the
+// argument after a --drop that ends its own is the path whole, blanks and
+// all; everything else reads as the same words in one tail would.
+TEST(DropSwitch, APathGivenAsAnArgumentOfItsOwnIsTakenWhole) {
+  struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string rest;
+    std::optional<std::string> path;
+  } const cases[] = {
+      {"a path with blanks",
+       {"door.cfg", "--drop", "/srv/my bbs/node 1/door32.sys", "/FD"},
+       "door.cfg /FD",
+       "/srv/my bbs/node 1/door32.sys"},
+      {"after a tail in one argument",
+       {"door.cfg /FD --drop", "/srv/my bbs/door.sys"},
+       "door.cfg /FD",
+       "/srv/my bbs/door.sys"},
+      {"a whole tail in one argument", {"door.cfg /FD --drop /a/door.sys /7"}, "door.cfg /FD /7", "/a/door.sys"},
+      {"--drop and its path inside one argument",
+       {"--drop /a/door.sys door.cfg", "/FD"},
+       "door.cfg /FD",
+       "/a/door.sys"},
+      {"no --drop", {"door.cfg", "/FD"}, "door.cfg /FD", std::nullopt},
+      {"--drop last", {"door.cfg", "--drop"}, "door.cfg", std::nullopt},
+      {"an empty path", {"door.cfg", "--drop", ""}, "door.cfg", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DropSwitch d = SplitDropSwitch(c.arguments);
+    EXPECT_EQ(d.tail, c.rest);
+    EXPECT_EQ(d.path, c.path);
+  }
+}
+
+// The door started by a BBS whose node directories have blanks in their
+// names: --drop and the path as two arguments find the drop file.
+TEST_F(Startup, DropPathWithBlanksAsAnArgumentOfItsOwn) {
+  fs::create_directories(dir.path() + "/my node");
+  dir.Write("my node/door32.sys", "2\n-1\n38400\nBBS\n7\nAnn Other\n\n50\n60\n1\n1\n");
+  Config("door.cfg", {"no-such/door.sys", "Test BBS", "Jane", "Sysop"});
+  Harness run;
+  run.machine.arguments = {"door.cfg", "--drop", "my node/door32.sys", "/FD"};
+  run.machine.command_tail = "door.cfg --drop my node/door32.sys /FD";
+  DoorSession& ses = run.NewSession();
+  DoorStartup(ses);
+  EXPECT_EQ(ses.DropPath, "MY NODE/DOOR32.SYS");
+  EXPECT_EQ(ses.DropKind, 11);
+  EXPECT_EQ(ses.UserName, "Ann Other");
+  EXPECT_EQ(ses.ConfigPath, "DOOR.CFG");
+  EXPECT_EQ(ses.UseFossil, 1);
+}
+
 TEST_F(Startup, DropPathFromTheEnvironmentIsRead) {
   fs::create_directories(dir.path() + "/node7");
   dir.Write("node7/door.sys", DoorSys());

@@ -104,6 +104,32 @@ TEST_F(Door32Test, TheLineFromTheCommTypeAndTheHandle) {
   });
 }
 
+// A handle is a plain decimal number, a minus sign allowed. Anything else
+// names no descriptor (not the one its first digits would read as): it is
+// kept to be named when the line is refused, its control bytes shown as "?".
+TEST_F(Door32Test, AHandleThatIsNoPlainNumberNamesNoDescriptor) {
+  auto file = [](std::string handle) { return Joined(With({{2, std::move(handle)}}), "\r\n"); };
+  auto line = [](const char* handle, const char* stdio, const char* bad) {
+    return std::vector<Expect>{{"DropLineHandle", handle}, {"DropLineStdio", stdio}, {"DropLineBadHandle", bad}};
+  };
+  RunTable({
+      {"7", file("7"), line("7", "0", "none")},
+      {"007", file("007"), line("7", "0", "none")},
+      {"-1", file("-1"), line("-1", "1", "none")},
+      {"blanks around it", file("  7 "), line("7", "0", "none")},
+      {"3x", file("3x"), line("-1", "0", "\"3x\"")},
+      {"+3", file("+3"), line("-1", "0", "\"+3\"")},
+      {"0x3", file("0x3"), line("-1", "0", "\"0x3\"")},
+      {"3.0", file("3.0"), line("-1", "0", "\"3.0\"")},
+      {"two numbers", file("3 4"), line("-1", "0", "\"3 4\"")},
+      {"a minus alone", file("-"), line("-1", "0", "\"-\"")},
+      {"an empty line", file(""), line("-1", "0", "\"\"")},
+      {"control bytes and length", file("\x1b[2J" + std::string(30, '9')),
+       line("-1", "0", "\"?[2J9999999999999999...\"")},
+      {"a local session reads no handle", Joined(With({{1, "0"}, {2, "3x"}}), "\n"), line("-1", "0", "none")},
+  });
+}
+
 TEST_F(Door32Test, TheCallersFacts) {
   auto file = [](std::vector<std::pair<int, std::string>> changes) { return Joined(With(changes), "\r\n"); };
   RunTable({

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ using Expect = std::pair<const char*, std::string>;
 
 inline std::string Show(const std::string& v) { return v; }
 inline std::string Show(int64_t v) { return std::to_string(v); }
+inline std::string Show(const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : "none"; }
 
 inline std::string FieldByName(const tw::DoorSession& s, const std::string& name) {
 #define TW_FIELD(f)                                        \
@@ -153,6 +155,7 @@ inline std::string FieldByName(const tw::DoorSession& s, const std::string& name
       TW_FIELD(UsersSysByte236),
       TW_FIELD(DropLineHandle),
       TW_FIELD(DropLineStdio),
+      TW_FIELD(DropLineBadHandle),
       TW_FIELD(BbsSoftware),
       TW_FIELD(MinutesLeftBeyond),
   };

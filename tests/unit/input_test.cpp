@@ -204,6 +204,19 @@ TEST(Input, ATwentyFirstWrapEndsTheInput) {
   EXPECT_EQ(s.InputResult.size(), 20u * 75 + 79);
 }
 
+// Without a limit and without a blank the line never wraps: a caller who
+// sends without end still ends the input at 64 KiB, and the rest is the
+// next input's.
+TEST(Input, AnInputWithoutALimitEndsAtSixtyFourKilobytes) {
+  Harness h;
+  DoorSession& s = h.Remote();
+  h.line->Receive(std::string(64 * 1024, 'x') + "yz\r");
+  EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 1, .col = 1}); }), -1);
+  EXPECT_EQ(s.InputResult, std::string(64 * 1024, 'x'));
+  DoorInput(s, {.row = 1, .col = 1});
+  EXPECT_EQ(s.InputResult, "yz");
+}
+
 TEST(Input, TimeoutUsesTheAbsoluteValueAndSpansMidnight) {
   for (auto [start, timeout] : {std::pair{pf::TimeOfDay{12, 0, 0}, -30}, {pf::TimeOfDay{23, 59, 50}, 20}}) {
     Harness h({5, 17, 1996}, start);

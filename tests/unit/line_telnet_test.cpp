@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "line_fixture.h"
 #include "platform/files.h"
@@ -114,6 +117,104 @@ TEST_F(LineTelnet, FlushInputDropsKeysButAnswersTheNegotiationAmongThem) {
   EXPECT_EQ(PeerReads(sp.peer(), 3), Bytes({kIac, kDont, kTtype}));
   PeerWrites(sp.peer(), "d");
   EXPECT_EQ(LineReads(*line, 1), "d");
+}
+
+// Output queued behind a peer that reads nothing: the socket's buffer is
+// full and the rest waits in the line, at least `at_least` bytes of it.
+void FillOutput(Line& line, size_t at_least) {
+  const std::string chunk(4096, 'o');
+  while (line.QueuedOutput() < at_least) line.Send(chunk);
+}
+
+// Hands the peer, who reads meanwhile, everything queued.
+void DrainTo(Line& line) {
+  while (line.QueuedOutput() > 0) {
+    pollfd p{line.WriteFd(), POLLOUT, 0};
+    ASSERT_EQ(poll(&p, 1, kDeliverMs), 1);
+    line.FlushOutput();
+  }
+}
+
+// Commands that bring no byte for the caller, as fast as the socket takes
+// them: no call decodes more than a few kilobytes of them, so the door is
+// back between calls, and the key behind them still comes.
+TEST_F(LineTelnet, ACommandFloodIsDecodedAFewKilobytesAtATime) {
+  SocketPair sp;
+  int big = 1 << 20;
+  setsockopt(sp.peer(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+  auto line = OpenPort(1, "telnet:" + std::to_string(sp.door())).line;
+  ASSERT_EQ(PeerReads(sp.peer(), kOffers.size()), kOffers);
+  std::string flood;
+  for (int i = 0; i < 32 * 1024; ++i) flood += Bytes({kIac, kNop});
+  PeerWrites(sp.peer(), flood + "k");
+  ASSERT_TRUE(WaitReadable(sp.door()));
+  int calls = 0;
+  std::string got;
+  while (got.empty() && calls < 1000) {
+    ++calls;
+    if (line->DataWaiting()) got += static_cast<char>(line->ReadByte());
+    ASSERT_TRUE(line->Pending() || !got.empty() || WaitReadable(sp.door()));
+  }
+  EXPECT_EQ(got, "k");
+  EXPECT_GE(calls, 16);  // 64 KiB in pieces of 4 KiB at most
+  EXPECT_FALSE(line->DataWaiting());
+}
+
+// DO TIMING-MARK over and over from a peer that reads nothing: while one
+// WONT TIMING-MARK waits to go out, it answers the requests after it, so
+// the queue grows by one answer, not by one a request.
+TEST_F(LineTelnet, TimingMarksFromAPeerThatReadsNothingQueueOneAnswer) {
+  SocketPair sp;
+  auto line = OpenPort(1, "telnet:" + std::to_string(sp.door())).line;
+  FillOutput(*line, 1);
+  const size_t queued = line->QueuedOutput();
+  std::string marks;
+  for (int i = 0; i < 2000; ++i) marks += Bytes({kIac, kDo, kTimingMark});
+  PeerWrites(sp.peer(), marks + "k");
+  EXPECT_EQ(LineReads(*line, 1), "k");
+  EXPECT_EQ(line->QueuedOutput(), queued + 3);
+  // The peer reads it all: the output, then the one answer, then nothing.
+  const uint64_t total = line->OutputTaken() + line->QueuedOutput();
+  std::string got;
+  std::thread reader([&] { got = PeerReads(sp.peer(), total); });
+  DrainTo(*line);
+  reader.join();
+  const std::string wont = Bytes({kIac, kWont, kTimingMark});
+  ASSERT_EQ(got.size(), total);
+  EXPECT_EQ(got.find(wont), total - 3);
+  EXPECT_EQ(ReventsNow(sp.peer(), POLLIN), 0);
+  // Once it has gone, the next request has an answer of its own.
+  PeerWrites(sp.peer(), Bytes({kIac, kDo, kTimingMark, 'j'}));
+  EXPECT_EQ(LineReads(*line, 1), "j");
+  line->FlushOutput();
+  EXPECT_EQ(PeerReads(sp.peer(), 3), wont);
+}
+
+// With the output held nothing is decoded, since the answers would only
+// queue: the bytes wait in the kernel until the peer reads again.
+TEST_F(LineTelnet, NothingIsDecodedWhileTheOutputIsHeld) {
+  SocketPair sp;
+  auto line = OpenPort(1, "telnet:" + std::to_string(sp.door())).line;
+  FillOutput(*line, 32 * 1024);
+  ASSERT_TRUE(line->OutputHeld());
+  const size_t queued = line->QueuedOutput();
+  PeerWrites(sp.peer(), Bytes({kIac, kWill, kTtype, 'x'}));
+  ASSERT_TRUE(WaitReadable(sp.door()));
+  EXPECT_FALSE(line->DataWaiting());
+  EXPECT_EQ(line->ReadByte(), -1);
+  line->FlushInput();
+  EXPECT_EQ(line->QueuedOutput(), queued);
+  int waiting = 0;
+  ASSERT_EQ(ioctl(sp.door(), FIONREAD, &waiting), 0);
+  EXPECT_EQ(waiting, 4);  // not even taken from the kernel
+  // The peer reads: the key comes, and its negotiation is answered.
+  const uint64_t total = line->OutputTaken() + queued;
+  std::thread reader([&] { PeerReads(sp.peer(), total); });
+  DrainTo(*line);
+  reader.join();
+  EXPECT_EQ(LineReads(*line, 1), "x");
+  line->FlushOutput();
+  EXPECT_EQ(PeerReads(sp.peer(), 3), Bytes({kIac, kDont, kTtype}));
 }
 
 TEST_F(LineTelnet, ThePeerGoneIsCarrierLossAndItsLastKeysStayReadable) {

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "line_fixture.h"
 #include "platform/files.h"
+#include "platform/inherited_fds.h"
 #include "platform/line_fd.h"
 #include "platform/machine.h"
 #include "platform/real_clock.h"
@@ -290,6 +292,53 @@ TEST_F(LineSocket, SendNeverBlocksAndWhatIsQueuedArrivesWhole) {
   EXPECT_FALSE(line->OutputHeld());
   EXPECT_EQ(line->WriteFd(), -1);
   EXPECT_FALSE(line->CarrierEvent());
+}
+
+// A clock whose waits return at once, noting what they watched.
+class WatchingClock final : public Clock {
+ public:
+  TimeOfDay Time() override { return real_.Time(); }
+  Date Today() override { return real_.Today(); }
+  int MillisIntoSecond() override { return real_.MillisIntoSecond(); }
+  int64_t MonotonicMs() override { return real_.MonotonicMs(); }
+  using Clock::Block;
+  bool Block(int, std::span<const int> fds, std::span<const int> write_fds) override {
+    reads.assign(fds.begin(), fds.end());
+    writes.assign(write_fds.begin(), write_fds.end());
+    return true;
+  }
+  std::vector<int> reads, writes;
+
+ private:
+  RealClock real_;
+};
+
+// A caller who reads nothing and keeps typing: the keys wait behind the
+// held output and wake no wait (which would then end as soon as it began,
+// pass after pass); room to write does, and then the keys count again.
+TEST_F(LineSocket, KeysBehindHeldOutputWakeNoWait) {
+  SocketPair sp;
+  WatchingClock clock;
+  Machine m;
+  m.clock = &clock;
+  m.line = OpenPort(2, "fd:" + std::to_string(sp.door())).line;
+  while (!m.line->OutputHeld()) m.line->Send(std::string(4096, 'o'));
+  PeerWrites(sp.peer(), "abc");
+  ASSERT_TRUE(WaitReadable(sp.door()));
+  m.WaitForInput(1000);
+  EXPECT_EQ(std::count(clock.reads.begin(), clock.reads.end(), sp.door()), 0);
+  EXPECT_EQ(clock.writes, std::vector<int>{sp.door()});
+
+  std::thread reader([&] { PeerReads(sp.peer(), m.line->OutputTaken() + m.line->QueuedOutput()); });
+  while (m.line->QueuedOutput() > 0) {
+    pollfd p{m.line->WriteFd(), POLLOUT, 0};
+    ASSERT_EQ(poll(&p, 1, kDeliverMs), 1);
+    m.line->FlushOutput();
+  }
+  reader.join();
+  m.WaitForInput(1000);
+  EXPECT_EQ(std::count(clock.reads.begin(), clock.reads.end(), sp.door()), 1);
+  EXPECT_EQ(LineReads(*m.line, 3), "abc");
 }
 
 TEST_F(LineSocket, CloseKeepsTheBbsDescriptorForTheReopen) {
@@ -737,6 +786,77 @@ TEST(LineFromDropFile, ADescriptorUnlessThePortsVariableNamesTheLine) {
     EXPECT_EQ(e.subject(),
               "descriptor " + std::to_string(closed) + " (the drop file's handle; port 2, TACKWALL_COM2 not set)");
   }
+}
+
+// A handle written as no plain decimal number names no line: the opening is
+// refused, naming the handle as written, unless the port's variable names
+// the line (then the handle is not used).
+TEST(LineFromDropFile, AHandleThatIsNoNumberIsDeviceUnavailable) {
+  unsetenv("TACKWALL_COM2");
+  auto opener = MakeRealLineOpener();
+  for (const char* handle : {"3x", "", "+3"}) {
+    SCOPED_TRACE(handle);
+    try {
+      opener->Open({.port = 2, .bad_fd = handle});
+      ADD_FAILURE() << "opened";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), dos::kDeviceUnavailable);
+      EXPECT_EQ(e.subject(), "\"" + std::string(handle) + "\" (the drop file's handle; port 2, TACKWALL_COM2 not set)");
+    }
+  }
+  SocketPair named;
+  setenv("TACKWALL_COM2", ("fd:" + std::to_string(named.door())).c_str(), 1);
+  auto line = opener->Open({.port = 2, .bad_fd = "3x"}).line;
+  EXPECT_EQ(line->Descriptors(), (std::vector<int>{named.door(), named.door()}));
+  unsetenv("TACKWALL_COM2");
+}
+
+// Once the door has noted what it was started with, a descriptor it opened
+// itself is never the caller's line, by whatever names it: its hang-up
+// pipe, a socket of its own, a handed-over number closed and used again.
+void OwnDescriptorsChild() {
+  unsetenv("TACKWALL_COM2");
+  SocketPair handed, reused;
+  const int reused_fd = reused.door();
+  NoteInheritedDescriptors();
+  auto opener = MakeRealLineOpener();  // its hang-up pipe comes after the note
+  SocketPair own;
+  reused.CloseDoorEnd();
+  CHILD_CHECK(dup2(own.door(), reused_fd) == reused_fd);
+  CHILD_CHECK(!OpenedByTheDoor(handed.door()) && OpenedByTheDoor(own.door()));
+  for (int fd : {HangUpSignalFd(), own.door(), reused_fd}) {
+    CHILD_CHECK(fd >= 0 && OpenedByTheDoor(fd));
+    try {
+      opener->Open({.port = 2, .fd = fd});
+      CHILD_CHECK(!"opened the door's own descriptor");
+    } catch (const DosError& e) {
+      CHILD_CHECK(e.number() == dos::kDeviceUnavailable);
+      CHILD_CHECK(e.subject() ==
+                  "descriptor " + std::to_string(fd) + " (the drop file's handle; port 2, TACKWALL_COM2 not set)");
+    }
+    for (const char* kind : {"fd:", "telnet:"}) {
+      setenv("TACKWALL_COM2", (kind + std::to_string(fd)).c_str(), 1);
+      try {
+        opener->Open({.port = 2});
+        CHILD_CHECK(!"opened the door's own descriptor");
+      } catch (const DosError& e) {
+        CHILD_CHECK(e.number() == dos::kDeviceUnavailable);
+      }
+      unsetenv("TACKWALL_COM2");
+    }
+  }
+  auto line = opener->Open({.port = 2, .fd = handed.door()}).line;
+  line->Send("handed");
+  CHILD_CHECK(PeerReads(handed.peer(), 6) == "handed");
+  std::_Exit(0);
+}
+
+TEST(LineFromDropFileDeathTest, TheDoorsOwnDescriptorsAreNoLine) {
+  // A child of its own, started afresh: no hang-up pipe before the note.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(OwnDescriptorsChild(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 struct FossilPtyCase {

@@ -199,6 +199,23 @@ TEST_F(PutSysPcBoard, UsersSysHeaderTimeDayNumberAndMinutesUsedToday) {
   EXPECT_EQ(b[39], 1);
 }
 
+// Minutes used today and the sysop's adjustment past what 16 bits hold:
+// the field's bound, never the sum's low 16 bits.
+TEST_F(PutSysPcBoard, UsersSysMinutesUsedTodayStopAtTheFieldsBounds) {
+  const struct {
+    int16_t used, adjust, written;
+  } cases[] = {{100, INT16_MAX, INT16_MAX}, {-100, INT16_MIN, INT16_MIN}, {30, -40, -10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.adjust);
+    PutBbsFiles("USERS.SYS");
+    AsReadUsersSys(s, Path("USERS.SYS"), Path("PCBUSERS"), "USERS.SYS");
+    s.DailyMinutesUsed = c.used;
+    s.TimeAdjust = c.adjust;
+    WriteUsersSysHeader(s);
+    EXPECT_EQ(Int16At(Bytes("USERS.SYS"), 220), c.written);
+  }
+}
+
 TEST_F(PutSysPcBoard, PcBoardSysFlagsAndNumbersFromAnEmptyBuffer) {
   s.DropKind = 1;
   s.DropPath = Path("PCBOARD.SYS");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "support/child_check.h"
 
@@ -20,6 +22,7 @@ void RealMachineChild() {
   char* argv[] = {prog, cfg, fd, nullptr};
   std::unique_ptr<Machine> m = MakeRealMachine(3, argv);
   CHILD_CHECK(m->command_tail == "c:\\bbs\\door.cfg /fd");
+  CHILD_CHECK(m->arguments == std::vector<std::string>({cfg, fd}));
   CHILD_CHECK(m->getenv("TACKWALL_TEST_VALUE") == "x y");
   CHILD_CHECK(m->getenv("TACKWALL_NOT_SET").empty());
   CHILD_CHECK(m->console && !m->console->Present());

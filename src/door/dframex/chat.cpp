@@ -1,6 +1,7 @@
 // The sysop's chat (F10) and shell (F5). Both interrupt whatever input is
 // waiting, and put the screens and the interrupted input back afterwards.
 #include "door/door.h"
+#include "door/text.h"
 
 namespace tw {
 
@@ -42,7 +43,7 @@ void DoorChat(DoorSession& s) {
   DoorLineFeed(s, 2);
   DoorDisplay(s, "Sysop CHAT ended at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
   const int32_t end = SteadySecond(s) / 60;
-  s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - (end - start));
+  s.TimeAdjust = Int16Saturated(int64_t{s.TimeAdjust} - (end - start));
   DoorStatusLine(s);
   s.ChatActive = 0;
   s.LocalDisplay = display;

@@ -1,6 +1,11 @@
 // DoorDetectTerminal: asks the caller's terminal for its cursor position;
 // any answer holding "[" means it understands ANSI. With TACKWALL_CHARSET
 // "auto", a terminal that answered is asked once more whether it takes UTF-8.
+//
+// Neither question reads for longer than it waits: a caller who sends
+// without end (from the first byte on) has what came looked at up to a
+// bound, and the door moves on when its time is up, as from a terminal
+// that never answered.
 #include <array>
 #include <vector>
 
@@ -15,6 +20,10 @@ namespace {
 constexpr int kCharsetAnswerMs = 2000;
 // At most this much of what the terminal sends meanwhile is looked at.
 constexpr size_t kCharsetAnswerBytes = 256;
+// What the ANSI question looks at of what waits once its wait is over: far
+// more than an answer behind a burst of typing, and for no longer than this.
+constexpr size_t kProbeAnswerBytes = 64 * 1024;
+constexpr int kProbeAnswerMs = 500;
 // A character of two UTF-8 bytes: one column on a terminal that takes UTF-8,
 // two on one that shows every byte as a character of its own (code page 437
 // draws them as a tee and a reversed not sign).
@@ -28,12 +37,14 @@ bool AnsiProbe(DoorSession& s) {
     s.m.line->Send(s.Esc + "[6n");
     DoorCheckEvents(s);
     s.m.WaitSeconds(2);
-    while (s.m.line->DataWaiting()) {
+    const int64_t end = s.m.clock->MonotonicMs() + kProbeAnswerMs;
+    for (size_t n = 0; n < kProbeAnswerBytes && s.m.line->DataWaiting(); ++n) {
       if (s.m.line->ReadByte() == '[') {
         s.AnsiDetected = -1;
         s.m.line->FlushInput();
         return true;
       }
+      if (n % 256 == 255 && s.m.clock->MonotonicMs() >= end) break;
     }
     DoorCheckEvents(s);
   }
@@ -61,27 +72,30 @@ std::vector<int> ReportedColumns(std::string_view bytes) {
   return columns;
 }
 
-// Reads what the terminal sends until two cursor reports are in or the wait
-// is over; the columns reported.
+// Reads what the terminal sends until two cursor reports are in, the wait
+// is over or as much has come as is looked at; the columns reported.
 std::vector<int> AwaitCursorReports(DoorSession& s) {
   pf::Line& line = *s.m.line;
   const int64_t end = s.m.clock->MonotonicMs() + kCharsetAnswerMs;
   std::string got;
   for (;;) {
-    while (line.DataWaiting()) {
+    while (got.size() < kCharsetAnswerBytes && line.DataWaiting()) {
       const int b = line.ReadByte();
       if (b < 0) break;
-      if (got.size() < kCharsetAnswerBytes) got += static_cast<char>(b);
+      got += static_cast<char>(b);
     }
     DoorCheckEvents(s);
     std::vector<int> columns = ReportedColumns(got);
-    if (columns.size() >= 2) return columns;
+    if (columns.size() >= 2 || got.size() >= kCharsetAnswerBytes) return columns;
     line.FlushOutput();
     const int64_t left = end - s.m.clock->MonotonicMs();
     if (left <= 0) return columns;
+    // Bytes the line has and did not give yet (a flood of telnet commands)
+    // are looked at again at once.
+    const bool more = line.Pending() && !line.OutputHeld();
     const std::array<int, 2> fds{line.PollFd(), line.HangUpFd()};
     const std::array<int, 1> write_fds{line.WriteFd()};
-    s.m.clock->Block(static_cast<int>(left), fds, write_fds);
+    s.m.clock->Block(more ? 0 : static_cast<int>(left), fds, write_fds);
   }
 }
 

@@ -66,29 +66,41 @@ std::string PrepareDropPath(const DoorSession& s, std::string_view line) {
   return PutInVariables(s, path);
 }
 
-DropSwitch SplitDropSwitch(const std::string& tail) {
+DropSwitch SplitDropSwitch(const std::vector<std::string>& arguments) {
   DropSwitch d;
-  d.tail = tail;
-  std::istringstream in(tail);
-  std::vector<std::string> words, kept;
-  for (std::string w; in >> w;) words.push_back(w);
+  std::vector<std::string> kept;
   bool found = false;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string w = Upper(words[i]);
-    if (w == "--DROP") {
-      found = true;
-      if (i + 1 < words.size()) d.path = words[++i];
-    } else if (w.starts_with("--DROP=")) {
-      found = true;
-      d.path = words[i].substr(7);
-    } else {
-      kept.push_back(words[i]);
+  for (size_t a = 0; a < arguments.size(); ++a) {
+    std::istringstream in(arguments[a]);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    for (size_t i = 0; i < words.size(); ++i) {
+      const std::string w = Upper(words[i]);
+      if (w == "--DROP") {
+        found = true;
+        // The path is the next word, or the whole next argument when --drop
+        // ends its own: a path given as an argument of its own may hold blanks.
+        if (i + 1 < words.size()) {
+          d.path = words[++i];
+        } else if (a + 1 < arguments.size()) {
+          d.path = arguments[++a];
+        }
+      } else if (w.starts_with("--DROP=")) {
+        found = true;
+        d.path = words[i].substr(7);
+      } else {
+        kept.push_back(words[i]);
+      }
     }
   }
-  if (!found) return d;
-  d.tail.clear();
+  if (!found) {
+    for (size_t a = 0; a < arguments.size(); ++a) d.tail += (a == 0 ? "" : " ") + arguments[a];
+    return d;
+  }
   for (const std::string& w : kept) d.tail += (d.tail.empty() ? "" : " ") + w;
   return d;
 }
+
+DropSwitch SplitDropSwitch(const std::string& tail) { return SplitDropSwitch(std::vector<std::string>{tail}); }
 
 }  // namespace tw

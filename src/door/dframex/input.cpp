@@ -21,6 +21,10 @@ namespace {
 // wrap a twenty-first time ends the input there, as if Enter had been
 // pressed, so a long chat turn simply goes on in a new input.
 constexpr size_t kMaxWrappedLines = 20;
+// An input without a length limit (a chat turn) that never wraps, having no
+// blank, ends in the same way once it holds this many characters: a caller
+// who sends without end cannot make it grow without end.
+constexpr size_t kMaxUnlimited = 64 * 1024;
 
 // How long the caller's terminal may take between the bytes of one key (an
 // escape sequence, a UTF-8 character) before what came is decided on its
@@ -122,6 +126,7 @@ void Accept(DoorSession& s, InputCall& c, char ch) {
   if (c.done) return;
   typed = s.InputResult.size() + c.wrapped_length;
   if (p.max_length > 0 && p.auto_enter == 1 && typed >= static_cast<size_t>(p.max_length)) Finish(s, c);
+  if (p.max_length <= 0 && typed >= kMaxUnlimited) Finish(s, c);
 }
 
 void Toggle(int16_t& flag) { flag = IsOn(flag) ? 0 : -1; }
@@ -141,24 +146,26 @@ struct SysopKey {
 KeyOutcome GoOn() { return KeyOutcome::kGoOn; }
 
 const SysopKey kSysopKeys[] = {
+    // Every adjustment stops at the bounds of what it adjusts: presses past
+    // them change nothing.
     {pf::key::kUp,
      [](DoorSession& s) {
-       s.TimeAdjust -= 5, DoorStatusLine(s);
+       s.TimeAdjust = Int16Saturated(int64_t{s.TimeAdjust} - 5), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kDown,
      [](DoorSession& s) {
-       s.TimeAdjust += 5, DoorStatusLine(s);
+       s.TimeAdjust = Int16Saturated(int64_t{s.TimeAdjust} + 5), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kLeft,
      [](DoorSession& s) {
-       --s.SecurityLevel, DoorStatusLine(s);
+       s.SecurityLevel = Int32Saturated(int64_t{s.SecurityLevel} - 1), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kRight,
      [](DoorSession& s) {
-       ++s.SecurityLevel, DoorStatusLine(s);
+       s.SecurityLevel = Int32Saturated(int64_t{s.SecurityLevel} + 1), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kEsc,

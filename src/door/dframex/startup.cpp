@@ -87,19 +87,28 @@ int16_t InterruptLine(const DoorSession& s, const std::string& tail) {
 
 namespace {
 
-// The tail up to its first CR or NUL, leading blanks removed, in the case it was given.
-std::string TailAsGiven(const DoorSession& s) {
-  std::string tail = s.m.command_tail;
-  size_t end = tail.find_first_of(std::string_view("\r\0", 2));
-  if (end != std::string::npos) tail.resize(end);
-  return TrimLeft(tail);
+// The command line up to its first CR or NUL, in the case it was given:
+// argument by argument when the machine has them, else the tail as one.
+// Leading blanks are removed from what is left of the tail.
+DropSwitch CommandLine(const DoorSession& s) {
+  std::vector<std::string> args = s.m.arguments;
+  if (args.empty()) args.push_back(s.m.command_tail);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const size_t end = args[i].find_first_of(std::string_view("\r\0", 2));
+    if (end == std::string::npos) continue;
+    args[i].resize(end);
+    args.resize(i + 1);
+  }
+  DropSwitch d = SplitDropSwitch(args);
+  d.tail = TrimLeft(d.tail);
+  return d;
 }
 
 }  // namespace
 
-std::string DoorCommandTail(const DoorSession& s) { return Upper(SplitDropSwitch(TailAsGiven(s)).tail); }
+std::string DoorCommandTail(const DoorSession& s) { return Upper(CommandLine(s).tail); }
 
-std::optional<std::string> DropPathArgument(const DoorSession& s) { return SplitDropSwitch(TailAsGiven(s)).path; }
+std::optional<std::string> DropPathArgument(const DoorSession& s) { return CommandLine(s).path; }
 
 bool IsLocalCommandLine(const DoorSession& s) { return HasWord(DoorCommandTail(s), "LOCAL"); }
 
@@ -110,6 +119,7 @@ void DoorOpenLine(DoorSession& s) {
   req.fossil = IsOn(s.UseFossil);
   req.stdio = IsOn(s.DropLineStdio);
   req.fd = s.DropLineHandle;
+  req.bad_fd = s.DropLineBadHandle;
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
   s.LineOpened = true;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/session.h"
 
@@ -16,13 +17,18 @@ std::string DoorCommandTail(const DoorSession& s);
 // which line 1 of the configuration file then stands aside for.
 std::optional<std::string> DropPathArgument(const DoorSession& s);
 
-// A command tail split into --drop's path (the last one given, when any)
+// A command line split into --drop's path (the last one given, when any)
 // and the rest, whose words are joined by one blank when --drop was there
-// and left as they were otherwise.
+// and left as they were otherwise. Each argument is read as words, so a tail
+// given as one argument ("door.cfg /FD --drop x") reads as the same tail given
+// word by word; only an argument after a --drop that ends its own is taken
+// whole, blanks and all, as the path.
 struct DropSwitch {
   std::string tail;
   std::optional<std::string> path;
 };
+DropSwitch SplitDropSwitch(const std::vector<std::string>& arguments);
+// The same of a tail given as one argument.
 DropSwitch SplitDropSwitch(const std::string& tail);
 // The drop path from line 1 (or --drop): trimmed, upper case, the tokens
 // %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% each replaced at its first

@@ -2,9 +2,12 @@
 //
 // Line 1 is the comm type (0 local, 1 serial, 2 telnet), line 2 the handle
 // of the caller's connection, a descriptor the BBS left open for the door
-// (-1 or 0 when it gave none, or when the caller is on standard I/O). The
-// rest: speed, BBS software, user record, real name, alias, security level,
-// minutes left, emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all) and node.
+// (-1 or 0 when it gave none, or when the caller is on standard I/O). A
+// handle is a plain decimal number, a minus sign allowed: anything else
+// ("3x", "+3", an empty line) names no descriptor, and the line it was to
+// be is refused when the door opens it. The rest: speed, BBS software, user
+// record, real name, alias, security level, minutes left, emulation (0
+// ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all) and node.
 // The facts the format lacks are set as the DORINFOx.DEF and TRIBBS.SYS
 // readers set them.
 #include <algorithm>
@@ -18,6 +21,19 @@ namespace tw {
 namespace {
 
 constexpr int32_t kLocal = 0, kSerial = 1, kTelnet = 2;
+
+bool IsPlainNumber(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A refused handle as the sysop's failure line names it: its first 20
+// characters, a control byte shown as "?".
+std::string AsNamed(std::string_view handle) {
+  std::string shown;
+  for (char c : handle.substr(0, 20)) shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  return handle.size() > 20 ? shown + "..." : shown;
+}
 
 }  // namespace
 
@@ -50,8 +66,14 @@ void ReadDoor32Sys(DoorSession& s) {
       s.ConnectSpeed = s.PortSpeed = l[3];
       s.IsSysop = s.UserRecord == 1 ? 1 : 0;
       const bool connection = comm_type == kSerial || comm_type == kTelnet;
-      s.DropLineHandle = connection && handle >= 0 ? handle : -1;
-      s.DropLineStdio = comm_type == kTelnet && handle < 0 ? 1 : 0;
+      if (connection && !IsPlainNumber(l[2])) {
+        s.DropLineBadHandle = AsNamed(l[2]);
+        s.DropLineHandle = -1;
+        s.DropLineStdio = 0;
+      } else {
+        s.DropLineHandle = connection && handle >= 0 ? handle : -1;
+        s.DropLineStdio = comm_type == kTelnet && handle < 0 ? 1 : 0;
+      }
     }
   });
   s.LocalDisplay = -1;

@@ -145,8 +145,8 @@ void WriteUsersSysHeader(DoorSession& s) {
   r[39] = 1;
   PutChars(r, 134, 6, pf::HhMm(s.m.clock->Time()));
   // The sysop's time keys count as minutes used today: 5 more minutes given
-  // is 5 fewer used.
-  PutInt16(r, 220, static_cast<int32_t>(s.DailyMinutesUsed) + s.TimeAdjust);
+  // is 5 fewer used, and the sum stops at the field's bounds.
+  PutInt16(r, 220, Int16Saturated(int64_t{s.DailyMinutesUsed} + s.TimeAdjust));
   PutInt16(r, 222, DayNumberOfYymmdd(s.ExpirationDate));
   // The alias switch at 258 stays as read. Behind a switch "0" the alias
   // bytes mean nothing to the door (it read no alias there), so they go back
