@@ -200,7 +200,7 @@ void RenameFile(std::string_view from, std::string_view to);
 // naming the holder when this user can see it).
 struct LockWait {
   Clock* clock = nullptr;       // null: the machine's real time
-  std::function<bool()> ended;  // null: never asked to end
+  std::function<bool()> ended = nullptr;  // null: never asked to end
   int ended_fd = -1;            // readable once asked to end; -1 for none
 };
 
