@@ -29,7 +29,7 @@ namespace {
 
 // The longest pause between two tries of a lock another holds: the lock is
 // had at most this late after it is given up.
-constexpr int kLongestPauseMs = 50;
+constexpr int kLongestPauseMs = 25;
 
 // Takes or gives back the whole-file lock. The lock belongs to this open
 // file (not to the process), so closing another descriptor of the same
