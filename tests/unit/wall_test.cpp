@@ -519,6 +519,17 @@ TEST_F(WallTest, CheckSaysWhatItCanOfAWallTooLongForTheDoor) {
     EXPECT_EQ(refusal.err, refused) << words[0];
   }
   EXPECT_EQ(Files(), before);
+
+  // A caller file of more records than the door reads: the first are
+  // checked (blank records, nothing to say of them).
+  dir_.Write("data/TACKWALL.DAT", Board1(1));
+  dir_.Write("data/PLAYERS.DAT", kJane + std::string(100000 * 46, ' '));
+  r = Run({"check"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "data\\PLAYERS.DAT holds 100001 caller records, more than the 100000 the door reads; only the first "
+            "100000 were checked\n"
+            "caller record 1 (JANE DOE) counts 2 boards, the wall has 1\n");
 }
 
 // Erasing replaces the board file: the new one keeps the old one's mode
