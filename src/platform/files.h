@@ -199,9 +199,9 @@ void RenameFile(std::string_view from, std::string_view to);
 // asked to end (LockWaitEnded), or when the bound has passed (DosError 70,
 // naming the holder when this user can see it).
 struct LockWait {
-  Clock* clock = nullptr;       // null: the machine's real time
+  Clock* clock = nullptr;                 // null: the machine's real time
   std::function<bool()> ended = nullptr;  // null: never asked to end
-  int ended_fd = -1;            // readable once asked to end; -1 for none
+  int ended_fd = -1;                      // readable once asked to end; -1 for none
 };
 
 // A wait for a lock cut short because the door was asked to end (a hang-up,
