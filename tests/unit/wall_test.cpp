@@ -292,6 +292,14 @@ TEST_F(WallTest, AMissingOrShortSetUpFileOrDataDirectory) {
   EXPECT_EQ(unreadable.err.substr(0, 29), "tackwall: DOS error 75: read ") << unreadable.err;
   EXPECT_NE(unreadable.err.find("(Path/File access error)\n"), std::string::npos) << unreadable.err;
 
+  // A set-up file that is a link is not read: the message says what it is.
+  fs::create_directory(fs::path(dir_.path()) / "node5");
+  fs::create_symlink("../SETUP.DAT", fs::path(dir_.path()) / "node5/SETUP.DAT");
+  Result linked = Run({"list", "--setup", "node5"});
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_EQ(linked.err, "tackwall: cannot read the set-up file node5/SETUP.DAT: Path/File access error (" +
+                            fs::canonical(dir_.path()).string() + "/node5/SETUP.DAT is a symbolic link)\n");
+
   fs::create_directory(fs::path(dir_.path()) / "SETUP.DAT2");
   Result r = Run({"list", "--setup", "SETUP.DAT2/"});
   EXPECT_EQ(r.err, "tackwall: cannot read the set-up file SETUP.DAT2/SETUP.DAT: File not found\n");
