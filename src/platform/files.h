@@ -239,7 +239,8 @@ class RecordFile {
   // object's open file, not to the process: closing other descriptors of
   // the file does not drop it, and a second RecordFile on the same file in
   // the same process waits for it like another node would (so never lock
-  // one file twice from one process).
+  // one file twice from one process). This form waits as long as it
+  // takes, through signals too; the store waits with the bounded one.
   void Lock();
   // The same lock, waited for as `wait` says for at most bound_ms.
   void Lock(const LockWait& wait, int bound_ms);
