@@ -11,6 +11,7 @@
 #include "door/end.h"
 #include "door/text.h"
 #include "platform/files.h"
+#include "platform/line.h"
 
 namespace tw {
 
@@ -105,6 +106,9 @@ void RunSession(DoorSession& s, BoardAppState& a) {
   s.ProgramTitle = "Tackwall";
   s.ProgramVersion = "  Version " TACKWALL_VERSION;
   DoorStartup(s);
+  // The store waits for its lock on the session's clock, and no longer once
+  // the door has been asked to end.
+  a.StoreWait = {s.m.clock, [&m = s.m] { return m.EndSignalled(); }, pf::HangUpSignalFd()};
   try {
     DoorDetectTerminal(s);
     if (!IsOn(s.AnsiDetected)) {
@@ -128,6 +132,12 @@ void RunSession(DoorSession& s, BoardAppState& a) {
     s.PendingError = static_cast<int16_t>(e.number());
     s.PendingErrorLocation = e.location();
     DoorErrorTrap(s, e);
+  } catch (const pf::LockWaitEnded&) {
+    // Asked to end (a hang-up, SIGTERM) while the store waited for its
+    // lock: nothing was done under it, and the session ends as a hang-up
+    // ends it, the drop file written back.
+    if (!IsOn(s.LocalMode) && s.LineOpened) DoorCarrierLost(s);
+    DoorShutdown(s, "N");
   }
 }
 

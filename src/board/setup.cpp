@@ -10,6 +10,10 @@ namespace tw {
 
 namespace {
 
+// The most the door takes of SETUP.DAT: four short lines; a longer file is
+// refused, never read whole.
+constexpr int64_t kMostSetupBytes = 64 * 1024;
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // DataPath as seen from node_dir.
@@ -28,7 +32,7 @@ void ReadSetup(BoardAppState& a) { ReadSetupFile(a, "SETUP.DAT", ""); }
 void ReadSetupFile(BoardAppState& a, std::string_view setup_file, std::string_view node_dir) {
   std::array<std::string, 4> lines;
   {
-    pf::TextReader setup(setup_file);
+    pf::TextReader setup(setup_file, kMostSetupBytes);
     for (std::string& line : lines) line = setup.ReadLineOrFail();
   }
   a.DataPath = FromNodeDirectory(Trim(lines[0]), node_dir);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/readmark.h"
+#include "platform/files.h"
 
 namespace tw {
 
@@ -17,6 +18,9 @@ struct BoardAppState {
   std::string ShowOwnerName;
   std::string BoardFilePath, CallerFilePath, ReorgFilePath;
   int16_t SavedGraphics = 0;
+  // How the store waits for its lock: on the session's clock, ending when
+  // the door is asked to end. Unset, on the machine's real time.
+  pf::LockWait StoreWait;
 
   // The caller's standing (PLAYERS.DAT).
   std::string CallerBoardName;

@@ -24,7 +24,7 @@ void Probe(int& step) {
 }  // namespace
 
 StoreLock::StoreLock(const BoardAppState& a) : file_(a.DataPath + kLockFileName, 1) {
-  file_.Lock();
+  file_.Lock(a.StoreWait, kStoreLockWaitMs);
   // A work file outside a compaction was left by one that was cut short
   // (the board file is then still the old one): it is thrown away by the
   // first operation after it, whichever node runs it.
@@ -33,14 +33,9 @@ StoreLock::StoreLock(const BoardAppState& a) : file_(a.DataPath + kLockFileName,
 
 // Only called under the lock, so the file does not change between the count
 // and the read.
-std::string ReadRecords(const std::string& name, int length, int& count) {
-  {
-    pf::RecordFile file(name, length);
-    count = file.Count();
-  }
-  if (count == 0) return {};
-  std::string bytes = pf::ReadFileBytes(name);
-  bytes.resize(static_cast<size_t>(count) * static_cast<size_t>(length), ' ');
+std::string ReadRecords(const std::string& name, int length, int most_records, int& count) {
+  std::string bytes = pf::RecordFile(name, length).ReadRecords(most_records);
+  count = static_cast<int>(bytes.size() / static_cast<size_t>(length));
   return bytes;
 }
 
@@ -144,14 +139,14 @@ bool EraseLocked(BoardAppState& a, int position) {
 
 void CompactLocked(BoardAppState& a) {
   int count = 0;
-  std::string source = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  std::string source = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
   ReplaceBoards(a, LiveRecords(source, count));
 }
 
 void SaveCallerLocked(BoardAppState& a, DoorSession& s) {
   const std::string key = NameKey(a.CallerBoardName);
   int count = 0;
-  std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, count);
+  std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, kMostCallers, count);
   int r = a.CallerRecordNumber;
   if (r < 1 || r > count || !SameName(RecordAt(callers, kCallerRecordLength, r), key)) {
     int found = FindCallerRecord(callers, count, key);
@@ -219,7 +214,7 @@ void CountBoards(BoardAppState& a) {
 void FindCaller(BoardAppState& a, const DoorSession& s) {
   StoreLock lock(a);
   int count = 0;
-  std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, count);
+  std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, kMostCallers, count);
   int r = FindCallerRecord(callers, count, NameKey(s.UserName));
   if (r == 0) {
     a.LastReadText = "0";
@@ -249,7 +244,7 @@ AppendResult AppendBoard(BoardAppState& a) {
 AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own) {
   StoreLock lock(a);
   int count = 0;
-  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
   const int own = CountOwned(boards, count, NameKey(a.CallerBoardName));
   if (own >= most_own) return AppendResult::kTooMany;
   const AppendResult saved = AppendLocked(a);
@@ -284,14 +279,14 @@ bool EraseListedLocked(BoardAppState& a, const std::string& boards, int count, i
 bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed) {
   StoreLock lock(a);
   int count = 0;
-  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
   return !IsDeleted(listed) && EraseListedLocked(a, boards, count, position, listed);
 }
 
 bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed) {
   StoreLock lock(a);
   int count = 0;
-  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
   const std::string key = NameKey(a.CallerBoardName);
   if (!Owns(key, listed) || !EraseListedLocked(a, boards, count, position, listed)) return false;
   a.OwnBoardCount = Int16Saturated(CountOwned(boards, count, key) - 1);
@@ -302,7 +297,7 @@ bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_v
 bool LoadBoard(BoardAppState& a, int number) {
   StoreLock lock(a);
   int count = 0;
-  std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
   const std::string wanted = Num(number);
   for (int r = 1; r <= count; ++r) {
     std::string_view bytes = RecordAt(boards, kBoardRecordLength, r);
@@ -318,7 +313,7 @@ bool LoadBoard(BoardAppState& a, int number) {
 std::vector<ListedBoard> ListOwnBoardRecords(const BoardAppState& a) {
   StoreLock lock(a);
   int count = 0;
-  std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, count);
+  std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
   const std::string key = NameKey(a.CallerBoardName);
   std::vector<ListedBoard> own;
   for (int r = 1; r <= count; ++r) {

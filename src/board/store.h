@@ -17,6 +17,15 @@
 // The lock is released when its holder ends, also when it dies. A REORG.DBF
 // found by an operation, under the lock, is what a compaction cut short left
 // behind (the board file is then still the old one): it is removed there.
+//
+// The wait for the lock is BoardAppState::StoreWait's: tried again and again
+// on the session's clock for at most kStoreLockWaitMs, and given up at once
+// when the door is asked to end (pf::LockWaitEnded), so that no node stuck
+// behind a lock holder that never lets go (a stopped process, a hung disk)
+// hangs with it. Past the bound the operation fails with DosError 70 naming
+// the holder. No file is read further than it can legitimately reach: the
+// board file holds at most kMaxBoards records, the caller file at most
+// kMostCallers; a longer file is refused (DosError 75) and not read.
 #pragma once
 
 #include <array>
@@ -37,6 +46,12 @@ constexpr int kLineWidth = 50;   // each of a board's seven lines
 constexpr int kNumberWidth = 3;  // board number, last-read mark, own boards
 constexpr int kDateWidth = 10;   // "mm-dd-yyyy"
 constexpr int kMaxBoards = 999;  // the most the number field can hold
+// The most caller records the store reads: far more callers than a BBS
+// has, and the record numbers past 32767 are found by name all the same.
+constexpr int kMostCallers = 100000;
+// How long an operation waits for the store's lock, which every operation
+// holds only for the few milliseconds of its own reads and writes.
+constexpr int kStoreLockWaitMs = 20000;
 inline constexpr char kLockFileName[] = "TACKWALL.LCK";
 
 // One record of TACKWALL.DAT, fields as text. Encoding pads each field with

@@ -34,8 +34,12 @@ class StoreLock {
 };
 
 // The whole records of a record file in one read (a missing file is created
-// empty); count := how many. Only called under the lock.
-std::string ReadRecords(const std::string& name, int length, int& count);
+// empty), refused when there are more than most_records; count := how many.
+// Only called under the lock.
+std::string ReadRecords(const std::string& name, int length, int most_records, int& count);
+// The most bytes a record file of at most `records` whole records has, a
+// partial record after them included.
+constexpr int64_t MostBytes(int records, int length) { return int64_t{records} * length + length - 1; }
 // Record k (from 1) of bytes read by ReadRecords.
 std::string_view RecordAt(const std::string& bytes, int length, int k);
 

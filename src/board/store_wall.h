@@ -14,14 +14,22 @@
 
 namespace tw {
 
-// Both record files, every byte of them (a partial last record included).
+// Both record files, every byte of them (a partial last record included),
+// or as much of them as the store reads.
 struct WallFiles {
   std::string boards;   // TACKWALL.DAT
   std::string callers;  // PLAYERS.DAT
+  // The files' whole sizes: more than the bytes above only for a file
+  // longer than the store reads.
+  int64_t board_size = 0, caller_size = 0;
+};
+enum class WallRead {
+  kWhole,     // a file longer than the store reads is refused (DosError 75)
+  kWhatFits,  // of such a file, the first records the store would read
 };
 // Reads both under one hold of the lock. A missing file reads empty and is
 // not created.
-WallFiles ReadWallFiles(const BoardAppState& a);
+WallFiles ReadWallFiles(const BoardAppState& a, WallRead read = WallRead::kWhole);
 
 // How many of the whole records of `boards` each owner has, by NameKey
 // (deleted records belong to nobody).
@@ -56,7 +64,6 @@ struct WallRepair {
   std::vector<Tail> tails;
   int dropped_deleted = 0;  // deleted records left out of the board file
   int renumbered = 0;       // live boards given a new number
-  bool too_many = false;    // more than 999 boards: the numbers were left as they were
   // A caller record whose own-board count was set to its boards on the wall.
   struct Recount {
     std::string name;
@@ -68,9 +75,11 @@ struct WallRepair {
 
 // Under one hold of the lock: a partial last record of either file is
 // dropped after the whole file was copied beside it (name + ".bak", or
-// ".bak2", ".bak3", ... when taken); the board file is replaced by its live
+// ".bak2", ".bak3", ... when something has the name; the copy has the
+// file's owner, group and mode); the board file is replaced by its live
 // records numbered by position when a record was deleted, misnumbered or
 // partial; every caller record gets its boards on the wall as its count.
+// A file longer than the store reads is refused and nothing is changed.
 WallRepair RepairWall(BoardAppState& a);
 
 }  // namespace tw

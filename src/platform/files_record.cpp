@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -25,39 +26,15 @@ void CheckRecordNumber(int k, const std::string& path) {
   if (k < 1) throw DosError(dos::kBadRecordNumber, "record " + std::to_string(k) + " of " + path, 0, FileSubject(path));
 }
 
-// Takes or gives back the whole-file lock. The lock belongs to this open
-// file (not to the process), so closing another descriptor of the same
-// file elsewhere in the door does not drop it, and a second RecordFile on
-// the file waits for it as another node would. Kernels without such locks
-// get the classic process-owned lock.
-int SetLock(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;  // to the end of the file, however long it grows
-  int cmd = F_OFD_SETLKW;
-  for (;;) {
-    if (::fcntl(fd, cmd, &fl) == 0) return 0;
-    if (errno == EINTR) continue;
-    if (errno == EINVAL && cmd == F_OFD_SETLKW) {
-      cmd = F_SETLKW;
-      continue;
-    }
-    return errno;
-  }
-}
-
 }  // namespace
 
-RecordFile::RecordFile(std::string_view dos_name, int record_length) : length_(record_length) {
+RecordFile::RecordFile(std::string_view dos_name, int record_length) : length_(record_length), dos_name_(dos_name) {
   Resolved name = ResolveForUse(dos_name);
   path_ = name.path;
   if (record_length < 1)
     throw DosError(dos::kIllegalFunctionCall, "record length " + std::to_string(record_length) + " for " + path_, 0,
                    SubjectOf(name, dos_name));
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) Fail(errno, name, "open", dos_name, true);
+  fd_ = files_detail::OpenRegular(name, dos_name, O_RDWR, files_detail::Create::kYes, "open").file.release();
 }
 
 RecordFile::~RecordFile() {
@@ -68,6 +45,29 @@ int RecordFile::Count() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) FailOn(errno, path_, "size of");
   return static_cast<int>(st.st_size / length_);
+}
+
+std::string RecordFile::ReadRecords(int most_records) const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) FailOn(errno, path_, "size of");
+  const int64_t most = int64_t{most_records} * length_;
+  // A trailing partial record is no record: only whole records count
+  // against the bound.
+  if (st.st_size / length_ > most_records)
+    files_detail::RefuseSize(Resolved{path_}, dos_name_, "read", st.st_size, most + length_ - 1);
+  std::string bytes(static_cast<size_t>(st.st_size / length_) * static_cast<size_t>(length_), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailOn(errno, path_, "read");
+    }
+    if (n == 0) break;  // cut short meanwhile: what is missing reads as blanks
+    got += static_cast<size_t>(n);
+  }
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), ' ');
+  return bytes;
 }
 
 std::string RecordFile::Read(int k) const {
@@ -100,14 +100,6 @@ void RecordFile::Write(int k, std::string_view record) {
     if (n == 0) FailOn(ENOSPC, path_, "write record " + std::to_string(k) + " of");
     put += static_cast<size_t>(n);
   }
-}
-
-void RecordFile::Lock() {
-  if (int err = SetLock(fd_, F_WRLCK)) FailOn(err, path_, "lock");
-}
-
-void RecordFile::Unlock() {
-  if (int err = SetLock(fd_, F_UNLCK)) FailOn(err, path_, "unlock");
 }
 
 void RecordFile::Sync() {

@@ -1,5 +1,6 @@
 // check: every record of both files read and what is wrong said; with
 // --repair, what can be mended is mended under the store's lock.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -39,13 +40,19 @@ void Unreadable(std::vector<Finding>& found, const std::string& where, std::stri
 }
 
 void CheckBoards(const Wall& w, const BoardAppState& a, std::vector<Finding>& found) {
-  const int count = static_cast<int>(w.boards.size());
-  if (w.board_tail > 0)
-    found.push_back({a.BoardFilePath + " ends in a partial record (" + Count(w.board_tail, "byte") + ")", true});
+  const int64_t count = w.board_count;
   const bool too_many = count > kMaxBoards;
-  if (too_many)
-    found.push_back({a.BoardFilePath + " holds " + Count(count, "board") + ", more than the " + Num(kMaxBoards) +
-                     " its number field can hold"});
+  if (w.board_tail > 0)
+    found.push_back({a.BoardFilePath + " ends in a partial record (" + Count(w.board_tail, "byte") + ")", !too_many});
+  if (too_many) {
+    found.push_back({a.BoardFilePath + " holds " +
+                     Count(static_cast<int>(std::min<int64_t>(count, INT32_MAX)), "board") + ", more than the " +
+                     Num(kMaxBoards) + " its number field can hold"});
+    // The door and the other tools refuse such a file; what can be said of
+    // it is said of the boards the door would read.
+    found.push_back(
+        {"the door refuses a board file this long; only its first " + Num(kMaxBoards) + " boards were checked"});
+  }
   for (const Board& b : w.boards) {
     const std::string board = "board " + Num(b.number);
     if (IsDeletedRecord(b)) {
@@ -61,8 +68,14 @@ void CheckBoards(const Wall& w, const BoardAppState& a, std::vector<Finding>& fo
 }
 
 void CheckCallers(const Wall& w, const BoardAppState& a, std::vector<Finding>& found) {
+  const bool too_many = w.caller_count > kMostCallers;
   if (w.caller_tail > 0)
-    found.push_back({a.CallerFilePath + " ends in a partial record (" + Count(w.caller_tail, "byte") + ")", true});
+    found.push_back({a.CallerFilePath + " ends in a partial record (" + Count(w.caller_tail, "byte") + ")", !too_many});
+  if (too_many)
+    found.push_back({a.CallerFilePath + " holds " +
+                     Count(static_cast<int>(std::min<int64_t>(w.caller_count, INT32_MAX)), "caller record") +
+                     ", more than the " + Num(kMostCallers) + " the door reads; only the first " + Num(kMostCallers) +
+                     " were checked"});
   for (const Caller& c : w.callers) {
     const std::string caller = "caller record " + Num(c.record);
     Unreadable(found, caller + ", the name", c.fields.Name);
@@ -77,12 +90,12 @@ void CheckCallers(const Wall& w, const BoardAppState& a, std::vector<Finding>& f
     if (counted != on_wall)
       found.push_back({caller + " (" + Trim(c.fields.Name) + ") counts " + Count(counted, "board") + ", the wall has " +
                            Num(on_wall),
-                       true});
+                       !too_many && w.board_count <= kMaxBoards});
   }
 }
 
 std::vector<Finding> Findings(const BoardAppState& a) {
-  const Wall w = ReadWall(a);
+  const Wall w = ReadWallToCheck(a);
   std::vector<Finding> found;
   CheckBoards(w, a, found);
   CheckCallers(w, a, found);

@@ -43,7 +43,9 @@ void FindWall(const Args& args, BoardAppState& a) {
   } catch (const pf::DosError& e) {
     if (e.number() == pf::dos::kInputPastEnd)
       throw wall::InputError("the set-up file " + setup + " has fewer than four lines");
-    throw wall::InputError("cannot read the set-up file " + setup + ": " + Failure(e) +
+    // A set-up file refused for what it is (a link, a FIFO, too long) says so.
+    const std::string what = e.number() == pf::dos::kPathFileAccess ? " (" + e.subject() + ")" : "";
+    throw wall::InputError("cannot read the set-up file " + setup + ": " + Failure(e) + what +
                            (args.setup.empty() ? " (run it in a node directory, or name one with --setup PATH)" : ""));
   }
   const std::string data_dir = DirectoryOf(a.BoardFilePath);

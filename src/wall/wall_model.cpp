@@ -12,18 +12,22 @@ Wall CutWall(const WallFiles& files) {
     std::string_view bytes = boards.substr(at, kBoardRecordLength);
     w.boards.push_back({++n, std::string(bytes), DecodeBoardRecord(bytes)});
   }
-  w.board_tail = static_cast<int>(boards.size() % kBoardRecordLength);
+  w.board_tail = static_cast<int>(files.board_size % kBoardRecordLength);
+  w.board_count = files.board_size / kBoardRecordLength;
   n = 0;
   for (size_t at = 0; at + kCallerRecordLength <= callers.size(); at += kCallerRecordLength) {
     std::string_view bytes = callers.substr(at, kCallerRecordLength);
     w.callers.push_back({++n, std::string(bytes), DecodeCallerRecord(bytes)});
   }
-  w.caller_tail = static_cast<int>(callers.size() % kCallerRecordLength);
+  w.caller_tail = static_cast<int>(files.caller_size % kCallerRecordLength);
+  w.caller_count = files.caller_size / kCallerRecordLength;
   w.owned = BoardsPerOwner(files.boards);
   return w;
 }
 
 Wall ReadWall(const BoardAppState& a) { return CutWall(ReadWallFiles(a)); }
+
+Wall ReadWallToCheck(const BoardAppState& a) { return CutWall(ReadWallFiles(a, WallRead::kWhatFits)); }
 
 std::string FirstLine(const BoardRecord& b) {
   for (const std::string& line : b.Lines) {

@@ -31,10 +31,17 @@ struct Wall {
   std::vector<Caller> callers;
   int board_tail = 0, caller_tail = 0;  // bytes of a partial last record
   std::map<std::string, int> owned;     // boards on the wall per NameKey
+  // Whole records in each file: more than the records above only for a
+  // file longer than the store reads, of which those are the first.
+  int64_t board_count = 0, caller_count = 0;
 };
 
 Wall CutWall(const WallFiles& files);
+// The whole wall; a file longer than the store reads is refused.
 Wall ReadWall(const BoardAppState& a);
+// As much of the wall as the store reads, for the check to say what it can
+// of files too long for the door.
+Wall ReadWallToCheck(const BoardAppState& a);
 
 // The first line of the board that is not blank, without its blanks at
 // either end; empty when all seven are blank.

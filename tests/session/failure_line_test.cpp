@@ -100,6 +100,27 @@ const FailureCase kFailureCases[] = {
        d.Write("GTUSER.BBS", "A SECRET SMITH SY 19200\r\n");
      },
      "DOOR.CFG", "tackwall: ~/GTUSER.BBS: illegal function call (error 5)", "Illegal Function Call  Aborting......."},
+    // What the door refuses to open: a link (the file it leads to is never
+    // read), a file far longer than its kind (never read whole).
+    {"a drop file that is a symbolic link",
+     [](const TempDir& d, Harness&) {
+       d.Write("DOOR.CFG", kConfig);
+       d.Write("elsewhere/SECRET", Fixture("doorsys/full.sys"));
+       fs::create_directory(fs::path(d.path()) / "node1");
+       fs::create_symlink("../elsewhere/SECRET", fs::path(d.path()) / "node1/DOOR.SYS");
+     },
+     "DOOR.CFG", "tackwall: ~/node1/DOOR.SYS (NODE1\\DOOR.SYS) is a symbolic link: path/file access error (error 75)",
+     "Path/File access error  Aborting......."},
+    {"a drop file longer than any drop file",
+     [](const TempDir& d, Harness&) {
+       d.Write("DOOR.CFG", kConfig);
+       d.Write("node1/door.sys", Fixture("doorsys/full.sys"));
+       fs::resize_file(fs::path(d.path()) / "node1/door.sys", (1 << 20) + 1);
+     },
+     "DOOR.CFG",
+     "tackwall: ~/node1/door.sys (NODE1\\DOOR.SYS) is 1048577 bytes, more than the 1048576 the door reads of it: "
+     "path/file access error (error 75)",
+     "Path/File access error  Aborting......."},
     {"no configuration path", [](const TempDir&, Harness&) {}, "",
      "tackwall: no configuration file given (tackwall CONFIGFILE, or tackwall LOCAL; see tackwall --help)",
      "No Configuration file has been specified!"},

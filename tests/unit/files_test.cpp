@@ -292,18 +292,20 @@ TEST_F(FilesText, WriteAndAppendBytes) {
   EXPECT_EQ(Names("."), (std::vector<std::string>{"DFRAME.ERR", "REC.BIN", "SETUP.DAT"}));
 }
 
-TEST_F(FilesText, ReplaceKeepsModeAndFollowsLinks) {
+TEST_F(FilesText, ReplaceKeepsModeAndNeverFollowsLinks) {
   Put("Players.Dat", "old");
   ::chmod("Players.Dat", 0640);
   pf::WriteFileBytes("PLAYERS.DAT", "new");
   EXPECT_EQ(Get("Players.Dat"), "new");
   EXPECT_EQ(Mode("Players.Dat"), 0640u);
 
+  // A link by the name is refused: the file it points to is not written,
+  // the link stays, and nothing is left beside it.
   Put("real/door.sys", "old");
   fs::create_symlink("real/door.sys", "DOOR.SYS");
-  pf::WriteTextFile("DOOR.SYS", {"COM1:"});
+  EXPECT_EQ(ErrorOf([] { pf::WriteTextFile("DOOR.SYS", {"COM1:"}); }), 75);
   EXPECT_TRUE(fs::is_symlink("DOOR.SYS"));
-  EXPECT_EQ(Get("real/door.sys"), "COM1:\r\n");
+  EXPECT_EQ(Get("real/door.sys"), "old");
   EXPECT_EQ(Names("."), (std::vector<std::string>{"DOOR.SYS", "Players.Dat", "real"}));
   EXPECT_EQ(Names("real"), (std::vector<std::string>{"door.sys"}));
 }
@@ -330,7 +332,8 @@ TEST_F(FilesText, AFileRewrittenOrReplacedIsAnotherVersion) {
   EXPECT_EQ(first->size, 12);
   EXPECT_EQ(pf::VersionOf("door.sys"), first);
   fs::create_symlink("door.sys", "LINK.SYS");
-  EXPECT_EQ(pf::VersionOf("LINK.SYS"), first);  // the file the link points to
+  ASSERT_TRUE(pf::VersionOf("LINK.SYS").has_value());
+  EXPECT_NE(pf::VersionOf("LINK.SYS"), first);  // a link is never the file it points to
 
   // The same bytes in another file renamed over it; the same file with other
   // bytes; the same bytes with another modification time.

@@ -4,6 +4,9 @@
 #include "wall/wall.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "door/text.h"
+#include "support/in_child.h"
 #include "support/tempdir.h"
 
 namespace tw {
@@ -288,6 +292,14 @@ TEST_F(WallTest, AMissingOrShortSetUpFileOrDataDirectory) {
   EXPECT_EQ(unreadable.err.substr(0, 29), "tackwall: DOS error 75: read ") << unreadable.err;
   EXPECT_NE(unreadable.err.find("(Path/File access error)\n"), std::string::npos) << unreadable.err;
 
+  // A set-up file that is a link is not read: the message says what it is.
+  fs::create_directory(fs::path(dir_.path()) / "node5");
+  fs::create_symlink("../SETUP.DAT", fs::path(dir_.path()) / "node5/SETUP.DAT");
+  Result linked = Run({"list", "--setup", "node5"});
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_EQ(linked.err, "tackwall: cannot read the set-up file node5/SETUP.DAT: Path/File access error (" +
+                            fs::canonical(dir_.path()).string() + "/node5/SETUP.DAT is a symbolic link)\n");
+
   fs::create_directory(fs::path(dir_.path()) / "SETUP.DAT2");
   Result r = Run({"list", "--setup", "SETUP.DAT2/"});
   EXPECT_EQ(r.err, "tackwall: cannot read the set-up file SETUP.DAT2/SETUP.DAT: File not found\n");
@@ -432,6 +444,171 @@ TEST_F(WallTest, RepairKeepsEveryEarlierCopy) {
   EXPECT_EQ(Read("data/TACKWALL.DAT.bak"), "an older copy");
   EXPECT_EQ(Read("data/TACKWALL.DAT.bak2"), Board1(1) + "partial");
   EXPECT_EQ(Read("data/TACKWALL.DAT"), Board1(1));
+}
+
+// ---- what is planted in the data directory ----
+
+// Owner, group and mode: "65534:65534 660".
+std::string Owned(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%o", st.st_mode & 07777);
+  return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + mode;
+}
+
+// A group member plants things by the store's names: each command is
+// refused in no time, naming the file and what it is, and nothing is
+// written anywhere (neither through a link nor a copy of what it leads to).
+TEST_F(WallTest, PlantedFilesAreRefusedAndNothingIsWritten) {
+  struct Planted {
+    std::vector<std::string> words;
+    const char* name;  // under data/
+    std::function<void(const std::string&)> plant;
+    std::string message;
+    bool needs_root = false;
+  };
+  const auto fifo = [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); };
+  const auto to_secret = [](const std::string& p) { fs::create_symlink("../secret", p); };
+  const std::string link = "is a symbolic link, not a regular file (Path/File access error)\n";
+  const std::vector<Planted> cases = {
+      {{"callers"},
+       "PLAYERS.DAT",
+       fifo,
+       "read data\\PLAYERS.DAT (data/PLAYERS.DAT): is a FIFO, not a regular file "
+       "(Path/File access error)\n"},
+      {{"export", "--format", "json"},
+       "TACKWALL.DAT",
+       fifo,
+       "read data\\TACKWALL.DAT (data/TACKWALL.DAT): is a FIFO, not a regular file (Path/File access error)\n"},
+      {{"list"},
+       "TACKWALL.DAT",
+       [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+       "read data\\TACKWALL.DAT (data/TACKWALL.DAT): " + link},
+      // Root's nightly repair: the copy of what the link leads to, and the
+      // cut, would both be made.
+      {{"check", "--repair"}, "PLAYERS.DAT", to_secret, "read data\\PLAYERS.DAT (data/PLAYERS.DAT): " + link},
+      {{"erase", "2"}, "PLAYERS.DAT", to_secret, "open data\\PLAYERS.DAT (data/PLAYERS.DAT): " + link},
+      {{"list"},
+       "TACKWALL.DAT",
+       [](const std::string& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0); },
+       "read data\\TACKWALL.DAT (data/TACKWALL.DAT): is a character device, not a regular file (Path/File access "
+       "error)\n",
+       true},
+  };
+  // A partial record in the board file: a repair would copy and cut it.
+  const std::string boards = Board1(1) + Board2(2) + Board3(3) + Board4(4) + "partial";
+  for (const Planted& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) continue;  // planting a device needs root
+    SCOPED_TRACE(c.words[0] + " on " + c.name);
+    dir_.Write("data/TACKWALL.DAT", boards);
+    dir_.Write("data/PLAYERS.DAT", kJane + kBob + kGhost);
+    dir_.Write("secret", kJane + "a root-only file, not a record");
+    ::chmod((dir_.path() + "/secret").c_str(), 0600);
+    const std::string planted = "data/" + std::string(c.name);
+    fs::remove(planted);
+    c.plant(planted);
+    const auto before = Files();
+    const auto got = test::InChild(
+        [&] {
+          Result r = Run(c.words);
+          return std::to_string(r.status) + "|" + r.out + "|" + r.err;
+        },
+        5);
+    EXPECT_EQ(got, "2||tackwall: DOS error 75: " + c.message);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(Owned(dir_.path() + "/secret").substr(Owned(dir_.path() + "/secret").find(' ')), " 600");
+    fs::remove(planted);
+  }
+}
+
+// A board file longer than the door reads (more than 999 boards): the check
+// says what it can, of the boards the door would read; every other command
+// refuses it, naming its size, and the repair changes nothing.
+TEST_F(WallTest, CheckSaysWhatItCanOfAWallTooLongForTheDoor) {
+  std::string boards;
+  for (int n = 1; n <= 1001; ++n) boards += Board(Num(n).substr(0, 3), "Nobody Known", {"board " + Num(n)});
+  dir_.Write("data/TACKWALL.DAT", boards);
+  const auto before = Files();
+  Result r = Run({"check"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "data\\TACKWALL.DAT holds 1001 boards, more than the 999 its number field can hold\n"
+            "the door refuses a board file this long; only its first 999 boards were checked\n"
+            "caller record 1 (JANE DOE) counts 2 boards, the wall has 0\n"
+            "caller record 2 (Bob Smith) counts 1 board, the wall has 0\n");
+  const std::string refused =
+      "tackwall: DOS error 75: read data\\TACKWALL.DAT (data/TACKWALL.DAT): is 383383 bytes, more than the 382999 "
+      "the door reads of it (Path/File access error)\n";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"list"}, {"check", "--repair"}, {"erase", "1"}, {"export", "--format", "json"}}) {
+    Result refusal = Run(words);
+    EXPECT_EQ(refusal.status, 2) << words[0];
+    EXPECT_EQ(refusal.out, "") << words[0];
+    EXPECT_EQ(refusal.err, refused) << words[0];
+  }
+  EXPECT_EQ(Files(), before);
+
+  // A caller file of more records than the door reads: the first are
+  // checked (blank records, nothing to say of them).
+  dir_.Write("data/TACKWALL.DAT", Board1(1));
+  dir_.Write("data/PLAYERS.DAT", kJane + std::string(100000 * 46, ' '));
+  r = Run({"check"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "data\\PLAYERS.DAT holds 100001 caller records, more than the 100000 the door reads; only the first "
+            "100000 were checked\n"
+            "caller record 1 (JANE DOE) counts 2 boards, the wall has 1\n");
+}
+
+// Erasing replaces the board file: the new one keeps the old one's mode
+// (0660 for a group of door users), whatever this user's umask.
+TEST_F(WallTest, ErasingKeepsTheBoardFilesMode) {
+  ::chmod((dir_.path() + "/data/TACKWALL.DAT").c_str(), 0660);
+  const mode_t umask = ::umask(022);
+  Result r = Run({"erase", "2"});
+  ::umask(umask);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read("data/TACKWALL.DAT"), Board1(1) + Board3(2) + Board4(3));
+  const std::string owned = Owned(dir_.path() + "/data/TACKWALL.DAT");
+  EXPECT_EQ(owned.substr(owned.find(' ')), " 660");
+}
+
+// The wall tools under sudo or in root's cron leave every file the doors'
+// own: replaced files keep their owner, group and mode, the copy of a file
+// has its original's, and the lock file root makes is the data directory's
+// owner's and group's, writable by the group that may write there.
+TEST_F(WallTest, ARootWallToolLeavesTheFilesToTheDoors) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user need root";
+  constexpr int kDoors = 65534;
+  const std::string data = dir_.path() + "/data";
+  ::chmod(dir_.path().c_str(), 0755);
+  fs::remove(data + "/TACKWALL.LCK");
+  ASSERT_EQ(::chown(data.c_str(), kDoors, kDoors), 0);
+  ASSERT_EQ(::chmod(data.c_str(), 02775), 0);
+  for (const char* name : {"/TACKWALL.DAT", "/PLAYERS.DAT"}) {
+    ASSERT_EQ(::chown((data + name).c_str(), kDoors, kDoors), 0);
+    ASSERT_EQ(::chmod((data + name).c_str(), 0660), 0);
+  }
+  const mode_t umask = ::umask(022);
+  Result erased = Run({"erase", "2"});
+  std::ofstream(data + "/PLAYERS.DAT", std::ios::binary | std::ios::app) << "partial";
+  Result repaired = Run({"check", "--repair"});
+  ::umask(umask);
+  EXPECT_EQ(erased.status, 0) << erased.err;
+  EXPECT_EQ(repaired.status, 0) << repaired.err;
+  EXPECT_EQ(Read("data/PLAYERS.DAT.bak"), Caller("JANE DOE", "4", "03-07-2026", "2") + kBob + kGhost + "partial");
+  const std::string doors = std::to_string(kDoors) + ":" + std::to_string(kDoors);
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"TACKWALL.DAT", doors + " 660"},
+      {"PLAYERS.DAT", doors + " 660"},
+      {"PLAYERS.DAT.bak", doors + " 660"},
+      {"TACKWALL.LCK", doors + " 664"},
+  };
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(data)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names.size(), want.size());
+  for (const auto& [name, owned] : want) EXPECT_EQ(Owned(data + "/" + name), owned) << name;
 }
 
 // ---- the pictures ----

@@ -53,6 +53,10 @@ void DoorPauseOrExit(DoorSession& s) {
 
 namespace {
 
+// The most the door takes of a file it shows (the sysop's message): a
+// thousand screens and more; a longer file is refused, never read whole.
+constexpr int64_t kMostShownFileBytes = 1 << 20;
+
 // A screen file uses cursor movement or cursor save: it is sent whole.
 bool IsAnsiScreen(const std::string& line) {
   std::string up = Upper(line);
@@ -76,7 +80,7 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
   } else {
     DoorDisplay(s, "", {.fg = 15, .row = 1, .col = 1});
   }
-  std::vector<std::string> lines = pf::ReadTextLines(file_name);
+  std::vector<std::string> lines = pf::ReadTextLines(file_name, kMostShownFileBytes);
   bool ansi = false;
   for (const std::string& l : lines)
     if ((ansi = IsAnsiScreen(l))) break;

@@ -17,6 +17,9 @@ namespace tw {
 namespace {
 
 constexpr int kFossilSignature = 0x1954;
+// The most the door takes of its configuration file: four to six short
+// lines; a longer file is refused, never read whole.
+constexpr int64_t kMostConfigBytes = 64 * 1024;
 
 std::string TwoDigits(int v) {
   std::string r = Num(v % 100);
@@ -179,7 +182,7 @@ void DoorStartup(DoorSession& s) {
     }
     std::string port_line, node_line;  // lines 5 and 6, when present (GTUSER.BBS only)
     {
-      pf::TextReader config(s.ConfigPath);
+      pf::TextReader config(s.ConfigPath, kMostConfigBytes);
       s.DropPath = config.ReadLineOrFail();
       s.BbsName = config.ReadLineOrFail();
       s.SysopFirstName = config.ReadLineOrFail();

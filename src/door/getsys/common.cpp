@@ -51,7 +51,7 @@ void SetMinutesLeft(DoorSession& s, int64_t minutes) {
 
 std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim) {
   std::vector<std::string> lines(static_cast<size_t>(count) + 1);  // slot 0 unused: lines count from 1
-  pf::TextReader in(path);
+  pf::TextReader in(path, kMostDropFileBytes);
   std::string line;
   for (int n = 1; n <= count && in.ReadLine(line); ++n) lines[static_cast<size_t>(n)] = trim ? Trim(line) : line;
   return lines;

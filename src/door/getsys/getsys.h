@@ -11,6 +11,7 @@
 // layer without a location of its own gets the reader's location number.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@
 #include "door/session.h"
 
 namespace tw {
+
+// The most the readers take of a drop file (and of PCBOARD.DAT): a drop file
+// is a few kilobytes at most, and a longer one is refused (DosError 75),
+// never read whole.
+constexpr int64_t kMostDropFileBytes = 1 << 20;
 
 // Location numbers of the readers, as the error log shows them.
 namespace getsys_loc {

@@ -25,7 +25,7 @@ void ReadGtUserBbs(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kGtUserBbs);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
-    const std::string line = Trim(pf::TextReader(s.DropPath).ReadLineOrFail());
+    const std::string line = Trim(pf::TextReader(s.DropPath, kMostDropFileBytes).ReadLineOrFail());
     if (line.empty())
       throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": empty line", 0, pf::FileSubject(s.DropPath));
     s.SecurityLevel = SecurityFromCode(static_cast<unsigned char>(line[0]));

@@ -135,7 +135,7 @@ void ReadPcBoardSys(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kPcBoardSys);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
-    s.PcbSysFileBytes = pf::ReadFileBytes(s.DropPath);
+    s.PcbSysFileBytes = pf::ReadFileBytes(s.DropPath, kMostDropFileBytes);
     s.PcbSysRecord = Field(s.PcbSysFileBytes, 0, pcboard::kPcbSysLength);
     ApplyPcbSysRecord(s);
     ReadPcbDat(s);
@@ -147,7 +147,7 @@ void ReadUsersSys(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kUsersSys);
   getsys::AtLocation(location, [&] {
     const std::string pcb_sys = BesideUsersSys(s.DropPath, "PCBOARD.SYS");
-    if (pf::FileExists(pcb_sys)) s.PcbSysFileBytes = pf::ReadFileBytes(pcb_sys);
+    if (pf::FileExists(pcb_sys)) s.PcbSysFileBytes = pf::ReadFileBytes(pcb_sys, kMostDropFileBytes);
     if (s.PcbSysFileBytes.size() < pcboard::kPcbSysLength) {
       s.m.screen.Bell();
       s.m.screen.Write("Error reading PCBOARD.SYS\r\n");
@@ -163,7 +163,7 @@ void ReadUsersSys(DoorSession& s) {
     // Never made up: a USERS.SYS that is not there stops through the error trap.
     if (!pf::FileExists(s.DropPath))
       throw pf::DosError(pf::dos::kFileNotFound, s.DropPath, 0, pf::FileSubject(s.DropPath));
-    s.UsersSysFileBytes = pf::ReadFileBytes(s.DropPath);
+    s.UsersSysFileBytes = pf::ReadFileBytes(s.DropPath, kMostDropFileBytes);
     const bool long_layout = Int16At(s.UsersSysFileBytes, 0) >= 1500;
     s.UsersSysHeader = Field(s.UsersSysFileBytes, 0, long_layout ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
     ApplyUsersSysHeader(s);
@@ -180,7 +180,7 @@ void ReadPcbDat(DoorSession& s) {
       s.PcbDatPath = BesideUsersSys(s.DropPath, "PCBOARD.DAT");
     }
   }
-  pf::TextReader in(s.PcbDatPath);
+  pf::TextReader in(s.PcbDatPath, kMostDropFileBytes);
   for (int n = 1; n <= 119; ++n) {
     const std::string line = in.ReadLineOrFail();  // a shorter file is error 62
     if (n == 29) {

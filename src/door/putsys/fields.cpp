@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/getsys/getsys.h"
 #include "platform/files.h"
 
 namespace tw::putsys {
@@ -68,7 +69,7 @@ void ReplaceDropFile(const DoorSession& s, const std::string& dos_name, const st
 void ReplaceFirstRecord(const DoorSession& s, const std::string& dos_name, std::string_view record,
                         const std::string& as_read) {
   std::string bytes = as_read;
-  if (bytes.empty() && pf::FileExists(dos_name)) bytes = pf::ReadFileBytes(dos_name);
+  if (bytes.empty() && pf::FileExists(dos_name)) bytes = pf::ReadFileBytes(dos_name, kMostDropFileBytes);
   if (bytes.empty()) {
     bytes = record;
   } else {

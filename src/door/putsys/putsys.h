@@ -6,9 +6,11 @@
 //
 // Replacing files: every text drop file and every binary drop file goes
 // through pf::WriteTextFile / pf::WriteFileBytes, which write the new
-// contents beside the old file and rename them over it, keeping its
-// permission bits, so a crash or a full disk leaves the BBS either the old
-// file or the new one, never a truncated one. The PCBoard user record is the
+// contents beside the old file and rename them over it, keeping its owner,
+// group and permission bits, so a crash or a full disk leaves the BBS either
+// the old file or the new one, never a truncated one. A drop file that is
+// not a regular file by its own name (a symbolic link, a FIFO) is neither
+// read nor written: the files layer refuses it. The PCBoard user record is the
 // exception: it is one record of the BBS's user database, which other nodes
 // update at the same time, so it is written in place (RecordFile::Write of
 // that one record) under an exclusive lock of the user file; replacing the
