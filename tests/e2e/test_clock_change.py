@@ -28,6 +28,9 @@ def across(start):
         "TACKWALL_CONSOLE": "none",
         "TZ": "America/New_York",
         "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+        # File times stay the real ones: the door compares the drop file's
+        # version when it started with the one it writes back over.
+        "NO_FAKE_STAT": "1",
         # The sanitizers' runtime would refuse to come after faketime's.
         "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""),
     }
