@@ -96,12 +96,25 @@ void Socket(const std::string& name) {
   ::close(fd);
 }
 
+// A link to a device. Root links to a null device of the test's own, so that
+// a door that wrongly replaced what a link leads to would replace that node
+// and never the machine's /dev/null; anyone else may link to the machine's,
+// which they could not replace.
+void LinkToDevice(const std::string& name) {
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod("victim/null", S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    fs::create_symlink("victim/null", name);
+  } else {
+    fs::create_symlink("/dev/null", name);
+  }
+}
+
 const Planted kPlanted[] = {
     {"a link to another user's file", [](const std::string& n) { fs::create_symlink("victim/.profile", n); },
      "is a symbolic link"},
     {"a link to nothing yet", [](const std::string& n) { fs::create_symlink("victim/made-through-link", n); },
      "is a symbolic link"},
-    {"a link to a device", [](const std::string& n) { fs::create_symlink("/dev/null", n); }, "is a symbolic link"},
+    {"a link to a device", LinkToDevice, "is a symbolic link"},
     {"a FIFO", [](const std::string& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0666), 0); }, "is a FIFO"},
     {"a socket", Socket, "is a socket"},
     {"a device", [](const std::string& n) { ASSERT_EQ(::mknod(n.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0); },
@@ -130,7 +143,8 @@ TEST_F(FilesPlanted, EveryOperationRefusesWhatIsNotARegularFile) {
     if (p.needs_root && ::geteuid() != 0) continue;  // planting a device needs root
     for (const auto& [what, call] : operations) {
       SCOPED_TRACE(std::string(p.what) + ": " + what);
-      for (const char* name : {"PLANT.DAT", "MINE.DAT", "COPY.DAT", "victim/.profile", "victim/made-through-link"})
+      for (const char* name :
+           {"PLANT.DAT", "MINE.DAT", "COPY.DAT", "victim/.profile", "victim/made-through-link", "victim/null"})
         fs::remove(name);
       dir_.Write("victim/.profile", "the victim's own\n");
       dir_.Write("MINE.DAT", "mine");
