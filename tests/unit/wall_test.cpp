@@ -481,6 +481,22 @@ TEST_F(WallTest, HtmlExportIsOnePageInTheDoorsColours) {
   EXPECT_NE(page.find(".b6{background:#aa5500}"), std::string::npos);
 }
 
+// The pictures are of a board for a web page or a bulletin, where nobody
+// answers the viewer's command prompt: its row keeps the frame and the
+// board's number, the prompt's cells are blanks on black.
+TEST_F(WallTest, ThePicturesLeaveOutTheCommandPrompt) {
+  const std::vector<std::string> rows = Split(Run({"export", "--format", "ansi"}).out, "\r\n");
+  const std::string grey = Sgr("0;37;40"), white = Sgr("1;37;40"), frame = Sgr("1;34;40"), brown = Sgr("0;33;40"),
+                    rule = Sgr("0;34;40");
+  EXPECT_EQ(rows[16 - 4], grey + "   " + frame + "├────" + brown + "█" + grey + Blanks(37) + white + "Board:" + grey +
+                              " " + white + "1 of 4  " + grey + Blanks(10) + brown + "█" + rule + "────" + frame + "┤" +
+                              Sgr("0"));
+  const std::string page = Run({"export", "--format", "html"}).out;
+  EXPECT_EQ(page.find("Command"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"f7 b0\">" + Blanks(37) + "</span><span class=\"f15 b0\">Board:</span>"),
+            std::string::npos);
+}
+
 // SETUP.DAT's fourth line hides the owners in the door; the pictures a BBS
 // shows its callers hide them too (the sysop's own commands show them).
 TEST_F(WallTest, PicturesHideTheOwnersWhenTheDoorDoes) {
