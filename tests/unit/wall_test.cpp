@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "door/text.h"
+#include "platform/fake_clock.h"
 #include "support/tempdir.h"
 
 namespace tw {
@@ -66,7 +68,7 @@ class WallTest : public ::testing::Test {
 
   Result Run(const std::vector<std::string>& words, bool terminal = false) {
     std::ostringstream out, err;
-    WallIo io{out, err, terminal};
+    WallIo io{out, err, terminal, clock_};
     const int status = RunWall(words, io);
     return {status, out.str(), err.str()};
   }
@@ -82,6 +84,7 @@ class WallTest : public ::testing::Test {
   std::string Read(const std::string& name) const { return dir_.Read(name); }
 
   test::TempDir dir_;  // also the current directory
+  pf::FakeClock clock_{{3, 7, 2026}, {14, 5, 9}};
 };
 
 // ---- reading commands ----
@@ -495,6 +498,52 @@ TEST_F(WallTest, ThePicturesLeaveOutTheCommandPrompt) {
   EXPECT_EQ(page.find("Command"), std::string::npos);
   EXPECT_NE(page.find("<span class=\"f7 b0\">" + Blanks(37) + "</span><span class=\"f15 b0\">Board:</span>"),
             std::string::npos);
+}
+
+// A clock that moves on by a millisecond at every reading of the date or
+// the time.
+struct TickingClock final : pf::Clock {
+  explicit TickingClock(pf::FakeClock& clock) : c(clock) {}
+  pf::TimeOfDay Time() override {
+    const pf::TimeOfDay t = c.Time();
+    c.Advance(1);
+    return t;
+  }
+  pf::Date Today() override {
+    const pf::Date d = c.Today();
+    c.Advance(1);
+    return d;
+  }
+  int MillisIntoSecond() override { return c.MillisIntoSecond(); }
+  int64_t MonotonicMs() override { return c.MonotonicMs(); }
+  using Clock::Block;
+  bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override {
+    return c.Block(ms, fds, write_fds);
+  }
+  pf::FakeClock& c;
+};
+
+// The page says when it was made, by the machine's clock: to the minute
+// for its reader, to the second for machines.
+TEST_F(WallTest, HtmlPageHasATitleAndTheTimeItWasMade) {
+  const std::string page = Run({"export", "--format", "html"}).out;
+  EXPECT_NE(page.find("<title>Tackwall: 4 boards</title>"), std::string::npos);
+  EXPECT_NE(page.find("<header>\n<h1>Tackwall: 4 boards</h1>\n"
+                      "<p class=\"made\">Made <time datetime=\"2026-03-07T14:05:09\">2026-03-07 14:05</time></p>\n"
+                      "</header>\n"),
+            std::string::npos);
+  clock_.Set({12, 31, 2026}, {23, 59, 59});
+  clock_.Advance(999);
+  // Read just before midnight by a clock that moves on at every reading:
+  // the date and the time are of one moment, before midnight or after it.
+  TickingClock ticking(clock_);
+  std::ostringstream out, err;
+  WallIo io{out, err, false, ticking};
+  ASSERT_EQ(RunWall({"export", "--format", "html"}, io), 0);
+  const std::string moment = out.str().substr(out.str().find("<time"), 60);
+  EXPECT_TRUE(moment.starts_with("<time datetime=\"2027-01-01T00:00:00\">2027-01-01 00:00</time>") ||
+              moment.starts_with("<time datetime=\"2026-12-31T23:59:59\">2026-12-31 23:59</time>"))
+      << moment;
 }
 
 // SETUP.DAT's fourth line hides the owners in the door; the pictures a BBS
