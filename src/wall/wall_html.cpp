@@ -1,25 +1,56 @@
 // The wall as one HTML page that needs nothing else: every board's picture
-// in the door's colours, its characters as the PC drew them.
+// in the door's colours, its characters as the PC drew them, scaled to the
+// reader's screen.
+//
+// A picture is a block of text, seventeen rows of 74 cells, and over it a
+// drawing of the cells that hold line and block characters (wall_strokes.h):
+// each such cell is painted over in its background colour and its shape
+// drawn in its foreground colour, so that the frame's rails join from row to
+// row whatever the font and the size. The text stays whole underneath, to
+// select, copy and search.
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 #include "door/text.h"
 #include "platform/cp437.h"
 #include "wall/wall_commands.h"
 #include "wall/wall_export.h"
 #include "wall/wall_picture.h"
+#include "wall/wall_strokes.h"
 
 namespace tw::wall {
 
 namespace {
 
+constexpr int kColumns = kPictureRight - kPictureLeft + 1, kRows = kPictureBottom - kPictureTop + 1;
+
+// The cell is 0.6 x 1.25 em (wall_strokes.h): a row is 1.25 em high, which
+// keeps every glyph of the fonts named here inside its row, and the picture
+// is 74 cells of the font's advance wide, about 44.6 em; 45.2 em of the
+// board's width leaves room for a font a little wider. The picture never
+// grows past 20 px characters, and where the browser cannot size it by its
+// board, by the window less the page's margins.
 std::string Style() {
   std::string css =
-      "body{background:#000;color:#aaa;margin:1em;"
-      "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,monospace}\n"
-      "h1{font-size:1.2em;color:#fff;font-weight:normal;margin-bottom:.25em}\n"
-      ".made{margin:0 0 1em}\n"
-      ".board{margin:0 0 1em 0}\n"
-      ".board pre{margin:0;font-family:inherit;font-size:16px;line-height:1}\n";
+      "body{background:#000;color:#aaa;margin:1rem clamp(.5rem,2vw,2rem);"
+      "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,monospace}\n"
+      "h1{font-size:1.25rem;color:#fff;font-weight:normal;margin:0 0 .25rem}\n"
+      ".made{margin:0 0 1.5rem}\n"
+      ".wall{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,40rem),1fr));gap:1.5rem 2rem}\n"
+      ".board{container-type:inline-size;overflow-x:auto}\n"
+      ".pic{position:relative;width:max-content;margin:0 auto;background:#000;"
+      "font-size:min(20px,calc((100vw - 5rem) / 45.2));font-size:min(20px,calc(100cqw / 45.2))}\n"
+      ".pic pre{margin:0;font:inherit;line-height:1.25em;font-variant-ligatures:none;font-kerning:none}\n"
+      ".pic pre span{display:inline-block;height:1.25em;vertical-align:top}\n"
+      ".pic svg{position:absolute;left:0;top:0;width:100%;height:100%;pointer-events:none}\n"
+      ".pic path{fill:currentColor}\n"
+      ".pic .l{fill:none;stroke:currentColor;stroke-width:max(1px,.075em);stroke-linecap:square;"
+      "vector-effect:non-scaling-stroke}\n"
+      // On a board narrower than 602 px the characters are under 13.3 px and
+      // the pen a pixel wide: its lines are drawn on whole pixels, as
+      // smoothed a line that wide is two half-bright ones.
+      "@container (max-width:602px){.pic .l{shape-rendering:crispEdges}}\n";
   for (int i = 0; i < 16; ++i) css += ".f" + Num(i) + "{color:" + kPcColours[i] + "}";
   css += "\n";
   for (int i = 0; i < 8; ++i) css += ".b" + Num(i) + "{background:" + kPcColours[i] + "}";
@@ -40,7 +71,7 @@ void AppendCell(std::string& out, uint8_t ch) {
 }
 
 // The picture's rows, each a run of spans of one attribute.
-void AppendPicture(std::string& out, const Painter& painter) {
+void AppendText(std::string& out, const Painter& painter) {
   for (int row = kPictureTop; row <= kPictureBottom; ++row) {
     int attr = -1;
     for (int col = kPictureLeft; col <= kPictureRight; ++col) {
@@ -56,6 +87,86 @@ void AppendPicture(std::string& out, const Painter& painter) {
     }
     out += "</span>\n";
   }
+}
+
+// One path of blocks in a colour, at a share of it over the background.
+void AppendBlocks(std::string& out, int colour, int percent, const std::vector<Rect>& rects) {
+  out += "<path class=\"f" + Num(colour) + "\"";
+  if (percent < 100) out += " fill-opacity=\"." + Num(percent) + "\"";
+  out += " shape-rendering=\"crispEdges\" d=\"";
+  for (const Rect& r : Merged(rects)) {
+    const int w = r.x1 - r.x0;
+    out += "M" + Num(r.x0) + " " + Num(r.y0) + "h" + Num(w) + "v" + Num(r.y1 - r.y0) + "h-" + Num(w) + "z";
+  }
+  out += "\"/>";
+}
+
+// One path of lines in a colour, drawn with the pen of class "l".
+void AppendLines(std::string& out, int colour, const std::vector<Segment>& lines) {
+  out += "<path class=\"f" + Num(colour) + " l\" d=\"";
+  for (const Segment& s : Merged(lines)) {
+    out += "M" + Num(s.x0) + " " + Num(s.y0);
+    out += s.y0 == s.y1 ? "H" + Num(s.x1) : "V" + Num(s.y1);
+  }
+  out += "\"/>";
+}
+
+// A drawn cell's background reaches a little into a neighbour that is a
+// blank or a drawn cell on the same background: the font's glyph under it
+// may stand a fraction of a pixel past its cell (the text is placed on
+// whole pixels, the drawing is not), and nothing of the font's version is to
+// show around the drawn one.
+constexpr int kCoverMargin = 8;
+
+bool OpenBeside(const Painter& painter, int row, int col, int bg) {
+  if (row < kPictureTop || row > kPictureBottom || col < kPictureLeft || col > kPictureRight) return false;
+  const pf::Cell cell = painter.At(row, col);
+  int fg = 0, cell_bg = 0;
+  pf::UnpackAttribute(cell.attr, fg, cell_bg);
+  const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
+  return cell_bg == bg && (blank || !ShapeOf(cell.ch).empty());
+}
+
+// Two rects, one reaching up and down, one left and right: a corner reaches
+// into no cell on the diagonal, which may not be open.
+void AddCover(std::vector<Rect>& out, const Painter& painter, int row, int col, int bg) {
+  const int x = (col - kPictureLeft) * kCellWidth, y = (row - kPictureTop) * kCellHeight;
+  const auto margin = [&](int r, int c) { return OpenBeside(painter, r, c, bg) ? kCoverMargin : 0; };
+  out.push_back({x, y - margin(row - 1, col), x + kCellWidth, y + kCellHeight + margin(row + 1, col)});
+  out.push_back({x - margin(row, col - 1), y, x + kCellWidth + margin(row, col + 1), y + kCellHeight});
+}
+
+// The drawing over the text: each drawn cell in its background colour, then
+// the lines, then the blocks (over the ends of lines that run into them),
+// one path for each colour (and each shade), in the units of
+// wall_strokes.h. Backgrounds and blocks are drawn to whole pixels, as the
+// text's backgrounds are.
+void AppendDrawing(std::string& out, const Painter& painter) {
+  std::map<int, std::vector<Rect>> covers;
+  std::map<int, std::vector<Segment>> lines;
+  std::map<std::pair<int, int>, std::vector<Rect>> blocks;  // colour, percent
+  for (int row = kPictureTop; row <= kPictureBottom; ++row) {
+    for (int col = kPictureLeft; col <= kPictureRight; ++col) {
+      const pf::Cell cell = painter.At(row, col);
+      const CellShape shape = ShapeOf(cell.ch);
+      if (shape.empty()) continue;
+      int fg = 0, bg = 0;
+      pf::UnpackAttribute(cell.attr, fg, bg);
+      fg &= 15;
+      AddCover(covers[bg], painter, row, col, bg);
+      const int x = (col - kPictureLeft) * kCellWidth, y = (row - kPictureTop) * kCellHeight;
+      for (const Segment& s : shape.lines) lines[fg].push_back({x + s.x0, y + s.y0, x + s.x1, y + s.y1});
+      for (const Rect& r : shape.blocks)
+        blocks[{fg, shape.percent}].push_back({x + r.x0, y + r.y0, x + r.x1, y + r.y1});
+    }
+  }
+  if (covers.empty()) return;
+  out += "<svg viewBox=\"0 0 " + Num(kColumns * kCellWidth) + " " + Num(kRows * kCellHeight) +
+         "\" preserveAspectRatio=\"none\" aria-hidden=\"true\">";
+  for (const auto& [colour, rects] : covers) AppendBlocks(out, colour, 100, rects);
+  for (const auto& [colour, segments] : lines) AppendLines(out, colour, segments);
+  for (const auto& [key, rects] : blocks) AppendBlocks(out, key.first, key.second, rects);
+  out += "</svg>";
 }
 
 std::string Padded(int n, int width) {
@@ -82,15 +193,17 @@ std::string WallHtml(const Wall& w, bool show_owner, const Moment& made) {
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>" +
       title + "</title>\n<style>\n" + Style() + "</style>\n</head>\n<body>\n";
-  out += "<header>\n<h1>" + title + "</h1>\n" + MadeLine(made) + "</header>\n";
+  out += "<header>\n<h1>" + title + "</h1>\n" + MadeLine(made) + "</header>\n<main class=\"wall\">\n";
   Painter painter;
   for (const Board& b : w.boards) {
     painter.Draw(b, count, show_owner);
-    out += "<section class=\"board\" id=\"board-" + Num(b.number) + "\"><pre>";
-    AppendPicture(out, painter);
-    out += "</pre></section>\n";
+    out += "<section class=\"board\" id=\"board-" + Num(b.number) + "\"><div class=\"pic\"><pre>";
+    AppendText(out, painter);
+    out += "</pre>";
+    AppendDrawing(out, painter);
+    out += "</div></section>\n";
   }
-  return out + "</body>\n</html>\n";
+  return out + "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace tw::wall

@@ -546,6 +546,34 @@ TEST_F(WallTest, HtmlPageHasATitleAndTheTimeItWasMade) {
       << moment;
 }
 
+// The frame's lines and blocks are drawn over the text, in the units of a
+// cell 48 wide and 100 high: each rail one line or one block from its top
+// row to its bottom row, whatever the font.
+TEST_F(WallTest, HtmlPictureDrawsEachRailInOnePiece) {
+  const std::string page = Run({"export", "--format", "html"}).out;
+  const size_t board = page.find("id=\"board-1\""), end = page.find("</section>", board);
+  const std::string drawing = page.substr(page.find("<svg", board), end - page.find("<svg", board));
+  EXPECT_TRUE(drawing.starts_with("<svg viewBox=\"0 0 3552 1700\" preserveAspectRatio=\"none\" aria-hidden=\"true\">"))
+      << drawing.substr(0, 120);
+  // The outer frame's sides: from the middle of row 4 to the middle of row
+  // 20, in columns 4 and 77 (the middles of cells 0 and 73).
+  const size_t lines = drawing.find("<path class=\"f9 l\" d=\"");
+  ASSERT_NE(lines, std::string::npos);
+  const std::string blue = drawing.substr(lines, drawing.find("\"/>", lines) - lines);
+  EXPECT_NE(blue.find("M24 50V1650"), std::string::npos) << blue;
+  EXPECT_NE(blue.find("M3528 50V1650"), std::string::npos) << blue;
+  // The inner frame's block sides, rows 7 to 17, columns 9 and 72.
+  const size_t blocks = drawing.find("<path class=\"f6\" shape-rendering=\"crispEdges\" d=\"");
+  ASSERT_NE(blocks, std::string::npos);
+  const std::string brown = drawing.substr(blocks, drawing.find("\"/>", blocks) - blocks);
+  EXPECT_NE(brown.find("M240 300h48v1100h-48z"), std::string::npos) << brown;
+  EXPECT_NE(brown.find("M3264 300h48v1100h-48z"), std::string::npos) << brown;
+  // Under the drawing the text stays whole, box characters and all.
+  std::string top = "┌";
+  for (int i = 0; i < 72; ++i) top += "─";
+  EXPECT_NE(page.find("<pre><span class=\"f9 b0\">" + top + "┐</span>\n", board), std::string::npos);
+}
+
 // SETUP.DAT's fourth line hides the owners in the door; the pictures a BBS
 // shows its callers hide them too (the sysop's own commands show them).
 TEST_F(WallTest, PicturesHideTheOwnersWhenTheDoorDoes) {
