@@ -111,29 +111,48 @@ void AppendLines(std::string& out, int colour, const std::vector<Segment>& lines
   out += "\"/>";
 }
 
-// A drawn cell's background reaches a little into a neighbour that is a
-// blank or a drawn cell on the same background: the font's glyph under it
-// may stand a fraction of a pixel past its cell (the text is placed on
-// whole pixels, the drawing is not), and nothing of the font's version is to
-// show around the drawn one.
-constexpr int kCoverMargin = 8;
+// What is drawn of a cell in a colour reaches a little into a neighbour
+// whose background is that colour and that shows nothing of its own there:
+// a cell's background into a blank or a drawn cell, a block into a blank.
+// The browser puts the text and its backgrounds on whole pixels and the
+// drawing on its own, so the two may miss each other by a pixel at a cell's
+// edge; and the font's glyph under a drawn cell may stand a fraction of a
+// pixel past it. Reaching over, the drawing leaves no seam and none of the
+// font's version showing.
+constexpr int kReach = 8;
 
-bool OpenBeside(const Painter& painter, int row, int col, int bg) {
+bool OpenBeside(const Painter& painter, int row, int col, int colour, bool drawn_too) {
   if (row < kPictureTop || row > kPictureBottom || col < kPictureLeft || col > kPictureRight) return false;
   const pf::Cell cell = painter.At(row, col);
-  int fg = 0, cell_bg = 0;
-  pf::UnpackAttribute(cell.attr, fg, cell_bg);
+  int fg = 0, bg = 0;
+  pf::UnpackAttribute(cell.attr, fg, bg);
   const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
-  return cell_bg == bg && (blank || !ShapeOf(cell.ch).empty());
+  return bg == colour && (blank || (drawn_too && !ShapeOf(cell.ch).empty()));
 }
 
-// Two rects, one reaching up and down, one left and right: a corner reaches
-// into no cell on the diagonal, which may not be open.
-void AddCover(std::vector<Rect>& out, const Painter& painter, int row, int col, int bg) {
+// A rect of the cell at (row, col), in the cell's units, reaching over each
+// edge it lies on into an open neighbour, and over each corner it lies on
+// into an open neighbour on the diagonal: each reach is a rect of its own
+// inside the cell it reaches into.
+void AddReaching(std::vector<Rect>& out, const Painter& painter, int row, int col, int colour, bool drawn_too,
+                 const Rect& r) {
   const int x = (col - kPictureLeft) * kCellWidth, y = (row - kPictureTop) * kCellHeight;
-  const auto margin = [&](int r, int c) { return OpenBeside(painter, r, c, bg) ? kCoverMargin : 0; };
-  out.push_back({x, y - margin(row - 1, col), x + kCellWidth, y + kCellHeight + margin(row + 1, col)});
-  out.push_back({x - margin(row, col - 1), y, x + kCellWidth + margin(row, col + 1), y + kCellHeight});
+  const Rect at{x + r.x0, y + r.y0, x + r.x1, y + r.y1};
+  out.push_back(at);
+  const bool edge[3][3] = {
+      {r.y0 == 0 && r.x0 == 0, r.y0 == 0, r.y0 == 0 && r.x1 == kCellWidth},
+      {r.x0 == 0, false, r.x1 == kCellWidth},
+      {r.y1 == kCellHeight && r.x0 == 0, r.y1 == kCellHeight, r.y1 == kCellHeight && r.x1 == kCellWidth}};
+  for (int dr = -1; dr <= 1; ++dr) {
+    for (int dc = -1; dc <= 1; ++dc) {
+      if (!edge[dr + 1][dc + 1] || !OpenBeside(painter, row + dr, col + dc, colour, drawn_too)) continue;
+      const int x0 = dc < 0 ? at.x0 - kReach : dc > 0 ? at.x1 : at.x0;
+      const int x1 = dc < 0 ? at.x0 : dc > 0 ? at.x1 + kReach : at.x1;
+      const int y0 = dr < 0 ? at.y0 - kReach : dr > 0 ? at.y1 : at.y0;
+      const int y1 = dr < 0 ? at.y0 : dr > 0 ? at.y1 + kReach : at.y1;
+      out.push_back({x0, y0, x1, y1});
+    }
+  }
 }
 
 // The drawing over the text: each drawn cell in its background colour, then
@@ -153,11 +172,17 @@ void AppendDrawing(std::string& out, const Painter& painter) {
       int fg = 0, bg = 0;
       pf::UnpackAttribute(cell.attr, fg, bg);
       fg &= 15;
-      AddCover(covers[bg], painter, row, col, bg);
+      AddReaching(covers[bg], painter, row, col, bg, true, {0, 0, kCellWidth, kCellHeight});
       const int x = (col - kPictureLeft) * kCellWidth, y = (row - kPictureTop) * kCellHeight;
       for (const Segment& s : shape.lines) lines[fg].push_back({x + s.x0, y + s.y0, x + s.x1, y + s.y1});
-      for (const Rect& r : shape.blocks)
-        blocks[{fg, shape.percent}].push_back({x + r.x0, y + r.y0, x + r.x1, y + r.y1});
+      // A shade lets its background through: it reaches nowhere.
+      for (const Rect& r : shape.blocks) {
+        if (shape.percent < 100) {
+          blocks[{fg, shape.percent}].push_back({x + r.x0, y + r.y0, x + r.x1, y + r.y1});
+        } else {
+          AddReaching(blocks[{fg, 100}], painter, row, col, fg, false, r);
+        }
+      }
     }
   }
   if (covers.empty()) return;
