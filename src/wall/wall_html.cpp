@@ -127,7 +127,7 @@ bool OpenBeside(const Painter& painter, int row, int col, int colour, bool drawn
   int fg = 0, bg = 0;
   pf::UnpackAttribute(cell.attr, fg, bg);
   const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
-  return bg == colour && (blank || (drawn_too && !ShapeOf(cell.ch).empty()));
+  return bg == colour && (blank || (drawn_too && Drawn(cell.ch)));
 }
 
 // A rect of the cell at (row, col), in the cell's units, reaching over each
@@ -167,8 +167,8 @@ void AppendDrawing(std::string& out, const Painter& painter) {
   for (int row = kPictureTop; row <= kPictureBottom; ++row) {
     for (int col = kPictureLeft; col <= kPictureRight; ++col) {
       const pf::Cell cell = painter.At(row, col);
+      if (!Drawn(cell.ch)) continue;
       const CellShape shape = ShapeOf(cell.ch);
-      if (shape.empty()) continue;
       int fg = 0, bg = 0;
       pf::UnpackAttribute(cell.attr, fg, bg);
       fg &= 15;

@@ -40,6 +40,8 @@ struct CellShape {
 // blocks (DB-DF) and the shades (B0-B2); nothing for a character the font
 // draws. Units from the cell's top left corner.
 CellShape ShapeOf(uint8_t ch);
+// The byte's character is drawn (its shape is not empty).
+constexpr bool Drawn(uint8_t ch) { return ch >= 0xB0 && ch <= 0xDF; }
 
 // The same area in fewer rects: neighbours in a row of the same height
 // joined, then neighbours in a column of the same width.

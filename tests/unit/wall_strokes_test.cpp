@@ -163,9 +163,12 @@ TEST(WallStrokes, BlocksAndShadesFillTheirPartOfTheCellAndOtherCharactersAreTheF
     EXPECT_EQ(s.percent, c.percent) << int(c.ch);
     EXPECT_TRUE(s.lines.empty()) << int(c.ch);
   }
-  // The square, the letters, the blank and the symbols below 0x20 are the font's.
+  // The square, the letters, the blank and the symbols below 0x20 are the
+  // font's; Drawn says which are not, byte for byte.
   for (int ch : {0x00, 0x01, 0x20, 0x41, 0xAF, 0xE0, 0xFE, 0xFF})
     EXPECT_TRUE(ShapeOf(static_cast<uint8_t>(ch)).empty()) << ch;
+  for (int ch = 0; ch < 256; ++ch)
+    EXPECT_EQ(Drawn(static_cast<uint8_t>(ch)), !ShapeOf(static_cast<uint8_t>(ch)).empty()) << ch;
 }
 
 template <typename T>
