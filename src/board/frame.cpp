@@ -16,7 +16,7 @@ constexpr int kFrame = 9, kDarkRule = 1, kBrown = 6, kWhite = 15, kRed = 4, kGre
 
 }  // namespace
 
-void DrawBoardFrame(DoorSession& s) {
+void DrawBoardFrame(DoorSession& s, bool command_prompt) {
   SendArtLine(s, 4, ArtLine().To(4).Colour(kFrame, 0).Put(kTL).Rep(kH, 72).Put(kTR));
   SendArtLine(s, 5, ArtLine().To(4).Colour(kFrame, 0).Put(kTeeL).Rep(kH, 72).Put(kTeeR));
   for (int row = 6; row <= 19; ++row) {
@@ -37,7 +37,7 @@ void DrawBoardFrame(DoorSession& s) {
         if (row >= 8 && row <= 14) {
           l.To(14).Colour(kWhite, 0).Put('[').To(67).Put(']');
         } else if (row == 16) {
-          l.To(28).Colour(kWhite, 0).Put("Command: ").Colour(kRed, 0).Put("[ ]");
+          if (command_prompt) l.To(28).Colour(kWhite, 0).Put("Command: ").Colour(kRed, 0).Put("[ ]");
           l.To(47).Colour(kWhite, 0).Put("Board:");
         } else if (row == 17) {
           l.To(59).Colour(kWhite, 0).Rep(kLowerHalf, 3);

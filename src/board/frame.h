@@ -17,8 +17,11 @@ constexpr int kBoardTextRow = 8, kBoardTextCol = 16;
 
 // Rows 4-20 on a cleared screen: the text area rows 8-14 columns 16-65,
 // the command cell at row 16 column 38, the board number from row 16
-// column 54, the owner's name bar on row 18 (columns 28-49).
-void DrawBoardFrame(DoorSession& s);
+// column 54, the owner's name bar on row 18 (columns 28-49). Without
+// command_prompt, "Command: [ ]" (row 16, columns 28-39) is left off: a
+// picture of the board for elsewhere has nobody to answer it, and those
+// cells stay as the cleared screen holds them.
+void DrawBoardFrame(DoorSession& s, bool command_prompt = true);
 // A board on the frame as the viewer shows it: its seven lines (all 50
 // characters) in the text area, "number of count" after "Board:", and with
 // show_owner the owner's name (trimmed) centred on the name bar.

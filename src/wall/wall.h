@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace tw {
 
 struct WallIo {
   std::ostream& out;
   std::ostream& err;
-  bool out_is_terminal = false;
+  bool out_is_terminal;
+  pf::Clock& clock;  // the machine's: the time an export says it was made
 };
 
 // Runs one command given the words after --wall. The exit status: 0 done,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/state.h"
+#include "platform/clock.h"
 #include "wall/wall_args.h"
 #include "wall/wall_out.h"
 
@@ -15,6 +16,7 @@ struct Context {
   const Args& args;
   BoardAppState& a;
   Out& out;
+  pf::Clock& clock;  // the machine's: when an export was made
 };
 
 // Each returns the exit status (0, or 1 for a check that found something

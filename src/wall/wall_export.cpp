@@ -84,6 +84,15 @@ void WallAnsi(const Wall& w, bool show_owner, Out& out) {
   }
 }
 
+// The clock's date and time of day as one moment: a date read as the day
+// turns is read again, after the time that belongs to it.
+Moment Now(pf::Clock& clock) {
+  const pf::TimeOfDay before = clock.Time();
+  Moment m{clock.Today(), clock.Time()};
+  if (pf::SecondOf(m.time) < pf::SecondOf(before)) m.date = clock.Today();
+  return m;
+}
+
 int Export(Context& c) {
   const Wall w = ReadWall(c.a);
   switch (c.args.format) {
@@ -91,7 +100,7 @@ int Export(Context& c) {
       c.out.Raw(WallJson(w));
       break;
     case Format::kHtml:
-      c.out.Raw(WallHtml(w, ShowsOwnerName(c.a)));
+      c.out.Raw(WallHtml(w, ShowsOwnerName(c.a), Now(c.clock)));
       break;
     case Format::kAnsi:
       WallAnsi(w, ShowsOwnerName(c.a), c.out);

@@ -8,6 +8,7 @@
 #include "door/errorlog.h"
 #include "door/text.h"
 #include "platform/files.h"
+#include "platform/real_clock.h"
 #include "platform/stdstreams.h"
 #include "wall/wall.h"
 #include "wall/wall_args.h"
@@ -57,7 +58,7 @@ void FindWall(const Args& args, BoardAppState& a) {
 int Run(const Args& args, WallIo& io, wall::Out& out) {
   BoardAppState a;
   FindWall(args, a);
-  wall::Context c{args, a, out};
+  wall::Context c{args, a, out, io.clock};
   try {
     switch (args.command) {
       case Command::kList:
@@ -117,7 +118,8 @@ bool WallAsked(int argc, char** argv) { return argc > 1 && std::string_view(argv
 
 int WallMain(int argc, char** argv) {
   std::vector<std::string> words(argv + 2, argv + argc);
-  WallIo io{std::cout, std::cerr, pf::StandardOutputIsTerminal()};
+  pf::RealClock clock;
+  WallIo io{std::cout, std::cerr, pf::StandardOutputIsTerminal(), clock};
   return RunWall(words, io);
 }
 

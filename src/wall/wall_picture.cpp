@@ -45,7 +45,7 @@ void Painter::Draw(const Board& b, int count, bool show_owner) {
   DoorSession& s = screen_->session;
   s.m.screen.SetColour(7, 0);
   s.m.screen.ClearAll();
-  DrawBoardFrame(s);
+  DrawBoardFrame(s, false);
   std::array<std::string, 7> lines;
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = Drawable(b.record.Lines[i]);
   ShowBoardOnFrame(s, lines, b.number, count, Drawable(b.record.Owner), show_owner);

@@ -22,11 +22,12 @@ class Painter {
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
-  // Draws the board numbered b.number of `count` on a cleared screen. The
-  // bytes a screen acts on instead of drawing them (CR, LF, BS, BEL, TAB,
-  // ESC) never reach it: a board can never move the picture. The text area
-  // gets every byte of the lines as its character; in the owner's name such
-  // a byte is drawn as '?'.
+  // Draws the board numbered b.number of `count` on a cleared screen, in the
+  // viewer's frame without its command prompt (nobody answers it in a
+  // picture). The bytes a screen acts on instead of drawing them (CR, LF,
+  // BS, BEL, TAB, ESC) never reach it: a board can never move the picture.
+  // The text area gets every byte of the lines as its character; in the
+  // owner's name such a byte is drawn as '?'.
   void Draw(const Board& b, int count, bool show_owner);
   pf::Cell At(int row, int col) const;
   // The SGR sequence of an attribute, as the door sends its colours.

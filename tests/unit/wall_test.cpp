@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "door/text.h"
+#include "platform/fake_clock.h"
 #include "support/in_child.h"
 #include "support/tempdir.h"
 
@@ -70,7 +72,7 @@ class WallTest : public ::testing::Test {
 
   Result Run(const std::vector<std::string>& words, bool terminal = false) {
     std::ostringstream out, err;
-    WallIo io{out, err, terminal};
+    WallIo io{out, err, terminal, clock_};
     const int status = RunWall(words, io);
     return {status, out.str(), err.str()};
   }
@@ -86,6 +88,7 @@ class WallTest : public ::testing::Test {
   std::string Read(const std::string& name) const { return dir_.Read(name); }
 
   test::TempDir dir_;  // also the current directory
+  pf::FakeClock clock_{{3, 7, 2026}, {14, 5, 9}};
 };
 
 // ---- reading commands ----
@@ -677,6 +680,96 @@ TEST_F(WallTest, HtmlExportIsOnePageInTheDoorsColours) {
             std::string::npos);
   EXPECT_NE(page.find(".f9{color:#5555ff}"), std::string::npos);
   EXPECT_NE(page.find(".b6{background:#aa5500}"), std::string::npos);
+}
+
+// The pictures are of a board for a web page or a bulletin, where nobody
+// answers the viewer's command prompt: its row keeps the frame and the
+// board's number, the prompt's cells are blanks on black.
+TEST_F(WallTest, ThePicturesLeaveOutTheCommandPrompt) {
+  const std::vector<std::string> rows = Split(Run({"export", "--format", "ansi"}).out, "\r\n");
+  const std::string grey = Sgr("0;37;40"), white = Sgr("1;37;40"), frame = Sgr("1;34;40"), brown = Sgr("0;33;40"),
+                    rule = Sgr("0;34;40");
+  EXPECT_EQ(rows[16 - 4], grey + "   " + frame + "├────" + brown + "█" + grey + Blanks(37) + white + "Board:" + grey +
+                              " " + white + "1 of 4  " + grey + Blanks(10) + brown + "█" + rule + "────" + frame + "┤" +
+                              Sgr("0"));
+  const std::string page = Run({"export", "--format", "html"}).out;
+  EXPECT_EQ(page.find("Command"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"f7 b0\">" + Blanks(37) + "</span><span class=\"f15 b0\">Board:</span>"),
+            std::string::npos);
+}
+
+// A clock that moves on by a millisecond at every reading of the date or
+// the time.
+struct TickingClock final : pf::Clock {
+  explicit TickingClock(pf::FakeClock& clock) : c(clock) {}
+  pf::TimeOfDay Time() override {
+    const pf::TimeOfDay t = c.Time();
+    c.Advance(1);
+    return t;
+  }
+  pf::Date Today() override {
+    const pf::Date d = c.Today();
+    c.Advance(1);
+    return d;
+  }
+  int MillisIntoSecond() override { return c.MillisIntoSecond(); }
+  int64_t MonotonicMs() override { return c.MonotonicMs(); }
+  using Clock::Block;
+  bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override {
+    return c.Block(ms, fds, write_fds);
+  }
+  pf::FakeClock& c;
+};
+
+// The page says when it was made, by the machine's clock: to the minute
+// for its reader, to the second for machines.
+TEST_F(WallTest, HtmlPageHasATitleAndTheTimeItWasMade) {
+  const std::string page = Run({"export", "--format", "html"}).out;
+  EXPECT_NE(page.find("<title>Tackwall: 4 boards</title>"), std::string::npos);
+  EXPECT_NE(page.find("<header>\n<h1>Tackwall: 4 boards</h1>\n"
+                      "<p class=\"made\">Made <time datetime=\"2026-03-07T14:05:09\">2026-03-07 14:05</time></p>\n"
+                      "</header>\n"),
+            std::string::npos);
+  clock_.Set({12, 31, 2026}, {23, 59, 59});
+  clock_.Advance(999);
+  // Read just before midnight by a clock that moves on at every reading:
+  // the date and the time are of one moment, before midnight or after it.
+  TickingClock ticking(clock_);
+  std::ostringstream out, err;
+  WallIo io{out, err, false, ticking};
+  ASSERT_EQ(RunWall({"export", "--format", "html"}, io), 0);
+  const std::string moment = out.str().substr(out.str().find("<time"), 60);
+  EXPECT_TRUE(moment.starts_with("<time datetime=\"2027-01-01T00:00:00\">2027-01-01 00:00</time>") ||
+              moment.starts_with("<time datetime=\"2026-12-31T23:59:59\">2026-12-31 23:59</time>"))
+      << moment;
+}
+
+// The frame's lines and blocks are drawn over the text, in the units of a
+// cell 48 wide and 100 high: each rail one line or one block from its top
+// row to its bottom row, whatever the font.
+TEST_F(WallTest, HtmlPictureDrawsEachRailInOnePiece) {
+  const std::string page = Run({"export", "--format", "html"}).out;
+  const size_t board = page.find("id=\"board-1\""), end = page.find("</section>", board);
+  const std::string drawing = page.substr(page.find("<svg", board), end - page.find("<svg", board));
+  EXPECT_TRUE(drawing.starts_with("<svg viewBox=\"0 0 3552 1700\" preserveAspectRatio=\"none\" aria-hidden=\"true\">"))
+      << drawing.substr(0, 120);
+  // The outer frame's sides: from the middle of row 4 to the middle of row
+  // 20, in columns 4 and 77 (the middles of cells 0 and 73).
+  const size_t lines = drawing.find("<path class=\"f9 l\" d=\"");
+  ASSERT_NE(lines, std::string::npos);
+  const std::string blue = drawing.substr(lines, drawing.find("\"/>", lines) - lines);
+  EXPECT_NE(blue.find("M24 50V1650"), std::string::npos) << blue;
+  EXPECT_NE(blue.find("M3528 50V1650"), std::string::npos) << blue;
+  // The inner frame's block sides, rows 7 to 17, columns 9 and 72.
+  const size_t blocks = drawing.find("<path class=\"f6\" shape-rendering=\"crispEdges\" d=\"");
+  ASSERT_NE(blocks, std::string::npos);
+  const std::string brown = drawing.substr(blocks, drawing.find("\"/>", blocks) - blocks);
+  EXPECT_NE(brown.find("M240 300h48v1100h-48z"), std::string::npos) << brown;
+  EXPECT_NE(brown.find("M3264 300h48v1100h-48z"), std::string::npos) << brown;
+  // Under the drawing the text stays whole, box characters and all.
+  std::string top = "┌";
+  for (int i = 0; i < 72; ++i) top += "─";
+  EXPECT_NE(page.find("<pre><span class=\"f9 b0\">" + top + "┐</span>\n", board), std::string::npos);
 }
 
 // SETUP.DAT's fourth line hides the owners in the door; the pictures a BBS
