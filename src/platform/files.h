@@ -24,18 +24,24 @@ constexpr int kDeviceUnavailable = 68, kPermissionDenied = 70, kPathFileAccess =
 // shown to callers.
 class DosError : public std::runtime_error {
  public:
-  DosError(int number, const std::string& detail, int location = 0, std::string subject = {});
+  DosError(int number, const std::string& detail, int location = 0, std::string subject = {}, std::string cause = {});
   int number() const { return number_; }
   // Where in the door the failing step was (0 when it has no number of its own).
   int location() const { return location_; }
   // The file or device, as the sysop finds it (FileSubject for a file,
   // "TACKWALL_COM1=/dev/ttyS9" for a line); empty when none is known.
   const std::string& subject() const { return subject_; }
+  // Why, in a few words, where the number alone does not say it: what the
+  // system answered ("permission denied", "no such file", "connection
+  // refused" for a line that cannot be opened); empty when nothing more is
+  // known.
+  const std::string& cause() const { return cause_; }
 
  private:
   int number_;
   int location_;
   std::string subject_;
+  std::string cause_;
 };
 
 // A file as a failure names it for the sysop: the absolute path on this

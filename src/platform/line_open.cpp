@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/errno_cause.h"
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/line_fd.h"
@@ -28,9 +29,10 @@ std::string Env(const std::string& name) {
   return v ? v : "";
 }
 
-// The line that cannot be opened, named for the sysop by what chose it.
-[[noreturn]] void Unavailable(const std::string& detail, const std::string& subject) {
-  throw DosError(dos::kDeviceUnavailable, detail, 0, subject);
+// The line that cannot be opened, named for the sysop by what chose it,
+// and why ("permission denied", "no such file", "not open").
+[[noreturn]] void Unavailable(const std::string& detail, const std::string& subject, const std::string& cause) {
+  throw DosError(dos::kDeviceUnavailable, detail, 0, subject, cause);
 }
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -43,9 +45,9 @@ int ParseFdValue(const std::string& value, std::string_view prefix, const std::s
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
   if (digits.empty() || digits[0] < '0' || digits[0] > '9' || ec != std::errc() ||
       end != digits.data() + digits.size()) {
-    Unavailable("bad line descriptor \"" + value + "\"", subject);
+    Unavailable("bad line descriptor \"" + value + "\"", subject, "no descriptor number");
   }
-  if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open", subject);
+  if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open", subject, ErrnoCause(EBADF));
   return fd;
 }
 
@@ -82,7 +84,7 @@ class RealLineOpener final : public LineOpener {
     } else if (request.fossil) {
       result = OpenStandardIo(request);
     } else if (request.port < 0) {
-      Unavailable("no port " + std::to_string(request.port), "port " + std::to_string(request.port));
+      Unavailable("no port " + std::to_string(request.port), "port " + std::to_string(request.port), "no such port");
     } else {
       result.line = OpenPort(request);
     }
@@ -123,7 +125,7 @@ class RealLineOpener final : public LineOpener {
       const std::string unset = "port " + std::to_string(request.port) + ", " + variable + " not set";
       if (request.stdio) {
         subject = "standard input and output (the drop file's choice; " + unset + ")";
-        if (!IsOpen(0) || !IsOpen(1)) Unavailable("standard input or output is not open", subject);
+        if (!IsOpen(0) || !IsOpen(1)) Unavailable("standard input or output is not open", subject, ErrnoCause(EBADF));
         return OpenStandardIo(request).line;
       }
       if (request.fd >= 0) {
@@ -164,7 +166,10 @@ class RealLineOpener final : public LineOpener {
       setup.read_fd = setup.write_fd = at->second;
     } else {
       int fd = open(value.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) Unavailable(value + ": " + std::strerror(errno), subject);
+      if (fd < 0) {
+        const int err = errno;
+        Unavailable(value + ": " + std::strerror(err), subject, ErrnoCause(err));
+      }
       // The first opening of a device is held until the door ends, so that
       // closing the line for a re-initialisation is never the device's last
       // close: a pty's master does not see its slave go away, and a serial
