@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/attach_command.h"
+#include "platform/printable.h"
 #include "wall/wall.h"
 
 namespace tw {
@@ -34,35 +35,39 @@ bool Print(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
+constexpr char kSynopsis[] =
+    "Usage: tackwall CONFIGFILE [/FD] [/n] [--drop DROPFILE]\n"
+    "       tackwall LOCAL\n"
+    "       tackwall --wall COMMAND [ARGS]   (tackwall --wall --help tells more)\n"
+    "       tackwall --attach [N]            the console of running node N, here\n"
+    "       tackwall --nodes                 the running nodes\n"
+    "       tackwall --help | -h | --version";
+
 int Usage(int, char**) {
-  const std::string text =
-      "Usage: tackwall CONFIGFILE [/FD] [/n] [--drop DROPFILE]\n"
-      "       tackwall LOCAL\n"
-      "       tackwall --wall COMMAND [ARGS]   (tackwall --wall --help tells more)\n"
-      "       tackwall --attach [N]            the console of running node N, here\n"
-      "       tackwall --nodes                 the running nodes\n"
-      "       tackwall --help | -h | --version\n"
-      "\n"
-      "CONFIGFILE is the door configuration file: line 1 the path of the BBS's drop\n"
-      "file (DOOR.SYS, DOOR32.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT,\n"
-      "SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, PCBOARD.SYS or USERS.SYS; %NAME% in it is\n"
-      "the environment variable NAME), line 2 the BBS's name, lines 3 and 4 the\n"
-      "sysop's first and last name. --drop DROPFILE stands in for line 1. LOCAL runs\n"
-      "a session at the sysop's keyboard. /FD: the caller is on standard input and\n"
-      "output.\n"
-      "\n"
-      "Environment:\n"
-      "  TACKWALL_COM<n>   the caller's line for port n: a device (serial port or\n"
-      "                    pty), fd:<k> (a descriptor the BBS left open),\n"
-      "                    telnet:<k> (one whose caller speaks telnet) or\n"
-      "                    tcp:<host>:<port> (the door connects to the BBS);\n"
-      "                    default: what DOOR32.SYS names, else /dev/ttyS<n-1>\n"
-      "  TACKWALL_CONSOLE  the sysop's terminal (a tty path), or none\n"
-      "\n"
-      "The sysop guide: " +
-      GuidePath() +
-      "\n"
-      "and man tackwall.\n";
+  const std::string text = std::string(kSynopsis) +
+                           "\n\n"
+                           "CONFIGFILE is the door configuration file: line 1 the path of the BBS's drop\n"
+                           "file (DOOR.SYS, DOOR32.SYS, DORINFOx.DEF, CALLINFO.BBS, USERINFO.DAT,\n"
+                           "SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, PCBOARD.SYS or USERS.SYS; %NAME% in it is\n"
+                           "the environment variable NAME), line 2 the BBS's name, lines 3 and 4 the\n"
+                           "sysop's first and last name. --drop DROPFILE stands in for line 1. LOCAL runs\n"
+                           "a session at the sysop's keyboard. /FD: the caller is on standard input and\n"
+                           "output.\n"
+                           "\n"
+                           "Environment:\n"
+                           "  TACKWALL_COM<n>   the caller's line for port n: a device (serial port or\n"
+                           "                    pty), fd:<k> (a descriptor the BBS left open),\n"
+                           "                    telnet:<k> (one whose caller speaks telnet) or\n"
+                           "                    tcp:<host>:<port> (the door connects to the BBS);\n"
+                           "                    default: what DOOR32.SYS names, else /dev/ttyS<n-1>\n"
+                           "  TACKWALL_CONSOLE  the sysop's terminal (a tty path), or none\n"
+                           "  TACKWALL_LOG      a file the door's log lines are appended to, in place\n"
+                           "                    of the system log (journalctl -t tackwall)\n"
+                           "\n"
+                           "The sysop guide: " +
+                           GuidePath() +
+                           "\n"
+                           "and man tackwall.\n";
   return Print(text) ? 0 : 1;
 }
 
@@ -83,7 +88,31 @@ constexpr CommandWord kCommandWords[] = {
     {"--nodes", false, pf::NodesCommand},    // the running nodes
 };
 
+// --drop DROPFILE and --drop=DROPFILE belong to a door's command tail, in
+// any case, as the door reads them.
+bool IsDropSwitch(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return upper == "--DROP" || upper.starts_with("--DROP=");
+}
+
+bool IsDoorWord(std::string_view word) {
+  for (const CommandWord& c : kCommandWords)
+    if (word == c.word) return true;
+  return IsDropSwitch(word);
+}
+
+// A first word such as --verison: never taken for a configuration file.
+int UsageError(std::string_view word) {
+  const std::string text =
+      "tackwall: " + pf::PrintableText(word) + " is none of the door's words\n" + std::string(kSynopsis) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return 2;
+}
+
 }  // namespace
+
+std::string UsageSynopsis() { return kSynopsis; }
 
 std::optional<int> RunCommandWord(int argc, char** argv) {
   if (argc < 2) return std::nullopt;
@@ -91,6 +120,8 @@ std::optional<int> RunCommandWord(int argc, char** argv) {
     if (argv[1] != c.word || (c.alone && argc != 2)) continue;
     return c.run(argc, argv);
   }
+  const std::string_view first = argv[1];
+  if (first.starts_with("--") && !IsDoorWord(first)) return UsageError(first);
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "board/store.h"
 #include "door/door.h"
 #include "door/end.h"
+#include "door/sysop_log.h"
 #include "door/text.h"
 #include "platform/files.h"
 #include "platform/line.h"
@@ -34,7 +35,7 @@ void ConfirmAnsiMode(DoorSession& s) {
     std::string answer = Upper(s.InputResult);
     if (answer == "N") {
       DoorClearScreen(s, 0);
-      DoorShutdown(s, "Y");
+      DoorShutdown(s, "Y", "the caller has no ANSI terminal (answered N)");
     }
     if (answer == "Y") break;
   }
@@ -53,7 +54,7 @@ void ShowTitleScreen(DoorSession& s) {
   DoorPause(s);
   DoorClearScreen(s, 0);
   s.Graphics = a.SavedGraphics;
-  DoorShutdown(s, "Y");
+  DoorShutdown(s, "Y", "the caller quit");
 }
 
 enum class Redraw { kFull, kPromptOnly };
@@ -116,11 +117,11 @@ void RunSession(DoorSession& s, BoardAppState& a) {
       DoorDisplay(s, "This door program requires ANSI.SYS compatibility.", {.fg = 7, .row = 1, .col = 1, .lf = 1});
       DoorDisplay(s, "Returning you back to the BBS...", {.fg = 7, .row = 2, .col = 1, .lf = 1});
       DoorWait(s, 3);
-      DoorShutdown(s, "Y");
+      DoorShutdown(s, "Y", "no ANSI terminal");
     }
     a.SavedGraphics = s.Graphics;
     if (!IsOn(s.Graphics)) ConfirmAnsiMode(s);
-    ReadSetup(a);
+    if (const std::string note = ReadSetup(a); !note.empty()) DoorLogNote(s, note);
     a.EraseList.assign(10, std::string());
     ShowTitleScreen(s);
     FindCaller(a, s);

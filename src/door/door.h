@@ -105,7 +105,9 @@ bool DoorRevivesLineAt(const DoorSession& s, int32_t idle);
 void DoorCarrierLost(DoorSession& s);
 // A step boundary: acts on a carrier-loss event raised by the line.
 void DoorCheckEvents(DoorSession& s);
-[[noreturn]] void DoorShutdown(DoorSession& s, std::string_view mode);
+// `how` is how the session ended, for the sysop's log ("the caller quit",
+// "carrier lost"); empty says only that it ended.
+[[noreturn]] void DoorShutdown(DoorSession& s, std::string_view mode, std::string_view how = {});
 [[noreturn]] void DoorErrorTrap(DoorSession& s, int error_number, int location);
 // The trap for a failed DOS service: its number and location, and the file
 // or device it failed on for the line the sysop is told at the end.

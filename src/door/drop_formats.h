@@ -57,6 +57,9 @@ struct DropFormatRow {
   // standard input and output: until the line is open, the sysop console
   // keeps off them.
   bool chooses_line = false;
+  // A text format's lines; a file of fewer is read all the same (the
+  // missing lines empty), and the sysop's log says so. 0 for the others.
+  int lines = 0;
 };
 
 // Every format, in the order a drop path is matched against them: the first

@@ -3,6 +3,7 @@
 #include "door/end.h"
 #include "door/errorlog.h"
 #include "door/local.h"
+#include "door/sysop_log.h"
 #include "door/text.h"
 #include "platform/files.h"
 
@@ -89,13 +90,15 @@ std::string ProseText(int number) {
 }  // namespace
 
 void DoorNoteFailure(DoorSession& s, std::string_view subject, std::string_view what) {
-  s.m.failure = "tackwall: " + std::string(subject) + ": " + std::string(what);
+  DoorSetFailure(s, std::string(subject) + ": " + std::string(what));
 }
 
 void DoorErrorTrap(DoorSession& s, const pf::DosError& e) {
-  const std::string what = ProseText(e.number()) + " (error " + Num(e.number()) + ")";
+  // "device unavailable: permission denied (error 68)"
+  const std::string what =
+      ProseText(e.number()) + (e.cause().empty() ? "" : ": " + e.cause()) + " (error " + Num(e.number()) + ")";
   if (e.subject().empty()) {
-    s.m.failure = "tackwall: " + what;
+    DoorSetFailure(s, what);
   } else {
     DoorNoteFailure(s, e.subject(), what);
   }
@@ -110,8 +113,7 @@ void AppendErrorLog(DoorSession& s, int number, int32_t location, std::string_vi
 
 void DoorErrorTrap(DoorSession& s, int error_number, int location) {
   if (s.m.failure.empty()) {
-    s.m.failure =
-        "tackwall: " + ProseText(error_number) + " (error " + Num(error_number) + ", location " + Num(location) + ")";
+    DoorSetFailure(s, ProseText(error_number) + " (error " + Num(error_number) + ", location " + Num(location) + ")");
   }
   pf::LocalScreen& scr = s.m.screen;
   ShowErrorLetters(s);
@@ -132,6 +134,7 @@ void DoorErrorTrap(DoorSession& s, int error_number, int location) {
   } catch (const pf::DosError&) {
     // The log cannot be written either: the program ends all the same.
   }
+  DoorLogEnd(s, "error " + Num(error_number));
   s.m.Paint();
   throw SessionEnd{0};
 }

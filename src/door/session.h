@@ -69,6 +69,12 @@ struct DoorSession {
   int16_t LocalMode = 0, LocalDisplay = 0, CarrierWatch = 0, CarrierLost = 0;
   int16_t DropKind = 0;  // the drop-file format read, by its number (door/drop_formats.h)
   std::string DropPath, ConfigPath, BbsName, SysopFirstName, SysopLastName, SysopName;
+  // The %NAME% variables of the drop path that were put in empty, which a
+  // failure to find the drop file names.
+  std::vector<std::string> DropPathEmptyNames;
+  // The line the sysop's log named at the start; empty until the start is
+  // logged, and again once the end is.
+  std::string LoggedLine;
   std::string CrLf, Esc, Blank;
   int16_t CursorRow = 1, CursorCol = 1;
   std::string PcbDatPath, PcbUsersPath;

@@ -5,6 +5,7 @@
 #include "platform/attach_command.h"
 
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -37,6 +38,15 @@ int Fail(const std::string& text) {
 int Usage(const char* words) {
   std::fprintf(stderr, "usage: tackwall %s\n", words);
   return 2;
+}
+
+// A user as the sysop knows it: "bbs (uid 1001)", or "uid 1001" without a name.
+std::string UserOf(uid_t uid) {
+  const std::string number = "uid " + std::to_string(uid);
+  char buf[4096];
+  passwd pw{}, *found = nullptr;
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) != 0 || found == nullptr) return number;
+  return PrintableText(found->pw_name) + " (" + number + ")";
 }
 
 // "3" is every door of node 3; "node3-2.sock" (or "3-2") one of them.
@@ -237,13 +247,17 @@ int NodesCommand(int argc, char**) {
   bool missing = false;
   std::optional<RunDir> dir = ConsoleRunDir(why, missing);
   if (!dir && missing) {
-    std::printf("No node is running.\n");
+    // The console looks where this user's doors would serve.
+    const std::string path = ConsoleRunDirPath();
+    std::printf("No node is running (no %s, where the doors of %s would serve).\n", PrintableText(path).c_str(),
+                UserOf(geteuid()).c_str());
     return 0;
   }
   if (!dir) return Fail(why);
   const std::vector<NodeEntry> nodes = AskNodes(*dir);
   if (nodes.empty()) {
-    std::printf("No node is running.\n");
+    std::printf("No node is running (none in %s, where the doors of %s serve).\n", PrintableText(dir->path()).c_str(),
+                UserOf(dir->owner()).c_str());
     return 0;
   }
   std::fputs(NodeTable(nodes).c_str(), stdout);

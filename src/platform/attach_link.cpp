@@ -200,13 +200,17 @@ std::string NodeTable(const std::vector<NodeEntry>& nodes, bool numbered) {
   return out;
 }
 
-std::optional<RunDir> ConsoleRunDir(std::string& why, bool& missing) {
-  const std::string path = RunDirPath(
+std::string ConsoleRunDirPath() {
+  return RunDirPath(
       [](const std::string& name) {
         const char* v = std::getenv(name.c_str());
         return v ? std::string(v) : std::string();
       },
       geteuid());
+}
+
+std::optional<RunDir> ConsoleRunDir(std::string& why, bool& missing) {
+  const std::string path = ConsoleRunDirPath();
   missing = access(path.c_str(), F_OK) != 0 && errno == ENOENT;
   return RunDir::ForConsole(path, why, geteuid());
 }

@@ -60,6 +60,8 @@ std::vector<NodeEntry> AskNodes(const RunDir& dir, int node = -1);
 // A heading and one line per node, as tackwall --nodes prints them (UTF-8).
 std::string NodeTable(const std::vector<NodeEntry>& nodes, bool numbered = false);
 
+// The path of the run directory a console looks in, from its environment.
+std::string ConsoleRunDirPath();
 // The run directory a console looks in, or nothing and why (missing is
 // set when it is simply not there: no door has run).
 std::optional<RunDir> ConsoleRunDir(std::string& why, bool& missing);

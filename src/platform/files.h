@@ -39,7 +39,7 @@ constexpr int kDeviceUnavailable = 68, kPermissionDenied = 70, kPathFileAccess =
 // shown to callers.
 class DosError : public std::runtime_error {
  public:
-  DosError(int number, const std::string& detail, int location = 0, std::string subject = {});
+  DosError(int number, const std::string& detail, int location = 0, std::string subject = {}, std::string cause = {});
   int number() const { return number_; }
   // Where in the door the failing step was (0 when it has no number of its own).
   int location() const { return location_; }
@@ -49,11 +49,17 @@ class DosError : public std::runtime_error {
   // symbolic link", "... is 2147483648 bytes, more than the 1048576 it may
   // have", "... is held by process 812 (tackwall --wall callers)").
   const std::string& subject() const { return subject_; }
+  // Why, in a few words, where the number alone does not say it: what the
+  // system answered ("permission denied", "no such file", "connection
+  // refused" for a line that cannot be opened); empty when nothing more is
+  // known.
+  const std::string& cause() const { return cause_; }
 
  private:
   int number_;
   int location_;
   std::string subject_;
+  std::string cause_;
 };
 
 // A file as a failure names it for the sysop: the absolute path on this

@@ -14,11 +14,12 @@
 
 namespace pf {
 
-DosError::DosError(int number, const std::string& detail, int location, std::string subject)
+DosError::DosError(int number, const std::string& detail, int location, std::string subject, std::string cause)
     : std::runtime_error("DOS error " + std::to_string(number) + ": " + detail),
       number_(number),
       location_(location),
-      subject_(std::move(subject)) {}
+      subject_(std::move(subject)),
+      cause_(std::move(cause)) {}
 
 // errno to DOS error number:
 //   ENOENT 53 (the resolver turns it into 76 when a directory was missing)

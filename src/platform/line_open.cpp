@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/errno_cause.h"
 #include "platform/files.h"
 #include "platform/inherited_fds.h"
 #include "platform/line.h"
@@ -29,9 +30,10 @@ std::string Env(const std::string& name) {
   return v ? v : "";
 }
 
-// The line that cannot be opened, named for the sysop by what chose it.
-[[noreturn]] void Unavailable(const std::string& detail, const std::string& subject) {
-  throw DosError(dos::kDeviceUnavailable, detail, 0, subject);
+// The line that cannot be opened, named for the sysop by what chose it,
+// and why ("permission denied", "no such file", "not open").
+[[noreturn]] void Unavailable(const std::string& detail, const std::string& subject, const std::string& cause) {
+  throw DosError(dos::kDeviceUnavailable, detail, 0, subject, cause);
 }
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -44,11 +46,12 @@ int ParseFdValue(const std::string& value, std::string_view prefix, const std::s
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
   if (digits.empty() || digits[0] < '0' || digits[0] > '9' || ec != std::errc() ||
       end != digits.data() + digits.size()) {
-    Unavailable("bad line descriptor \"" + value + "\"", subject);
+    Unavailable("bad line descriptor \"" + value + "\"", subject, "no descriptor number");
   }
-  if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open", subject);
+  if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open", subject, ErrnoCause(EBADF));
   if (OpenedByTheDoor(fd)) {
-    Unavailable("line descriptor " + std::to_string(fd) + " is one the door opened itself, not the BBS's", subject);
+    Unavailable("line descriptor " + std::to_string(fd) + " is one the door opened itself, not the BBS's", subject,
+                "the door's own");
   }
   return fd;
 }
@@ -86,7 +89,7 @@ class RealLineOpener final : public LineOpener {
     } else if (request.port == 0 && Env("TACKWALL_COM0").empty()) {
       result.line = MakeNullLine();
     } else if (request.port < 0) {
-      Unavailable("no port " + std::to_string(request.port), "port " + std::to_string(request.port));
+      Unavailable("no port " + std::to_string(request.port), "port " + std::to_string(request.port), "no such port");
     } else {
       result.line = OpenPort(request);
     }
@@ -127,12 +130,12 @@ class RealLineOpener final : public LineOpener {
       const std::string unset = "port " + std::to_string(request.port) + ", " + variable + " not set";
       if (request.stdio) {
         subject = "standard input and output (the drop file's choice; " + unset + ")";
-        if (!IsOpen(0) || !IsOpen(1)) Unavailable("standard input or output is not open", subject);
+        if (!IsOpen(0) || !IsOpen(1)) Unavailable("standard input or output is not open", subject, ErrnoCause(EBADF));
         return OpenStandardIo(request).line;
       }
       if (request.bad_fd) {
         Unavailable("bad line descriptor \"" + *request.bad_fd + "\"",
-                    "\"" + *request.bad_fd + "\" (the drop file's handle; " + unset + ")");
+                    "\"" + *request.bad_fd + "\" (the drop file's handle; " + unset + ")", "no descriptor number");
       }
       if (request.fd >= 0) {
         value = "fd:" + std::to_string(request.fd);
@@ -172,7 +175,10 @@ class RealLineOpener final : public LineOpener {
       setup.read_fd = setup.write_fd = at->second;
     } else {
       int fd = open(value.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) Unavailable(value + ": " + std::strerror(errno), subject);
+      if (fd < 0) {
+        const int err = errno;
+        Unavailable(value + ": " + std::strerror(err), subject, ErrnoCause(err));
+      }
       // The first opening of a device is held until the door ends, so that
       // closing the line for a re-initialisation is never the device's last
       // close: a pty's master does not see its slave go away, and a serial

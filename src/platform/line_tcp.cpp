@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/errno_cause.h"
 #include "platform/files.h"
 #include "platform/line_fd.h"
 
@@ -56,15 +57,20 @@ int ConnectOne(int fd, const addrinfo& a) {
 }  // namespace
 
 int ConnectTcp(const std::string& host_port, const std::string& subject) {
-  auto unavailable = [&](const std::string& detail) { throw DosError(dos::kDeviceUnavailable, detail, 0, subject); };
+  auto unavailable = [&](const std::string& detail, const std::string& cause) {
+    throw DosError(dos::kDeviceUnavailable, detail, 0, subject, cause);
+  };
   std::string host, port;
-  if (!SplitHostPort(host_port, host, port)) unavailable("bad address \"" + host_port + "\" (want host:port)");
+  if (!SplitHostPort(host_port, host, port))
+    unavailable("bad address \"" + host_port + "\" (want host:port)", "no host:port");
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    unavailable(host_port + ": " + gai_strerror(rc));
+    std::string said = gai_strerror(rc);
+    if (!said.empty() && said[0] >= 'A' && said[0] <= 'Z') said[0] = static_cast<char>(said[0] - 'A' + 'a');
+    unavailable(host_port + ": " + gai_strerror(rc), said);
   }
   int err = ENOENT;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -81,7 +87,9 @@ int ConnectTcp(const std::string& host_port, const std::string& subject) {
     close(fd);
   }
   freeaddrinfo(found);
-  unavailable(host_port + ": " + std::strerror(err));
+  unavailable(
+      host_port + ": " + std::strerror(err),
+      err == ETIMEDOUT ? "no answer within " + std::to_string(kConnectMs / 1000) + " seconds" : ErrnoCause(err));
   return -1;
 }
 

@@ -22,6 +22,7 @@ void Machine::End() {
     console->Close();
   }
   if (!failure.empty() && tell_standard_error) tell_standard_error(failure);
+  if (!usage.empty() && write_standard_error) write_standard_error(usage);
 }
 
 void Machine::ServeScreen(int node) {

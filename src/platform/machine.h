@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
 #include "platform/line.h"
 #include "platform/node_facts.h"
 #include "platform/screen.h"
@@ -72,10 +74,26 @@ struct Machine {
   // sysop's terminal that has the line already. Empty for a machine without
   // a standard error of its own (tests).
   std::function<void(const std::string& line)> tell_standard_error;
+  // The command forms, told on standard error at the end after the failure
+  // when the command line gave the door nothing to start from; empty
+  // otherwise.
+  std::string usage;
+  // Writes text and a line end on standard error unless that is the
+  // caller's line (also when it is the sysop's terminal). Empty for a
+  // machine without a standard error of its own (tests).
+  std::function<void(const std::string& text)> write_standard_error;
   // The end of the run: the last paint, then the console closed, which
   // leaves the line the door printed last on the sysop's terminal, and the
-  // failure (when there is one) after it there and on standard error.
+  // failure (when there is one) after it there and on standard error, then
+  // the usage (when set) on standard error.
   void End();
+
+  // The sysop's log (the system log, or the file TACKWALL_LOG names); null
+  // for a machine that keeps none.
+  std::unique_ptr<EventLog> log;
+  void Log(EventLog::Level level, std::string_view text) {
+    if (log) log->Write(level, text);
+  }
 
   // Paint the sysop console when the screen changed since the last paint.
   void Paint();

@@ -2,6 +2,7 @@
 // kit fills it in; the attach socket carries it as name=value lines.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,11 @@ std::string EncodeFacts(const NodeFacts& facts);
 std::optional<NodeFacts> DecodeFacts(std::string_view text);
 
 // What the line's descriptor is: pty, tty, socket, pipe or file; "none"
-// without one.
+// without one; what it speaks where that is more than bytes (telnet).
 std::string LineKind(const Line& line);
+// Every kind LineKind gives; the door adds "local" for a local session and
+// "stdio " in front under /FD.
+inline constexpr std::array<std::string_view, 7> kLineKinds = {"pty",  "tty",  "socket", "pipe",
+                                                               "file", "none", "telnet"};
 
 }  // namespace pf

@@ -8,8 +8,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/attach_server.h"
+#include "platform/event_log.h"
 #include "platform/inherited_fds.h"
 #include "platform/line_devices.h"
 #include "platform/line_fd.h"
@@ -60,12 +62,23 @@ void Say(const std::string& text, const LineDevices& line) {
   [[maybe_unused]] ssize_t n = write(STDERR_FILENO, out.data(), out.size());
 }
 
+// A notice of the door's for the sysop ("tackwall: ..."): on standard error
+// as Say puts it, and in the log in any case, where it is all the sysop
+// gets of it when standard error is the caller's line.
+void Notice(const std::string& text, const LineDevices& line, Machine& machine) {
+  Say(text, line);
+  constexpr std::string_view kOwn = "tackwall: ";
+  const std::string_view said =
+      std::string_view(text).starts_with(kOwn) ? std::string_view(text).substr(kOwn.size()) : std::string_view(text);
+  machine.Log(EventLog::Level::kWarning, "note: " + std::string(said));
+}
+
 // The sysop console, opened once the caller's line is known: never on a
 // device the line is or may be (by any name), and given up should the line
 // later turn out to be the console's own terminal.
 class ConsoleOpener {
  public:
-  ConsoleOpener(const char* console_env, bool stdio_is_line, const Machine& machine)
+  ConsoleOpener(const char* console_env, bool stdio_is_line, Machine& machine)
       : console_env_(console_env ? console_env : ""), stdio_is_line_(stdio_is_line), machine_(machine) {}
 
   std::unique_ptr<Console> operator()(const std::vector<int>& line_fds) {
@@ -75,20 +88,21 @@ class ConsoleOpener {
       if (!line.Contains(*device_)) return nullptr;
       const std::string name = line.NameOf(*device_);
       device_.reset();
-      Say("tackwall: the sysop console is the caller's line (" + name + "); running without a sysop console", line);
+      Notice("tackwall: the sysop console is the caller's line (" + name + "); running without a sysop console", line,
+             machine_);
       return MakeHeadlessConsole();
     }
     chosen_ = true;
     ConsoleChoice choice = OpenSysopConsole(console_env_.empty() ? nullptr : console_env_.c_str(), line);
     device_ = choice.device;
-    if (!choice.notice.empty()) Say(choice.notice, line);
+    if (!choice.notice.empty()) Notice(choice.notice, line, machine_);
     return std::move(choice.console);
   }
 
  private:
   std::string console_env_;
   bool stdio_is_line_;
-  const Machine& machine_;
+  Machine& machine_;
   bool chosen_ = false;
   std::optional<DeviceId> device_;
 };
@@ -116,6 +130,7 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();
   };
+  m->log = MakeDoorLog(m->getenv, *m->clock);
   // The door's own terminal, when it has one, is chosen into the shared
   // console, which also serves the screen to consoles attached from
   // elsewhere.
@@ -136,8 +151,8 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     std::unique_ptr<AttachServer> server =
         dir ? AttachServer::Listen(std::move(*dir), node, *machine->clock, why) : nullptr;
     if (!server) {
-      Say("tackwall: not serving the screen to attached consoles: " + why,
-          LineOfThisRun(stdio_is_line, *machine, line_fds));
+      Notice("tackwall: not serving the screen to attached consoles: " + why,
+             LineOfThisRun(stdio_is_line, *machine, line_fds), *machine);
       return;
     }
     server->describe = [machine] { return machine->describe ? machine->describe() : NodeFacts{}; };
@@ -146,9 +161,12 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
   m->end_signalled = HangUpSignalled;
   // The failure line at the end: the sysop's terminal has it already when
   // standard error is that terminal.
-  m->tell_standard_error = [stdio_is_line, machine](const std::string& text) {
-    if (machine->console && machine->console->OnTerminal(STDERR_FILENO)) return;
+  m->write_standard_error = [stdio_is_line, machine](const std::string& text) {
     Say(text, LineOfThisRun(stdio_is_line, *machine, machine->LineDescriptors()));
+  };
+  m->tell_standard_error = [machine](const std::string& text) {
+    if (machine->console && machine->console->OnTerminal(STDERR_FILENO)) return;
+    machine->write_standard_error(text);
   };
   m->opener = MakeRealLineOpener();
   m->line = MakeNullLine();

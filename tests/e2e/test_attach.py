@@ -13,6 +13,7 @@ where the console's own would be, nor a socket served in a trusted one by
 another user than its owner, for root as for everyone; and whatever a
 door's socket says reaches the sysop's terminal as printable text only."""
 import os
+import pwd
 import shutil
 import stat
 import subprocess
@@ -72,6 +73,19 @@ def nodes(run, user=()):
     env = dict(os.environ, TACKWALL_RUN=run)
     p = subprocess.run([*user, BINARY, "--nodes"], capture_output=True, text=True, env=env, timeout=20)
     return p.returncode, p.stdout, p.stderr
+
+
+def user_of(uid):
+    """A user as --nodes names it: "bbs (uid 1001)", "uid 1001" without a name."""
+    try:
+        return "%s (uid %d)" % (pwd.getpwuid(uid).pw_name, uid)
+    except KeyError:
+        return "uid %d" % uid
+
+
+def no_node(run):
+    """What --nodes says in a directory of this user's where no door runs."""
+    return "No node is running (none in %s, where the doors of %s serve).\n" % (run, user_of(os.geteuid()))
 
 
 def attach_terminal(run, node, args="1"):
@@ -221,7 +235,7 @@ def attach_chat_shell_detach():
         term.wait_for("tackwall: node 1 has ended")
         assert not os.path.exists(sock), os.listdir(run)
         rc, out, _ = nodes(run)
-        assert (rc, out) == (0, "No node is running.\n"), (rc, out)
+        assert (rc, out) == (0, no_node(run)), (rc, out)
         assert node.read("stderr.txt") == b"", node.read("stderr.txt")
         # The sysop's five minutes went back to the BBS.
         assert int(node.read("DOOR.SYS").split(b"\r\n")[18]) >= 60 + 5 - door.minutes_in_door() - 1
@@ -293,7 +307,7 @@ def ends_remove_the_socket_a_killed_door_leaves_it():
         door.wait_exit(5)
         assert stat.S_ISSOCK(os.lstat(sock).st_mode), "the killed door's socket stays"
         rc, out, _ = nodes(run)
-        assert (rc, out) == (0, "No node is running.\n"), (rc, out)
+        assert (rc, out) == (0, no_node(run)), (rc, out)
     finally:
         close_all(None, caller, door, line, node)
 
@@ -450,6 +464,21 @@ def what_a_door_says_is_only_shown():
         shutil.rmtree(base, ignore_errors=True)
 
 
+def nothing_found_says_where():
+    """--nodes that finds no door says where it looked and for whose doors,
+    also where no door has made the directory yet."""
+    base, run = run_dir()
+    try:
+        rc, out, err = nodes(run)
+        assert (rc, out, err) == (0, "No node is running (no %s, where the doors of %s would serve).\n"
+                                  % (run, user_of(os.geteuid())), ""), (rc, out, err)
+        os.mkdir(run, 0o700)
+        rc, out, err = nodes(run)
+        assert (rc, out, err) == (0, no_node(run), ""), (rc, out, err)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
 def untrusted_directory_is_not_served_in():
     base, run = run_dir()
     os.mkdir(run, 0o755)
@@ -473,6 +502,7 @@ if __name__ == "__main__":
         ("ends remove the socket, a killed door's is replaced", ends_remove_the_socket_a_killed_door_leaves_it),
         ("the door's own terminal works alongside", the_doors_own_terminal_works_alongside),
         ("an untrusted directory is not served in", untrusted_directory_is_not_served_in),
+        ("nothing found says where", nothing_found_says_where),
         ("root trusts no impostor", root_trusts_no_impostor),
         ("what a door says is only shown", what_a_door_says_is_only_shown),
     ]))

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """The command words of the built door: --help, -h and --version as the whole
 command line print and exit 0 before any door starts (no DFRAME.ERR, nothing
-on standard error); any other command line, these words among others or in
-another case, is a door's command tail."""
+on standard error); a first word that begins with -- and is none of the
+door's is a usage error (the command forms on standard error, exit 2,
+nothing written); no word at all starts the door, which shows why it
+cannot, and gives the command forms after its failure line; any other
+command line, these words among others, is a door's command tail. The
+manual page and --help name the same words."""
 import os
 import re
 import shutil
@@ -60,6 +64,47 @@ def version():
     assert (rc, out, err, errors) == (0, "Tackwall %s\n" % man_page_version(), "", None), (rc, out, err, errors)
 
 
+SYNOPSIS = [
+    "Usage: tackwall CONFIGFILE [/FD] [/n] [--drop DROPFILE]",
+    "       tackwall LOCAL",
+    "       tackwall --wall COMMAND [ARGS]   (tackwall --wall --help tells more)",
+    "       tackwall --attach [N]            the console of running node N, here",
+    "       tackwall --nodes                 the running nodes",
+    "       tackwall --help | -h | --version",
+]
+
+
+def usage_error(args, shown):
+    rc, out, err, errors = run(args)
+    assert (rc, out, errors) == (2, "", None), (args, rc, out, errors)
+    assert err.splitlines() == ["tackwall: %s is none of the door's words" % shown] + SYNOPSIS, (args, err)
+
+
+def no_word():
+    """The door starts, says why it cannot on its screen and standard error,
+    then gives the command forms; the exit code stays 0."""
+    rc, out, err, errors = run([])
+    assert (rc, out, errors) == (0, "", None), (rc, out, errors)
+    assert err.splitlines() == ["tackwall: no configuration file given (tackwall CONFIGFILE, or tackwall LOCAL; "
+                                "see tackwall --help)"] + SYNOPSIS, err
+
+
+def same_words():
+    """Every word of the door the manual page's synopsis names, --help names,
+    and the other way round (the words of --wall's own commands aside)."""
+    with open(os.path.join(ROOT, "docs", "tackwall.1")) as f:
+        page = f.read()
+    synopsis = page[page.index(".SH SYNOPSIS"):page.index(".SH DESCRIPTION")].replace("\\-", "-")
+    in_page = set()
+    for form in synopsis.split(".br"):
+        words = re.findall(r"(?<![\w-])--?\w+", form)
+        in_page |= set(words[:1] if "tackwall --wall" in form else words)
+    _, out, _, _ = run(["--help"])
+    in_help = set(re.findall(r"(?<![\w-])--?\w+", "\n".join(out.splitlines()[:len(SYNOPSIS)])))
+    assert in_page == in_help, (in_page, in_help)
+    assert in_help == {"--drop", "--wall", "--attach", "--nodes", "--help", "-h", "--version"}, in_help
+
+
 def door_tail(args):
     """Not a command word: the tail names a configuration file that is not
     there, which the error trap logs as file not found."""
@@ -70,9 +115,15 @@ def door_tail(args):
 
 
 def main():
-    tests = [("--help", lambda: usage(["--help"])), ("-h", lambda: usage(["-h"])), ("--version", version)]
-    for args in (["--help", "x"], ["--HELP"], ["-H"], [" --help"], ["--version", "/FD"], ["--Version"]):
+    tests = [("--help", lambda: usage(["--help"])), ("-h", lambda: usage(["-h"])), ("--version", version),
+             ("no word at all", no_word), ("the manual page and --help name the same words", same_words)]
+    for args in (["--help", "x"], ["-H"], [" --help"], ["--version", "/FD"], ["--DROP=/x/DOOR.SYS", "door.cfg"],
+                 ["door.cfg", "--bogus"]):
         tests.append((" ".join(args) + " is a door's tail", lambda a=args: door_tail(a)))
+    for args in (["--bogus"], ["--verison"], ["--HELP"], ["--Version"], ["--bogus", "door.cfg"], ["--"]):
+        tests.append((" ".join(args) + " is a usage error", lambda a=args: usage_error(a, a[0])))
+    # The word is shown as text: nothing of it acts on the terminal.
+    tests.append(("a word with a control is shown", lambda: usage_error(["--nodes\x1b[2J"], "--nodes^[[2J")))
     sys.exit(run_all(tests))
 
 

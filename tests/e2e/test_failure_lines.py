@@ -114,10 +114,10 @@ def last_line_alone():
         shutil.rmtree(work, ignore_errors=True)
 
 
-def headless(args, env, work):
+def headless(args, env, work, user=()):
     full = {k: v for k, v in os.environ.items() if not k.startswith("TACKWALL_")}
     full.update(env, TACKWALL_CONSOLE="none", TACKWALL_RUN=os.path.join(work, "run"))
-    p = subprocess.run([BINARY, *args], cwd=work, env=full, stdin=subprocess.DEVNULL, capture_output=True,
+    p = subprocess.run([*user, BINARY, *args], cwd=work, env=full, stdin=subprocess.DEVNULL, capture_output=True,
                        timeout=30)
     assert p.returncode == 0
     return p.stdout.decode(), p.stderr.decode()
@@ -128,7 +128,32 @@ def device_unavailable():
     try:
         out, err = headless(["DOOR.CFG"], {"TACKWALL_COM2": "/dev/tackwall-no-such-port"}, node.dir)
         assert out == ""
-        assert err == "tackwall: TACKWALL_COM2=/dev/tackwall-no-such-port: device unavailable (error 68)\n", err
+        assert err == ("tackwall: TACKWALL_COM2=/dev/tackwall-no-such-port: device unavailable: no such file "
+                       "(error 68)\n"), err
+        assert logged(node.dir, 68)
+    finally:
+        node.close()
+
+
+def device_not_permitted():
+    """A serial port the door's user may not open (not in dialout): the
+    failure says so. Run as a user who is not root, whoever runs the test."""
+    node = Node(port="COM2:")
+    try:
+        device = node.path("ttyS1")
+        with open(device, "wb"):
+            pass
+        os.chmod(device, 0)
+        user = ()
+        if os.geteuid() == 0:
+            user = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
+            os.chmod(node.dir, 0o777)
+            for name in os.listdir(node.dir):
+                if name != "ttyS1":
+                    os.chmod(node.path(name), 0o777 if os.path.isdir(node.path(name)) else 0o666)
+        out, err = headless(["DOOR.CFG"], {"TACKWALL_COM2": device}, node.dir, user)
+        assert out == ""
+        assert err == "tackwall: TACKWALL_COM2=%s: device unavailable: permission denied (error 68)\n" % device, err
         assert logged(node.dir, 68)
     finally:
         node.close()
@@ -220,6 +245,7 @@ if __name__ == "__main__":
         ("the trap on the terminal and standard error", trap_on_the_terminal_and_standard_error),
         ("the last line alone", last_line_alone),
         ("a line that cannot be opened", device_unavailable),
+        ("a line not permitted", device_not_permitted),
         ("a refused start", refused_start),
         ("not on a /FD caller", not_on_a_stdio_caller),
         ("not on the caller's pty", not_on_the_callers_pty),

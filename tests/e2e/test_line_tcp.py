@@ -62,7 +62,7 @@ def refused():
         log = node.read("DFRAME.ERR").decode()
         assert log.startswith("RovaRiduv: ERROR #  68  in Line 0  ON "), log
         err = node.read("stderr.txt").decode()
-        assert err == "tackwall: TACKWALL_COM1=%s: device unavailable (error 68)\n" % value, err
+        assert err == "tackwall: TACKWALL_COM1=%s: device unavailable: connection refused (error 68)\n" % value, err
         assert node.read("DOOR.SYS") == "".join(x + "\n" for x in node.lines).encode()  # left as the BBS wrote it
         return "error 68 after %.2f s" % (door.ended - door.started)
     finally:

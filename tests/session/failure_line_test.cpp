@@ -87,6 +87,28 @@ const FailureCase kFailureCases[] = {
      },
      "DOOR.CFG", "tackwall: ~/node1/DOOR.SYS (NODE1\\DOOR.SYS): file not found (error 53)",
      "File not found  Aborting......."},
+    // A drop path with a variable put in empty names a file that is not
+    // there for that reason, and the failure says so.
+    {"a drop path whose variable is empty",
+     [](const TempDir& d, Harness&) { d.Write("DOOR.CFG", "node%SBBSNNUM%\\door32.sys\r\nBBS\r\nJane\r\nSysop\r\n"); },
+     "DOOR.CFG",
+     "tackwall: ~/NODE/DOOR32.SYS (NODE\\DOOR32.SYS): file not found: %SBBSNNUM% in the drop path is empty (error 53)",
+     "File not found  Aborting......."},
+    {"a drop path whose variables are empty",
+     [](const TempDir& d, Harness& h) {
+       d.Write("DOOR.CFG", "%PCBDRIVE%%BBS%/node%SBBSNNUM%/door.sys\r\nBBS\r\nJane\r\nSysop\r\n");
+       h.env["BBS"] = "/bbs";
+     },
+     "DOOR.CFG",
+     "tackwall: /bbs/NODE/DOOR.SYS: file not found: %PCBDRIVE%, %SBBSNNUM% in the drop path are empty (error 53)",
+     "File not found  Aborting......."},
+    {"a drop path whose variable is set",
+     [](const TempDir& d, Harness& h) {
+       d.Write("DOOR.CFG", "node%SBBSNNUM%\\door32.sys\r\nBBS\r\nJane\r\nSysop\r\n");
+       h.env["SBBSNNUM"] = "7";
+     },
+     "DOOR.CFG", "tackwall: ~/NODE7/DOOR32.SYS (NODE7\\DOOR32.SYS): file not found (error 53)",
+     "File not found  Aborting......."},
     {"the caller's line cannot be opened",
      [](const TempDir& d, Harness& h) {
        d.Write("DOOR.CFG", kConfig);
@@ -154,9 +176,12 @@ TEST(FailureLineOrderlyEnd, TellsNothing) {
   Harness h;
   int told = 0;
   h.machine.tell_standard_error = [&](const std::string&) { ++told; };
-  h.keys->Type("\r").Press(pf::key::kF8);
+  // F8 after the menu's flush of typed-ahead keys, so that F8 ends it, not
+  // the keyboard time-out.
+  h.keys->Type("\r").Snap("menu").Press(pf::key::kF8);
   h.machine.command_tail = "LOCAL";
   ASSERT_EQ(RunBoardProgram(h.machine), 0);
+  EXPECT_EQ(h.log->Lines().back(), "node 1 end: caller \"SysOp\", line local, the sysop ended it (F8)");
   EXPECT_EQ(h.machine.failure, "");
   EXPECT_EQ(h.keys->farewell_, "");
   EXPECT_EQ(told, 0);
@@ -179,6 +204,40 @@ TEST(FailureLineDirectTrap, NamesTheErrorAndItsLocation) {
   DoorSession& s2 = again.Remote();
   EXPECT_EQ(again.Ends([&] { DoorErrorTrap(s2, pf::DosError(75, "open X", 0, "/srv/x")); }), 0);
   EXPECT_EQ(again.machine.failure, "tackwall: /srv/x: path/file access error (error 75)");
+  // What the system said follows what failed; DFRAME.ERR keeps its line.
+  Harness third;
+  DoorSession& s3 = third.Remote();
+  EXPECT_EQ(
+      third.Ends([&] { DoorErrorTrap(s3, pf::DosError(68, "open", 0, "TACKWALL_COM1=/dev/ttyS9", "no such file")); }),
+      0);
+  EXPECT_EQ(third.machine.failure, "tackwall: TACKWALL_COM1=/dev/ttyS9: device unavailable: no such file (error 68)");
+  EXPECT_EQ(third.log->Lines(), std::vector<std::string>{"node 1 failure: TACKWALL_COM1=/dev/ttyS9: device "
+                                                         "unavailable: no such file (error 68)"});
+  EXPECT_EQ(dir.Read("DFRAME.ERR"),
+            "RovaRiduv: ERROR #  57  in Line 50  ON 05-17-1996 AT 14:05:10\r\n"
+            "RovaRiduv: ERROR #  75  in Line 0  ON 05-17-1996 AT 14:05:10\r\n"
+            "RovaRiduv: ERROR #  68  in Line 0  ON 05-17-1996 AT 14:05:10\r\n");
+}
+
+// With no word on the command line the door shows why it cannot start, and
+// standard error gets the failure and then the usage, even where the sysop's
+// terminal has the failure already.
+TEST(FailureLineUsage, FollowsTheFailureOnStandardError) {
+  TempDir dir;
+  Harness h;
+  std::vector<std::string> told, written;
+  h.machine.tell_standard_error = [&](const std::string& line) { told.push_back(line); };
+  h.machine.write_standard_error = [&](const std::string& text) { written.push_back(text); };
+  h.machine.usage = "Usage: tackwall CONFIGFILE";
+  h.machine.command_tail = "";
+  ASSERT_EQ(RunBoardProgram(h.machine), 0);
+  const std::string failure =
+      "tackwall: no configuration file given (tackwall CONFIGFILE, or tackwall LOCAL; see tackwall --help)";
+  EXPECT_EQ(told, std::vector<std::string>{failure});
+  EXPECT_EQ(written, std::vector<std::string>{"Usage: tackwall CONFIGFILE"});
+  EXPECT_EQ(h.keys->farewell_, failure);
+  EXPECT_EQ(h.log->Lines(), std::vector<std::string>{"failure: " + failure.substr(10)});
+  EXPECT_FALSE(dir.Exists("DFRAME.ERR"));
 }
 
 }  // namespace

@@ -90,16 +90,19 @@ TEST_F(EndOfSession, EveryOrderlyEndWritesTheDropFileBack) {
     const char* time_left;  // line 19 written back
     bool goodbye;
     std::string sent;  // also sent to the caller
+    const char* how;   // in the sysop's log
   };
   const Path paths[] = {
-      {"sysop's F8", "45", [](Harness& x) { x.keys->Press(pf::key::kF8); }, "45", true, ""},
+      {"sysop's F8", "45", [](Harness& x) { x.keys->Press(pf::key::kF8); }, "45", true, "", "the sysop ended it (F8)"},
       // 14:07 leaves 1 minute of 3: the next pass says so and the goodbye follows.
       {"time expired", "3", [](Harness&) {}, "1", true,
        "\r\n" + E("[6;23f") + E("[1;31;40m") + "Sorry, but your time has expired!" + E("[0m") + "\a\r\n" + "\r\n" +
-           E("[8;26f") + E("[1;33;40m") + "Thank you for using "},
+           E("[8;26f") + E("[1;33;40m") + "Thank you for using ",
+       "time limit"},
       // 301 idle seconds and 3 more for the message: 5 minutes in the door.
-      {"keyboard time-out", "45", [](Harness&) {}, "40", true, "Keyboard timeout after 5.0 minutes . . ."},
-      {"carrier lost", "45", [](Harness& x) { x.line->Wait(20).HangUp(); }, "45", false, ""},
+      {"keyboard time-out", "45", [](Harness&) {}, "40", true, "Keyboard timeout after 5.0 minutes . . .",
+       "keyboard time-out"},
+      {"carrier lost", "45", [](Harness& x) { x.line->Wait(20).HangUp(); }, "45", false, "", "carrier lost"},
   };
   for (const Path& p : paths) {
     SCOPED_TRACE(p.name);
@@ -123,6 +126,12 @@ TEST_F(EndOfSession, EveryOrderlyEndWritesTheDropFileBack) {
     }
     EXPECT_FALSE(Contains(sent, "Carrier lost"));
     EXPECT_TRUE(x.line->Closed());
+    // The sysop's log: the start and how the session ended, node 3 of the
+    // drop file, the fake line a line of no descriptor.
+    const std::string who = "caller \"ALICE MORROW\", line none";
+    EXPECT_EQ(x.log->Lines(), (std::vector<std::string>{"node 3 start: " + who + ", drop file " +
+                                                            fs::canonical(fresh.path()).string() + "/DOOR.SYS",
+                                                        "node 3 end: " + who + ", " + p.how}));
   }
 }
 
@@ -206,6 +215,12 @@ TEST_F(EndOfSession, AnOrphanNeverOverwritesTheNextCallersDropFile) {
   EXPECT_TRUE(Contains(h.line->Sent(), "Keyboard timeout"));
   EXPECT_EQ(Drop("DOOR.SYS"), next_caller);
   EXPECT_EQ(dir.Read("DFRAME.ERR"), "RovaRiduv: ERROR #  58  AT LINE  30  ON 05-17-1996 AT 14:11:12\r\n");
+  // The sysop's log names the node and the file, between the start and the end.
+  const std::vector<std::string> logged = h.log->Lines();
+  ASSERT_EQ(logged.size(), 3u);
+  EXPECT_EQ(logged[1], "node 3 failure: " + fs::canonical(dir.path()).string() +
+                           "/DOOR.SYS: replaced since the door read it; nothing was written back (error 58)");
+  EXPECT_EQ(logged[2], "node 3 end: caller \"ALICE MORROW\", line none, keyboard time-out");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"DOOR.CFG", "DOOR.SYS", "DFRAME.ERR"}));

@@ -15,6 +15,9 @@ Harness::Harness(pf::Date date, pf::TimeOfDay time) : clock(date, time) {
   auto fake_shell = std::make_unique<pf::FakeShell>();
   shell = fake_shell.get();
   machine.shell = std::move(fake_shell);
+  auto fake_log = std::make_unique<pf::FakeLog>();
+  log = fake_log.get();
+  machine.log = std::move(fake_log);
   machine.getenv = [this](const std::string& name) {
     auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;

@@ -10,6 +10,7 @@
 #include "door/end.h"
 #include "door/session.h"
 #include "platform/fake_clock.h"
+#include "platform/fake_log.h"
 #include "platform/fakes.h"
 #include "platform/machine.h"
 
@@ -25,6 +26,7 @@ class Harness {
   pf::FakeLineOpener* opener;  // owned by machine
   pf::FakeLine* line;          // owned by the opener
   pf::FakeShell* shell;
+  pf::FakeLog* log;  // the sysop's log, owned by machine
   std::map<std::string, std::string> env;
 
   // A session whose start-up has run with the given command line.

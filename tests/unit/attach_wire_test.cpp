@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "platform/attach_link.h"
 #include "platform/console.h"
 #include "platform/node_facts.h"
@@ -138,6 +143,23 @@ TEST(NodeFacts, GoAsLinesAndComeBackWithNoControlByte) {
   EXPECT_EQ(back->line, "stdio socket");
   EXPECT_FALSE(DecodeFacts(""));
   EXPECT_FALSE(DecodeFacts("nothing here"));
+}
+
+// The sysop guide's list of what the Line column of tackwall --nodes says
+// holds every value a door gives there.
+TEST(NodeFacts, TheGuideListsEveryLineValue) {
+  std::ifstream in(std::string(TACKWALL_SOURCE_DIR) + "/docs/sysop-guide.md");
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string guide = all.str();
+  const size_t from = guide.find("`tackwall --nodes` prints one line per running node");
+  ASSERT_NE(from, std::string::npos);
+  const std::string paragraph = guide.substr(from, guide.find("\n\n", from) - from);
+  std::vector<std::string_view> values(kLineKinds.begin(), kLineKinds.end());
+  values.push_back("local");
+  values.push_back("stdio");
+  for (std::string_view v : values)
+    EXPECT_NE(paragraph.find("`" + std::string(v) + "`"), std::string::npos) << v << " in: " << paragraph;
 }
 
 TEST(NodeTable, OneLineANodeWithinEightyColumnsTheCallerAsThePcShowedIt) {

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -388,6 +390,92 @@ TEST_F(LineOpen, UnopenableLinesAreDeviceUnavailable) {
       EXPECT_EQ(e.number(), 68);
     }
   }
+}
+
+// A loopback port nobody listens on: one just given up.
+int RefusedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Every line that cannot be opened is device unavailable; the failure says
+// why as the system said it, so a missing device, an unopened descriptor
+// and a refused connection read apart.
+TEST_F(LineOpen, AnUnopenableLineSaysWhy) {
+  const int closed = dup(0);
+  ASSERT_GE(closed, 0);
+  close(closed);
+  const struct {
+    std::string value;
+    const char* cause;
+  } cases[] = {
+      {"/nonexistent/ttyX", "no such file"},
+      {"fd:" + std::to_string(closed), "not open"},
+      {"telnet:" + std::to_string(closed), "not open"},
+      {"fd:abc", "no descriptor number"},
+      {"tcp:127.0.0.1:" + std::to_string(RefusedPort()), "connection refused"},
+      {"tcp:127.0.0.1", "no host:port"},
+  };
+  int port = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    try {
+      OpenPort(port, c.value);
+      ADD_FAILURE() << "opened";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), dos::kDeviceUnavailable);
+      EXPECT_EQ(e.subject(), "TACKWALL_COM" + std::to_string(port) + "=" + c.value);
+      EXPECT_EQ(e.cause(), c.cause);
+    }
+    ++port;
+  }
+  // The drop file's choices say why too.
+  unsetenv("TACKWALL_COM30");
+  try {
+    opener->Open({.port = 30, .fd = closed});
+    ADD_FAILURE() << "opened";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.cause(), "not open");
+  }
+}
+
+// A device the door's user may not open (not in the dialout group, say):
+// "permission denied". Run as a user who is not root, whoever runs the test.
+void PermissionDeniedChild(std::string device) {
+  if (geteuid() == 0) {
+    CHILD_CHECK(setresgid(65534, 65534, 65534) == 0);
+    CHILD_CHECK(setresuid(65534, 65534, 65534) == 0);
+  }
+  setenv("TACKWALL_COM1", device.c_str(), 1);
+  try {
+    MakeRealLineOpener()->Open({.port = 1});
+    CHILD_CHECK(!"opened");
+  } catch (const DosError& e) {
+    CHILD_CHECK(e.number() == dos::kDeviceUnavailable);
+    CHILD_CHECK(e.cause() == "permission denied");
+  }
+  std::_Exit(0);
+}
+
+TEST(LineOpenDeathTest, ADeviceNotPermittedIsPermissionDenied) {
+  char dir[] = "/tmp/tackwall-perm-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string device = std::string(dir) + "/ttyS0";
+  const int fd = open(device.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(chmod(device.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir, 0755), 0);
+  EXPECT_EXIT(PermissionDeniedChild(device), ::testing::ExitedWithCode(0), "");
+  unlink(device.c_str());
+  rmdir(dir);
 }
 
 TEST_F(LineOpen, UnsetPortNamesTheSerialDeviceAndNegativeIsNoPort) {

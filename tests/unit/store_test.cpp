@@ -560,6 +560,57 @@ TEST_F(SetupTest, MissingOrShortFileIsADosError) {
   }
 }
 
+// A data path naming an existing directory without its separator is that
+// directory, said so; where data files by names that begin with it are
+// there, they are kept, said so too. Anything else is taken as written.
+TEST_F(SetupTest, ADirectoryWithoutItsSeparatorIsThatDirectory) {
+  // "~" stands for the directory of each case.
+  const std::string setup = "~/SETUP.DAT line 1 ";
+  const std::string in_it = " names a directory: the data files are in it (";
+  struct Case {
+    const char* line1;
+    std::vector<const char*> existing;  // files made first
+    const char* data_path;
+    std::string note;
+  } cases[] = {
+      {"wall", {"wall/x"}, "wall/", setup + "\"wall\"" + in_it + "~/wall/TACKWALL.DAT, ...)"},
+      {"sub\\wall",
+       {"sub/wall/x"},
+       "sub\\wall\\",
+       setup + "\"sub\\wall\"" + in_it + "~/sub/wall/TACKWALL.DAT (sub\\wall\\TACKWALL.DAT), ...)"},
+      {".", {}, "./", setup + "\".\"" + in_it + "~/TACKWALL.DAT, ...)"},
+      {"wall",
+       {"wall/x", "wallPLAYERS.DAT"},
+       "wall",
+       setup + "\"wall\" names a directory, but ~/wallPLAYERS.DAT is there: the data files keep names that begin "
+               "with it (end line 1 with a separator to use the directory)"},
+      {"wall",
+       {"wall/x", "wallTACKWALL.LCK"},
+       "wall",
+       setup + "\"wall\" names a directory, but ~/wallTACKWALL.LCK is there: the data files keep names that begin "
+               "with it (end line 1 with a separator to use the directory)"},
+      {"wall/", {"wall/x"}, "wall/", ""},
+      {"nowhere", {}, "nowhere", ""},
+      {"", {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line1);
+    test::TempDir d;  // the current directory for the case
+    d.Write("SETUP.DAT", std::string(c.line1) + "\r\n\r\n\r\n\r\n");
+    for (const char* f : c.existing) d.Write(f, "");
+    BoardAppState s;
+    const std::string note = ReadSetup(s);
+    std::string want = c.note;
+    const std::string here = std::filesystem::canonical(d.path()).string();
+    for (size_t at; (at = want.find('~')) != std::string::npos;) want.replace(at, 1, here);
+    EXPECT_EQ(note, want);
+    EXPECT_EQ(s.DataPath, c.data_path);
+    EXPECT_EQ(s.BoardFilePath, std::string(c.data_path) + "TACKWALL.DAT");
+    EXPECT_EQ(s.CallerFilePath, std::string(c.data_path) + "PLAYERS.DAT");
+    EXPECT_EQ(s.ReorgFilePath, std::string(c.data_path) + "REORG.DBF");
+  }
+}
+
 TEST_F(SetupTest, EmptyDataPathKeepsTheDataFilesInTheCurrentDirectory) {
   Put("SETUP.DAT", "\r\n\r\n\r\n\r\n");
   BoardAppState s;

@@ -1,6 +1,7 @@
 // What the door tells consoles attached from elsewhere: its screen, served
 // once the node and the line are known, and what the session is doing.
 #include "door/door.h"
+#include "door/sysop_log.h"
 
 namespace tw {
 
@@ -13,11 +14,7 @@ pf::NodeFacts Facts(DoorSession& s) {
   f.minutes_left = s.TimeLeft;
   f.idle_seconds = SecondsSince(s.LastKeySecond, SteadySecond(s));
   f.doing = IsOn(s.ChatActive) ? "chat" : s.Activity;
-  if (IsOn(s.LocalMode)) {
-    f.line = "local";
-  } else {
-    f.line = (IsOn(s.UseFossil) ? "stdio " : "") + (s.m.line ? pf::LineKind(*s.m.line) : std::string("none"));
-  }
+  f.line = DoorLineKind(s);
   return f;
 }
 
@@ -26,6 +23,7 @@ pf::NodeFacts Facts(DoorSession& s) {
 void DoorActivity(DoorSession& s, std::string_view doing) { s.Activity = doing; }
 
 void DoorServeScreen(DoorSession& s) {
+  DoorLogNode(s);  // what the machine logs of serving names the node too
   s.m.describe = [&s] { return Facts(s); };
   s.m.ServeScreen(s.NodeNumber);
 }

@@ -4,8 +4,11 @@
 
 #include "door/dframex/startup.h"
 #include "door/drop_formats.h"
+#include "door/getsys/getsys.h"
 #include "door/putsys/putsys.h"
+#include "door/sysop_log.h"
 #include "door/text.h"
+#include "platform/files.h"
 
 namespace tw {
 
@@ -17,6 +20,21 @@ namespace {
 void SetPortAndNodeFromConfig(DoorSession& s, const std::string& port_line, const std::string& node_line) {
   s.ComPort = Int16Saturated(std::max<int32_t>(1, IntValue(Trim(port_line))));
   s.NodeNumber = Int16Saturated(std::max<int32_t>(1, IntValue(Trim(node_line))));
+}
+
+// A drop file of fewer lines than its kind has is read as if the missing
+// ones were empty; the sysop's log says which file it was and what it had.
+void NoteShortFile(DoorSession& s, const std::string& path, int lines) {
+  if (lines == 0) return;
+  size_t had = 0;
+  try {
+    had = pf::ReadTextLines(path).size();
+  } catch (const pf::DosError&) {
+    return;  // its reader has read it; whatever is wrong now is not this
+  }
+  if (had >= static_cast<size_t>(lines)) return;
+  DoorLogNote(s, pf::FileSubject(path) + " has " + std::to_string(had) + (had == 1 ? " line" : " lines") + " of the " +
+                     std::to_string(lines) + " of its kind; the missing ones read as empty or 0");
 }
 
 }  // namespace
@@ -33,6 +51,10 @@ bool ReadDropFileByName(DoorSession& s, const std::string& port_line, const std:
   // its error on the local screen first).
   if (format->chooses_line) s.m.stdio_may_be_line = true;
   format->read(s);
+  DoorLogNode(s);
+  if (format->kind == DropFormat::kUserInfoDat)
+    NoteShortFile(s, DoorSysBeside(s.DropPath), FindFormat(DropFormat::kDoorSys)->lines);
+  NoteShortFile(s, s.DropPath, format->lines);
   return true;
 }
 

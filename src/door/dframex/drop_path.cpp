@@ -1,7 +1,9 @@
 // Where the drop file is: line 1 of the configuration file, or --drop on
 // the command line, with environment variables put in.
+#include <algorithm>
 #include <array>
 #include <sstream>
+#include <vector>
 
 #include "door/dframex/startup.h"
 #include "door/text.h"
@@ -14,9 +16,18 @@ namespace {
 // place only, in this order.
 constexpr std::array<std::string_view, 4> kTokens = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
 
-void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
+// Replaces the first place of token; true when there was one.
+bool ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
   size_t at = text.find(token);
-  if (at != std::string::npos) text = text.substr(0, at) + value + text.substr(at + token.size());
+  if (at == std::string::npos) return false;
+  text = text.substr(0, at) + value + text.substr(at + token.size());
+  return true;
+}
+
+void NoteEmpty(std::vector<std::string>* empty, std::string_view name, const std::string& value) {
+  if (empty == nullptr || !value.empty()) return;
+  const std::string written = "%" + std::string(name) + "%";
+  if (std::find(empty->begin(), empty->end(), written) == empty->end()) empty->push_back(written);
 }
 
 // A name an environment variable can have (upper case, as line 1 is by now).
@@ -35,8 +46,8 @@ bool IsToken(std::string_view name) {
 
 // Every other %NAME% by the variable's value (empty when unset), left to
 // right; values put in are not looked at again. A % that begins no name
-// stays as it is.
-std::string PutInVariables(const DoorSession& s, const std::string& text) {
+// stays as it is. The names put in empty go into `empty`, when given.
+std::string PutInVariables(const DoorSession& s, const std::string& text, std::vector<std::string>* empty) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
@@ -47,7 +58,9 @@ std::string PutInVariables(const DoorSession& s, const std::string& text) {
     const std::string_view name =
         close == std::string::npos ? std::string_view() : std::string_view(text).substr(open + 1, close - open - 1);
     if (IsVariableName(name) && !IsToken(name)) {
-      out += s.m.getenv(std::string(name));
+      const std::string value = s.m.getenv(std::string(name));
+      NoteEmpty(empty, name, value);
+      out += value;
       i = close + 1;
     } else {
       out += '%';
@@ -58,12 +71,24 @@ std::string PutInVariables(const DoorSession& s, const std::string& text) {
   return out;
 }
 
+// The drop path, and the variables put in empty when `empty` is given.
+std::string PutInDropPath(const DoorSession& s, std::string_view line, std::vector<std::string>* empty) {
+  std::string path = Upper(Trim(line));
+  for (std::string_view t : kTokens) {
+    const std::string value = s.m.getenv(std::string(t));
+    if (ReplaceFirst(path, "%" + std::string(t) + "%", value)) NoteEmpty(empty, t, value);
+  }
+  return PutInVariables(s, path, empty);
+}
+
 }  // namespace
 
-std::string PrepareDropPath(const DoorSession& s, std::string_view line) {
-  std::string path = Upper(Trim(line));
-  for (std::string_view t : kTokens) ReplaceFirst(path, "%" + std::string(t) + "%", s.m.getenv(std::string(t)));
-  return PutInVariables(s, path);
+std::string PrepareDropPath(const DoorSession& s, std::string_view line) { return PutInDropPath(s, line, nullptr); }
+
+std::vector<std::string> EmptyDropPathVariables(const DoorSession& s, std::string_view line) {
+  std::vector<std::string> empty;
+  PutInDropPath(s, line, &empty);
+  return empty;
 }
 
 DropSwitch SplitDropSwitch(const std::vector<std::string>& arguments) {

@@ -199,7 +199,7 @@ const SysopKey kSysopKeys[] = {
        Toggle(s.CallerAlarm), s.HelpShown = 0, DoorSysopHelp(s);
        return GoOn();
      }},
-    {pf::key::kF8, [](DoorSession& s) -> KeyOutcome { DoorShutdown(s, "Y"); }},
+    {pf::key::kF8, [](DoorSession& s) -> KeyOutcome { DoorShutdown(s, "Y", "the sysop ended it (F8)"); }},
     {pf::key::kF9,
      [](DoorSession& s) {
        ToggleLocalDisplay(s);

@@ -6,6 +6,7 @@
 #include "door/errorlog.h"
 #include "door/local.h"
 #include "door/putsys/putsys.h"
+#include "door/sysop_log.h"
 #include "door/text.h"
 
 namespace tw {
@@ -49,7 +50,7 @@ void ShowWriteFailure(DoorSession& s) {
 
 }  // namespace
 
-void DoorShutdown(DoorSession& s, std::string_view mode) {
+void DoorShutdown(DoorSession& s, std::string_view mode, std::string_view how) {
   if (IsLocalCommandLine(s)) {
     LocalPrintLine(s, "");
     LocalPrintLine(s, "Returning you to DOS");
@@ -65,6 +66,7 @@ void DoorShutdown(DoorSession& s, std::string_view mode) {
     s.m.line->Close();
     s.LineOpened = false;
   }
+  DoorLogEnd(s, how.empty() ? std::string_view("ended") : how);
   s.m.Paint();
   throw SessionEnd{0};
 }

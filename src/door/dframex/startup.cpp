@@ -9,6 +9,7 @@
 #include "door/getsys/getsys.h"
 #include "door/local.h"
 #include "door/putsys/putsys.h"
+#include "door/sysop_log.h"
 #include "door/text.h"
 #include "platform/files.h"
 
@@ -123,6 +124,7 @@ void DoorOpenLine(DoorSession& s) {
   req.stdio = IsOn(s.DropLineStdio);
   req.fd = s.DropLineHandle;
   req.bad_fd = s.DropLineBadHandle;
+  DoorLogNode(s);  // a line that cannot be opened is logged with its node
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
   s.LineOpened = true;
@@ -149,7 +151,7 @@ void DoorStartup(DoorSession& s) {
     LocalPrintLine(s, "This program requires the use of DOS 3.x and above!!");
     scr.Bell();
     s.m.WaitSeconds(3);
-    DoorShutdown(s, "N");
+    DoorShutdown(s, "N", "DOS older than 3.0");
   }
   s.TimeAdjust = 0;
   s.CrLf = "\r\n";
@@ -176,8 +178,7 @@ void DoorStartup(DoorSession& s) {
   } else {
     s.ConfigPath = Trim(s.ConfigPath);
     if (s.ConfigPath.empty()) {
-      s.m.failure =
-          "tackwall: no configuration file given (tackwall CONFIGFILE, or tackwall LOCAL; see tackwall --help)";
+      DoorSetFailure(s, "no configuration file given (tackwall CONFIGFILE, or tackwall LOCAL; see tackwall --help)");
       StartupFailure(s, {"No Configuration file has been specified!"}, true);
     }
     std::string port_line, node_line;  // lines 5 and 6, when present (GTUSER.BBS only)
@@ -189,7 +190,9 @@ void DoorStartup(DoorSession& s) {
       s.SysopLastName = config.ReadLineOrFail();
       if (config.ReadLine(port_line)) config.ReadLine(node_line);
     }
-    s.DropPath = PrepareDropPath(s, DropPathArgument(s).value_or(s.DropPath));
+    const std::string drop_line = DropPathArgument(s).value_or(s.DropPath);
+    s.DropPath = PrepareDropPath(s, drop_line);
+    s.DropPathEmptyNames = EmptyDropPathVariables(s, drop_line);
     s.BbsName = Trim(s.BbsName);
     s.SysopFirstName = Trim(s.SysopFirstName);
     s.SysopLastName = Trim(s.SysopLastName);
@@ -226,11 +229,13 @@ void DoorStartup(DoorSession& s) {
   if (IsOn(s.LocalMode)) {
     s.m.ChooseConsole();  // no line: nothing the console could be
     DoorServeScreen(s);
+    DoorLogStart(s);
     return;
   }
   DoorOpenLine(s);
   s.m.line->ClearCarrierEvent();
   s.CarrierArmed = true;
+  DoorLogStart(s);
 }
 
 }  // namespace tw

@@ -35,6 +35,9 @@ DropSwitch SplitDropSwitch(const std::string& tail);
 // place by its variable, then every other %NAME% by the variable NAME
 // (empty when unset). Values go in as they are.
 std::string PrepareDropPath(const DoorSession& s, std::string_view line);
+// The variables of the line that PrepareDropPath puts in empty, as written
+// ("%SBBSNNUM%"), in order, each once.
+std::vector<std::string> EmptyDropPathVariables(const DoorSession& s, std::string_view line);
 // LOCAL stands as a word of the command line (not merely inside a path such
 // as /usr/local/...).
 bool IsLocalCommandLine(const DoorSession& s);

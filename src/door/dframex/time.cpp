@@ -7,6 +7,13 @@
 
 namespace tw {
 
+namespace {
+
+// How a session told to end from outside ends, in the sysop's log.
+constexpr std::string_view kEndedBySignal = "ended by SIGHUP or SIGTERM";
+
+}  // namespace
+
 void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
   const int32_t now = SteadySecond(s);
   if (last_key_second < 1) last_key_second = now;
@@ -42,13 +49,13 @@ void DoorCarrierLost(DoorSession& s) {
     scr.Write(" Loading " + s.BbsName);
     scr.SetCursor(scr.CursorRow() < 25 ? scr.CursorRow() + 1 : 25, 1);
   }
-  DoorShutdown(s, "N");
+  DoorShutdown(s, "N", s.m.EndSignalled() ? kEndedBySignal : "carrier lost");
 }
 
 void DoorCheckEvents(DoorSession& s) {
   // Asked to end from outside (SIGHUP, SIGTERM) with no line the signal can
   // drop: the session ends as a carrier loss would, without the goodbye.
-  if (s.m.EndSignalled() && (IsOn(s.LocalMode) || !s.LineOpened)) DoorShutdown(s, "N");
+  if (s.m.EndSignalled() && (IsOn(s.LocalMode) || !s.LineOpened)) DoorShutdown(s, "N", kEndedBySignal);
   if (!s.CarrierArmed || IsOn(s.LocalMode) || !s.m.line->CarrierEvent()) return;
   s.m.line->ClearCarrierEvent();
   DoorCarrierLost(s);

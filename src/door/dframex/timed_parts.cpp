@@ -60,7 +60,7 @@ void IdleTimeout::Act(int32_t now) {
   msg += "." + Num((s_.KeyboardTimeout % 60) * 100 / 60) + " minutes . . .";
   DoorDisplay(s_, msg, {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
   s_.m.WaitSeconds(3);
-  DoorShutdown(s_, "Y");
+  DoorShutdown(s_, "Y", "keyboard time-out");
 }
 
 // The time left changes only where the status rows recompute it: a time
@@ -71,7 +71,7 @@ void TimeLimit::Act(int32_t now) {
   if (NextDue(now) != 0) return;
   DoorLineFeed(s_, 1);
   DoorDisplay(s_, "Sorry, but your time has expired!", {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
-  DoorShutdown(s_, "Y");
+  DoorShutdown(s_, "Y", "time limit");
 }
 
 int LineRevival::NextDue(int32_t now) const {

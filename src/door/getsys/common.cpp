@@ -8,6 +8,19 @@
 
 namespace tw {
 
+namespace {
+
+// A drop path whose variables were put in empty names a file that is often
+// not there for that reason: "%SBBSNNUM% in the drop path is empty".
+std::string EmptyVariablesCause(const DoorSession& s) {
+  std::string names;
+  for (const std::string& n : s.DropPathEmptyNames) names += (names.empty() ? "" : ", ") + n;
+  if (names.empty()) return {};
+  return names + " in the drop path " + (s.DropPathEmptyNames.size() == 1 ? "is" : "are") + " empty";
+}
+
+}  // namespace
+
 void DropFileExists(DoorSession& s, const std::string& path, int location) {
   if (pf::FileExists(path)) return;
   s.m.screen.ClearAll();
@@ -16,7 +29,7 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
   s.m.screen.SetCursor(19, 20);
   s.m.screen.Write("Error reading System File!!");
   s.m.WaitSeconds(3, true);
-  throw pf::DosError(pf::dos::kFileNotFound, path, location, pf::FileSubject(path));
+  throw pf::DosError(pf::dos::kFileNotFound, path, location, pf::FileSubject(path), EmptyVariablesCause(s));
 }
 
 bool SysopNamedLine(const DoorSession& s, int port) {

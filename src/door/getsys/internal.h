@@ -57,7 +57,7 @@ void AtLocation(int location, F&& body) {
     body();
   } catch (const pf::DosError& e) {
     if (e.location() != 0) throw;
-    throw pf::DosError(e.number(), e.what(), location, e.subject());
+    throw pf::DosError(e.number(), e.what(), location, e.subject(), e.cause());
   }
 }
 

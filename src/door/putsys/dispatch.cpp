@@ -4,6 +4,7 @@
 #include "door/errorlog.h"
 #include "door/putsys/fields.h"
 #include "door/putsys/putsys.h"
+#include "door/sysop_log.h"
 #include "platform/files.h"
 
 namespace tw {
@@ -12,11 +13,11 @@ namespace {
 
 constexpr int kNotTheFileRead = 58;  // "File Already Exists"
 
-// Every file the write-back replaces is still the one the door started with.
-bool StillTheFilesRead(const DoorSession& s) {
+// Every file the write-back replaces is still the one the door started
+// with; NotTheFileRead for the first that is not.
+void CheckStillTheFilesRead(const DoorSession& s) {
   for (const auto& [path, version] : s.DropFileVersions)
-    if (pf::VersionOf(path) != version) return false;
-  return true;
+    if (pf::VersionOf(path) != version) throw putsys::NotTheFileRead{path};
 }
 
 // A failure that names no file of its own (a value too large for its field,
@@ -30,7 +31,7 @@ void Write(DropFileStep write, DoorSession& s) {
   } catch (const pf::DosError& e) {
     if (!e.subject().empty()) throw;
     const std::string& file = write == WritePcbUserRecord ? s.PcbUsersPath : s.DropPath;
-    throw pf::DosError(e.number(), e.what(), e.location(), pf::FileSubject(file));
+    throw pf::DosError(e.number(), e.what(), e.location(), pf::FileSubject(file), e.cause());
   }
 }
 
@@ -53,11 +54,14 @@ bool WriteDropFileBack(DoorSession& s) {
   const DropFormatRow* format = FindFormat(FormatOf(s));
   if (format == nullptr) return false;
   try {
-    if (!StillTheFilesRead(s)) throw putsys::NotTheFileRead{};
+    CheckStillTheFilesRead(s);
     for (DropFileStep write : format->write)
       if (write != nullptr) Write(write, s);
-  } catch (const putsys::NotTheFileRead&) {
+  } catch (const putsys::NotTheFileRead& replaced) {
     AppendErrorLog(s, kNotTheFileRead, format->location, " AT LINE ");
+    DoorLogFailure(s, pf::FileSubject(replaced.path.empty() ? s.DropPath : replaced.path) +
+                          ": replaced since the door read it; nothing was written back (error " +
+                          std::to_string(kNotTheFileRead) + ")");
   }
   return true;
 }
