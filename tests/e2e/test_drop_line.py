@@ -36,19 +36,20 @@ def start(node, drop_dir, handle, pass_fds=()):
 
 def refused_handles():
     """Every refusal at once (each ends after the error's two-second hold)."""
-    cases = [("3", "descriptor 3"), ("4", "descriptor 4"), (" 3", "descriptor 3"), ("3x", '"3x"'), ("+3", '"+3"'),
-             ("", '""'), ("0x3", '"0x3"')]
+    own, bad = "the door's own", "no descriptor number"
+    cases = [("3", "descriptor 3", own), ("4", "descriptor 4", own), (" 3", "descriptor 3", own), ("3x", '"3x"', bad),
+             ("+3", '"+3"', bad), ("", '""', bad), ("0x3", '"0x3"', bad)]
     runs = []
     try:
-        for handle, named in cases:
+        for handle, named, cause in cases:
             node = Node()
             drop_dir = node.path("node1")
             os.mkdir(drop_dir)
-            runs.append((handle, named, node, start(node, drop_dir, handle)))
-        for handle, named, node, proc in runs:
+            runs.append((handle, named, cause, node, start(node, drop_dir, handle)))
+        for handle, named, cause, node, proc in runs:
             out, err = proc.communicate(timeout=30)
             assert proc.returncode == 0, (handle, proc.returncode)
-            want = "tackwall: %s (the drop file's handle; %s): device unavailable (error 68)\n" % (named, UNSET)
+            want = "tackwall: %s (the drop file's handle; %s): device unavailable: %s (error 68)\n" % (named, UNSET, cause)
             assert err.decode() == want, (handle, err)
             assert out == b"", (handle, out)
             with open(node.path("DFRAME.ERR"), "rb") as f:
@@ -57,7 +58,7 @@ def refused_handles():
             with open(os.path.join(node.path("node1"), "door32.sys"), "rb") as f:
                 assert f.read() == door32(handle), handle
     finally:
-        for _, _, node, proc in runs:
+        for _, _, _, node, proc in runs:
             if proc.poll() is None:
                 proc.kill()
             proc.wait(5)
