@@ -3,14 +3,21 @@
 #   bin/tackwall
 #   share/man/man1/tackwall.1
 #   share/doc/tackwall/sysop-guide.md and share/doc/tackwall/examples/
+#   (the try-out's files, the recipes' scripts and start-up files)
 include(GNUInstallDirs)
 
 install(TARGETS tackwall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/tackwall.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/sysop-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The example files only, never what a try-out left beside them.
+# The example files only, never what a try-out left beside them: the try-out's
+# data, the start-up files of the recipes in the guide (the systemd units and
+# the inetd line), and the recipes' scripts, which stay executable so that a
+# copy of one runs as it is.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        FILES_MATCHING PATTERN "SETUP.DAT" PATTERN "SYSOPMES.*" PATTERN "DOOR.CFG" PATTERN "DOOR.SYS")
+        FILES_MATCHING PATTERN "SETUP.DAT" PATTERN "SYSOPMES.*" PATTERN "DOOR.CFG" PATTERN "DOOR.SYS"
+        PATTERN "tackwall.socket" PATTERN "tackwall@.service" PATTERN "inetd.conf")
+install(PROGRAMS examples/caller.sh examples/enigma-door.sh examples/wwiv-socket.sh examples/wwiv-stdio.sh
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME tackwall)
 set(CPACK_PACKAGE_VENDOR Tackwall)
