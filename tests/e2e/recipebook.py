@@ -126,6 +126,18 @@ def wait_listening(port, timeout=10.0):
     raise AssertionError("nothing listens on port %d" % port)
 
 
+def file_when_it_holds(path, text, timeout=10.0):
+    """A file's text, once it holds text."""
+    end = time.monotonic() + timeout
+    while True:
+        with open(path, "rb") as f:
+            got = f.read().decode("utf-8", "replace")
+        if text in got:
+            return got
+        assert time.monotonic() < end, "%s never held %r: %r" % (path, text, got)
+        time.sleep(0.02)
+
+
 class Machine:
     """The BBS's machine in a directory of its own: every absolute path of a
     recipe but the program's and the system's own (/usr/bin/env, /bin/sh)

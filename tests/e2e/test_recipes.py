@@ -55,6 +55,10 @@ class PaneCaller:
     def key(self, k):
         self.term.keys(k)
 
+    def cursor(self):
+        y, x = self.term._tmux("display-message", "-p", "-t", "0", "#{cursor_y} #{cursor_x}").decode().split()
+        return int(y) + 1, int(x) + 1
+
     def close(self):
         self.term.close()
 
@@ -77,8 +81,18 @@ class LineCaller:
     def key(self, k):
         self.c.send(k.encode())
 
+    def cursor(self):
+        return self.c.cells()[1]
+
     def close(self):
         self.c.stop()
+
+
+def wait_cursor(caller, row, col, timeout=10.0):
+    end = time.monotonic() + timeout
+    while caller.cursor() != (row, col):
+        assert time.monotonic() < end, "the cursor never came to %d,%d: %r" % (row, col, caller.cursor())
+        time.sleep(0.02)
 
 
 def visit(caller):
@@ -89,10 +103,13 @@ def visit(caller):
     caller.enter()
     caller.wait_for("Make your selection: [ ]", row=17)
     caller.wait_for("M a i n  M e n u", row=7)
+    # The menu throws away what was typed while it was drawn: the caller
+    # types once its cursor is at the choice's cell.
+    wait_cursor(caller, 17, 51)
     caller.key("q")
     caller.wait_for("Thank you for playing!", row=9)
     caller.enter()
-    caller.wait_for("reloads.", timeout=15)
+    caller.wait_for("Please wait while %s reloads." % BBS_NAME, timeout=15)
 
 
 class Started:
@@ -401,7 +418,8 @@ def run_cron(m):
 def systemd():
     socket_unit, service = rb.unit("tackwall.socket"), rb.unit("tackwall@.service")
     assert socket_unit["Accept"] == ["yes"], socket_unit
-    assert rb.one(socket_unit["ListenStream"], "ListenStream").isdigit()
+    listen = rb.one(socket_unit["ListenStream"], "ListenStream")
+    assert listen.isdigit() and "`ListenStream=%s`" % listen in rb.section("### inetd, systemd or socat, with no BBS")
     assert service["StandardInput"] == ["socket"] and service["StandardError"] == ["journal"], service
     assert rb.one(service["User"], "User") != "root"
     m = rb.Machine(BINARY)
@@ -422,17 +440,13 @@ def systemd():
         rb.wait_listening(port)
         caller = PaneCaller(port, m.root)
         visit(caller)
-        end = time.monotonic() + 10
-        while b"died with code" not in open(log.name, "rb").read():
-            assert time.monotonic() < end, open(log.name, "rb").read()
-            time.sleep(0.02)
-        said = open(log.name, "rb").read().decode()
+        said = rb.file_when_it_holds(log.name, "died with code")
         assert re.search(r"^Child \d+ died with code 0$", said, re.M), said
         assert "tackwall:" not in said, said  # nothing from the door on the journal's side
         door_ended_cleanly(m, DOOR_DIR)
         caller_cleaned_up(m)
         run_cron(m)
-        return "ListenStream=%s, Accept=yes" % socket_unit["ListenStream"][0]
+        return "ListenStream=%s, Accept=yes" % listen
     finally:
         if caller:
             caller.close()
