@@ -3,6 +3,7 @@ lines, configuration blocks and start-up files read from the sysop guide
 and from examples/, and a machine of the BBS's own in a directory, where the
 guide's paths (/sbbs, /srv, /home/wwiv, ...) lie and /usr/bin/tackwall is
 the program under test."""
+import atexit
 import json
 import os
 import re
@@ -148,6 +149,7 @@ class Machine:
     def __init__(self, binary):
         self.binary = binary
         self.root = tempfile.mkdtemp(prefix="tackwall-recipe-")
+        atexit.register(self.close)  # also when a test fails before its own clean-up
         self.tmp = self.mkdir("/tmp")  # TMPDIR of the door's wrappers
         # Where the doors serve their screens (TACKWALL_RUN): the door makes it.
         self.run = os.path.join(self.root, "run")
