@@ -4,6 +4,7 @@
 #   share/man/man1/tackwall.1.gz
 #   share/doc/tackwall/sysop-guide.md, changelog.gz (NEWS.md), copyright
 #   (LICENSE) and share/doc/tackwall/examples/
+#   (the try-out's files, the recipes' scripts and start-up files)
 include(GNUInstallDirs)
 include(cmake/version.cmake)
 
@@ -47,9 +48,15 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
 endif()")
 install(FILES ${docs}/tackwall.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/sysop-guide.md ${docs}/changelog.gz ${docs}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The example files only, never what a try-out left beside them.
+# The example files only, never what a try-out left beside them: the try-out's
+# data, the start-up files of the recipes in the guide (the systemd units and
+# the inetd line), and the recipes' scripts, which stay executable so that a
+# copy of one runs as it is.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        FILES_MATCHING PATTERN "SETUP.DAT" PATTERN "SYSOPMES.*" PATTERN "DOOR.CFG" PATTERN "DOOR.SYS")
+        FILES_MATCHING PATTERN "SETUP.DAT" PATTERN "SYSOPMES.*" PATTERN "DOOR.CFG" PATTERN "DOOR.SYS"
+        PATTERN "tackwall.socket" PATTERN "tackwall@.service" PATTERN "inetd.conf")
+install(PROGRAMS examples/caller.sh examples/enigma-door.sh examples/wwiv-socket.sh examples/wwiv-stdio.sh
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME tackwall)
 set(CPACK_PACKAGE_VENDOR Tackwall)

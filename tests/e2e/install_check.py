@@ -11,7 +11,9 @@ Arguments: the source directory and a build directory of its own (kept, so
 that the next run builds only what changed)."""
 import fcntl
 import os
+import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -35,7 +37,16 @@ INSTALLED = [
     "share/doc/tackwall/examples/SYSOPMES.ANS",
     "share/doc/tackwall/examples/DOOR.CFG",
     "share/doc/tackwall/examples/DOOR.SYS",
+    "share/doc/tackwall/examples/tackwall.socket",
+    "share/doc/tackwall/examples/tackwall@.service",
+    "share/doc/tackwall/examples/inetd.conf",
+    "share/doc/tackwall/examples/caller.sh",
+    "share/doc/tackwall/examples/enigma-door.sh",
+    "share/doc/tackwall/examples/wwiv-socket.sh",
+    "share/doc/tackwall/examples/wwiv-stdio.sh",
 ]
+# The recipes' scripts, which a sysop copies and runs as they are.
+SCRIPTS = [f for f in INSTALLED if f.endswith(".sh")]
 
 
 def sh(*args, **kw):
@@ -73,6 +84,27 @@ def files_under(top):
     return sorted(os.path.relpath(os.path.join(d, f), top) for d, _, fs in os.walk(top) for f in fs)
 
 
+def scripts_runnable(top, prefix=""):
+    """The recipes' scripts are executable where they are installed, the
+    other files are not."""
+    for f in INSTALLED:
+        mode = os.stat(os.path.join(top, prefix + f)).st_mode
+        runnable = f in SCRIPTS or f == "bin/tackwall"
+        assert bool(mode & stat.S_IXUSR) == runnable and bool(mode & stat.S_IXOTH) == runnable, (f, oct(mode))
+
+
+def guide_paths_in(tree):
+    """Every path of the package the guide names (/usr/bin/tackwall and
+    the files under /usr/share/doc/tackwall) is in the package."""
+    with open(os.path.join(SOURCE, "docs", "sysop-guide.md"), encoding="utf-8") as f:
+        guide = f.read()
+    named = set(re.findall(r"/usr/(?:bin/tackwall|share/doc/tackwall/[\w@./-]*[\w@-])", guide))
+    assert "/usr/bin/tackwall" in named and "/usr/share/doc/tackwall/examples" in named, named
+    for path in named:
+        assert os.path.exists(tree + path), path
+    return named
+
+
 def version_of(program):
     return sh(program, "--version").strip()
 
@@ -96,6 +128,7 @@ def run_to_title(program, work, args):
 def installed(prefix):
     sh("cmake", "--install", BUILD, "--prefix", prefix)
     assert files_under(prefix) == sorted(INSTALLED), files_under(prefix)
+    scripts_runnable(prefix)
     program = os.path.join(prefix, "bin", "tackwall")
     assert version_of(program) == version_of(os.path.join(BUILD, "tackwall"))
     guide = os.path.join(prefix, "share", "doc", "tackwall", "sysop-guide.md")
@@ -151,6 +184,8 @@ def package(version, out):
     tree = os.path.join(out, "tree")
     sh("dpkg-deb", "-x", deb, tree)
     assert files_under(tree) == sorted("usr/" + f for f in INSTALLED), files_under(tree)
+    scripts_runnable(tree, "usr/")
+    guide_paths_in(tree)
     assert version_of(os.path.join(tree, "usr", "bin", "tackwall")) == version
     doc = os.path.join(tree, "usr", "share", "doc", "tackwall")
     changelog = subprocess.run(["gzip", "-dc", os.path.join(doc, "changelog.gz")], capture_output=True,
