@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/attach_wire.h"
+#include "attach/attach_wire.h"
+#include "attach/printable.h"
 #include "platform/node_facts.h"
-#include "platform/printable.h"
 
 namespace {
 void CheckPrintable(const std::string& s) {

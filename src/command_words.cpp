@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/attach_command.h"
+#include "nodes/attach_command.h"
 #include "wall/wall.h"
 
 namespace tw {

@@ -2,7 +2,7 @@
 // machine, the board application and its exit code.
 #include "board/app.h"
 #include "command_words.h"
-#include "platform/real_machine.h"
+#include "real_machine.h"
 
 int main(int argc, char** argv) {
   if (auto code = tw::RunCommandWord(argc, argv)) return *code;

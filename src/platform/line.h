@@ -96,6 +96,10 @@ class LineOpener {
 // No line: sends nothing, never loses the carrier.
 std::unique_ptr<Line> MakeNullLine();
 
+// What the line's descriptor is: pty, tty, socket, pipe or file; "none"
+// without one.
+std::string LineKind(const Line& line);
+
 // The real lines: TACKWALL_COM<n> (a device path, fd:<k>, telnet:<k> for a
 // descriptor whose peer speaks telnet, or tcp:<host>:<port> for a connection
 // the door makes), else the drop file's choice, else /dev/ttyS<n-1>;

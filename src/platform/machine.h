@@ -52,10 +52,12 @@ struct Machine {
   // ends before it chose a line.
   void ChooseConsole();
 
-  // The real machine serves the screen to sysop consoles attached from
-  // elsewhere (tackwall --attach) once the door knows its node number and
-  // its line; what tackwall --nodes is told comes from describe, which the
-  // door kit sets. Both empty for a machine of fakes.
+  // The real machine may serve the screen beyond this process (to sysop
+  // consoles elsewhere) once the door knows its node number and its line:
+  // the door asks for it with ServeScreen, once, and serve_screen is what the
+  // machine's maker put there to do it. What the session is doing, when
+  // someone asks, comes from describe, which the door kit sets. Both empty
+  // for a machine of fakes.
   std::function<void(int node, const std::vector<int>& line_fds)> serve_screen;
   void ServeScreen(int node);
   std::function<NodeFacts()> describe;

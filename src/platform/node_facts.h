@@ -1,12 +1,9 @@
-// What a running door tells `tackwall --nodes` about its session. The door
-// kit fills it in; the attach socket carries it as name=value lines.
+// What a running door says about its session when it is asked (the
+// machine's describe): the door kit fills it in; whoever serves the screen
+// beyond this process passes it on.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
-
-#include "platform/line.h"
 
 namespace pf {
 
@@ -19,12 +16,5 @@ struct NodeFacts {
   std::string doing;  // starting, menu, viewing, writing, erasing, reading, chat, shell
   std::string line;   // local, pty, tty, socket, pipe, file; "stdio " before it for /FD
 };
-
-std::string EncodeFacts(const NodeFacts& facts);
-std::optional<NodeFacts> DecodeFacts(std::string_view text);
-
-// What the line's descriptor is: pty, tty, socket, pipe or file; "none"
-// without one.
-std::string LineKind(const Line& line);
 
 }  // namespace pf

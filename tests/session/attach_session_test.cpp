@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "attach/shared_console.h"
 #include "door/door.h"
-#include "platform/shared_console.h"
 #include "platform/shell.h"
 #include "support/attached.h"
 #include "support/harness.h"

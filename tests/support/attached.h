@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/attach_server.h"
-#include "platform/attach_wire.h"
+#include "attach/attach_server.h"
+#include "attach/attach_wire.h"
 #include "platform/fake_clock.h"
 #include "platform/screen.h"
 

@@ -1,7 +1,7 @@
 // The door's attach socket: its name and its removal, the screen and the
 // keys of attached consoles, the answer to --nodes, a console that does not
 // read, and who may connect at all.
-#include "platform/attach_server.h"
+#include "attach/attach_server.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/attach_link.h"
+#include "attach/attach_link.h"
 #include "platform/console.h"
 #include "platform/fake_clock.h"
 #include "support/attached.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/attach_server.h"
+#include "attach/attach_server.h"
 #include "platform/console.h"
 #include "platform/fake_clock.h"
 #include "support/attached.h"

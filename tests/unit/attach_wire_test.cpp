@@ -1,13 +1,13 @@
 // The attach socket's messages: framing, the hello, the screen, the keys,
 // the facts of --nodes, and the names of the sockets.
-#include "platform/attach_wire.h"
+#include "attach/attach_wire.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/attach_link.h"
+#include "attach/attach_link.h"
+#include "attach/run_dir.h"
 #include "platform/console.h"
 #include "platform/node_facts.h"
-#include "platform/run_dir.h"
 
 namespace pf {
 namespace {

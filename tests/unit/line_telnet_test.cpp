@@ -15,7 +15,6 @@
 #include "line_fixture.h"
 #include "platform/files.h"
 #include "platform/line.h"
-#include "platform/node_facts.h"
 #include "platform/telnet.h"
 
 namespace pf {

@@ -1,6 +1,6 @@
 // The door's console shared with consoles attached from elsewhere: one
 // screen for all, the keys of all, and the shell where F5 came from.
-#include "platform/shared_console.h"
+#include "attach/shared_console.h"
 
 #include <gtest/gtest.h>
 

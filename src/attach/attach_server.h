@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/attach_wire.h"
+#include "attach/attach_wire.h"
+#include "attach/run_dir.h"
 #include "platform/clock.h"
 #include "platform/node_facts.h"
-#include "platform/run_dir.h"
 #include "platform/screen.h"
 
 namespace pf {

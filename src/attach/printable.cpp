@@ -1,4 +1,4 @@
-#include "platform/printable.h"
+#include "attach/printable.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/attach_server.h"
+#include "attach/attach_server.h"
 
 #include <fcntl.h>
 #include <sys/epoll.h>

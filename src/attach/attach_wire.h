@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/node_facts.h"
 #include "platform/screen.h"
 
 namespace pf::wire {
@@ -83,3 +84,11 @@ bool DecodeScreen(std::string_view payload, LocalScreen& screen);
 bool ValidKey(std::string_view key);
 
 }  // namespace pf::wire
+
+namespace pf {
+
+// What --nodes is told (the facts message), as name=value lines.
+std::string EncodeFacts(const NodeFacts& facts);
+std::optional<NodeFacts> DecodeFacts(std::string_view text);
+
+}  // namespace pf

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/attach_wire.h"
+#include "attach/attach_wire.h"
+#include "attach/run_dir.h"
 #include "platform/node_facts.h"
-#include "platform/run_dir.h"
 
 namespace pf {
 

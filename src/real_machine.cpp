@@ -1,4 +1,4 @@
-#include "platform/real_machine.h"
+#include "real_machine.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "platform/attach_server.h"
+#include "attach/attach_server.h"
+#include "attach/run_dir.h"
+#include "attach/shared_console.h"
 #include "platform/inherited_fds.h"
 #include "platform/line_devices.h"
 #include "platform/line_fd.h"
 #include "platform/real_clock.h"
-#include "platform/run_dir.h"
-#include "platform/shared_console.h"
 
 namespace pf {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/attach_server.h"
+#include "attach/attach_server.h"
 #include "platform/console.h"
 
 namespace pf {

@@ -1,4 +1,4 @@
-#include "platform/attach_link.h"
+#include "attach/attach_link.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "attach/printable.h"
 #include "platform/cp437.h"
-#include "platform/printable.h"
 
 namespace pf {
 

@@ -1,4 +1,4 @@
-#include "platform/shared_console.h"
+#include "attach/shared_console.h"
 
 namespace pf {
 

@@ -2,7 +2,7 @@
 // running elsewhere (headless under a BBS, or on another terminal), painted
 // by the same curses console as the door's own terminal, and the list of
 // the running nodes.
-#include "platform/attach_command.h"
+#include "nodes/attach_command.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/attach_link.h"
+#include "attach/attach_link.h"
+#include "attach/printable.h"
 #include "platform/console.h"
-#include "platform/printable.h"
 
 namespace pf {
 

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/attach_server.h"
+#include "attach/attach_server.h"
 #include "platform/line.h"
 #include "platform/line_fd.h"
 #include "platform/shell.h"

@@ -1,4 +1,4 @@
-#include "platform/run_dir.h"
+#include "attach/run_dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
