@@ -9,7 +9,7 @@
 
 #include "attach/attach_wire.h"
 #include "attach/printable.h"
-#include "platform/node_facts.h"
+#include "platform/machine/node_facts.h"
 
 namespace {
 void CheckPrintable(const std::string& s) {

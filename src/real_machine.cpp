@@ -12,10 +12,10 @@
 #include "attach/attach_server.h"
 #include "attach/run_dir.h"
 #include "attach/shared_console.h"
-#include "platform/inherited_fds.h"
-#include "platform/line_devices.h"
-#include "platform/line_fd.h"
-#include "platform/real_clock.h"
+#include "platform/line/inherited_fds.h"
+#include "platform/line/line_devices.h"
+#include "platform/line/line_fd.h"
+#include "platform/machine/real_clock.h"
 
 namespace pf {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace pf {
 

@@ -14,7 +14,7 @@
 #include <cwchar>
 
 #include "attach/printable.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace pf {
 

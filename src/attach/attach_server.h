@@ -24,9 +24,9 @@
 
 #include "attach/attach_wire.h"
 #include "attach/run_dir.h"
-#include "platform/clock.h"
-#include "platform/node_facts.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/node_facts.h"
 
 namespace pf {
 

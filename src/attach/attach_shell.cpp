@@ -20,9 +20,9 @@
 #include <cerrno>
 
 #include "attach/attach_server.h"
-#include "platform/line.h"
-#include "platform/line_fd.h"
-#include "platform/shell.h"
+#include "platform/line/line.h"
+#include "platform/line/line_fd.h"
+#include "platform/machine/shell.h"
 
 namespace pf {
 

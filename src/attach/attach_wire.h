@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/node_facts.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/machine/node_facts.h"
 
 namespace pf::wire {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "attach/attach_server.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace pf {
 

@@ -10,8 +10,8 @@
 #include "door/door.h"
 #include "door/end.h"
 #include "door/text.h"
-#include "platform/files.h"
-#include "platform/line.h"
+#include "platform/files/files.h"
+#include "platform/line/line.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include "door/errorlog.h"
 #include "door/local.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

@@ -18,7 +18,7 @@
 
 #include "attach/attach_link.h"
 #include "attach/printable.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace pf {
 

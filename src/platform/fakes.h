@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/line.h"
-#include "platform/shell.h"
+#include "platform/console/console.h"
+#include "platform/line/line.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/shell.h"
 
 namespace pf {
 

@@ -11,7 +11,7 @@
 
 #include "attach/shared_console.h"
 #include "door/door.h"
-#include "platform/shell.h"
+#include "platform/machine/shell.h"
 #include "support/attached.h"
 #include "support/harness.h"
 #include "support/tempdir.h"

@@ -22,7 +22,7 @@
 #include "board/app.h"
 #include "door/door.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "session/board_session.h"
 #include "support/harness.h"
 #include "support/tempdir.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tw::test {
 

@@ -11,8 +11,8 @@
 
 #include "attach/attach_server.h"
 #include "attach/attach_wire.h"
-#include "platform/fake_clock.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/machine/fake_clock.h"
 
 namespace tw::test {
 

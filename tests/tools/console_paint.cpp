@@ -21,8 +21,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/console/screen.h"
 
 namespace {
 

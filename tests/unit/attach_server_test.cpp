@@ -14,8 +14,8 @@
 #include <fstream>
 
 #include "attach/attach_link.h"
-#include "platform/console.h"
-#include "platform/fake_clock.h"
+#include "platform/console/console.h"
+#include "platform/machine/fake_clock.h"
 #include "support/attached.h"
 #include "support/tempdir.h"
 

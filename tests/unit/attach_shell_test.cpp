@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "attach/attach_server.h"
-#include "platform/console.h"
-#include "platform/fake_clock.h"
+#include "platform/console/console.h"
+#include "platform/machine/fake_clock.h"
 #include "support/attached.h"
 #include "support/tempdir.h"
 

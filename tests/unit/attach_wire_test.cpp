@@ -6,8 +6,8 @@
 
 #include "attach/attach_link.h"
 #include "attach/run_dir.h"
-#include "platform/console.h"
-#include "platform/node_facts.h"
+#include "platform/console/console.h"
+#include "platform/machine/node_facts.h"
 
 namespace pf {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_clock.h"
 #include "platform/fakes.h"
+#include "platform/machine/fake_clock.h"
 #include "support/attached.h"
 
 namespace pf {

@@ -4,7 +4,7 @@
 #include "door/errorlog.h"
 #include "door/putsys/fields.h"
 #include "door/putsys/putsys.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 
