@@ -9,9 +9,9 @@
 #include "door/door.h"
 #include "door/end.h"
 #include "door/session.h"
-#include "platform/fakes.h"
 #include "platform/machine/fake_clock.h"
 #include "platform/machine/machine.h"
+#include "support/fakes.h"
 
 namespace tw::test {
 

@@ -7,8 +7,8 @@
 #include "door/getsys/getsys.h"
 #include "getsys_fixture.h"
 #include "platform/console/screen.h"
-#include "platform/fakes.h"
 #include "platform/files/files.h"
+#include "support/fakes.h"
 
 namespace {
 

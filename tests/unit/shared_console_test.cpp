@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fakes.h"
 #include "platform/machine/fake_clock.h"
 #include "support/attached.h"
+#include "support/fakes.h"
 
 namespace pf {
 namespace {

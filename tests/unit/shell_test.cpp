@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/fakes.h"
 #include "platform/machine/fake_clock.h"
+#include "support/fakes.h"
 
 namespace {
 
