@@ -273,7 +273,11 @@ void AttachServer::Handle(Console& c, const wire::Message& m) {
     c.state = State::kAttached;
     c.rows = hello->rows;
     c.cols = hello->cols;
-    if (!screen_.empty()) Send(c, wire::Type::kScreen, screen_);
+    c.version = hello->version;
+    if (!screen_.empty()) {
+      AppendScreen(c);
+      Flush(c);
+    }
     return;
   }
   switch (m.type) {
@@ -300,7 +304,7 @@ void AttachServer::Flush(Console& c) {
     if (c.out.empty()) {
       if (!c.stale || c.state != State::kAttached || screen_.empty()) break;
       c.stale = false;
-      wire::Append(c.out, wire::Type::kScreen, screen_);
+      AppendScreen(c);
     }
     const ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
@@ -319,6 +323,15 @@ void AttachServer::Flush(Console& c) {
   if (c.state == State::kClosing) c.dead = true;
 }
 
+void AttachServer::AppendScreen(Console& c) {
+  if (c.version >= wire::kVersion && (c.status_first != status_first_ || c.status_count != status_count_)) {
+    wire::Append(c.out, wire::Type::kStatusRows, wire::EncodeStatusRows(status_first_, status_count_));
+    c.status_first = status_first_;
+    c.status_count = status_count_;
+  }
+  wire::Append(c.out, wire::Type::kScreen, screen_);
+}
+
 void AttachServer::Watch(Console& c, bool out) {
   if (c.watching_out == out || c.id == in_shell_) return;
   c.watching_out = out;
@@ -330,12 +343,15 @@ void AttachServer::Watch(Console& c, bool out) {
 
 void AttachServer::Publish(const LocalScreen& screen) {
   screen_ = wire::EncodeScreen(screen);
+  status_first_ = screen.StatusFirst();
+  status_count_ = screen.StatusCount();
   for (auto& c : consoles_) {
     if (c->state != State::kAttached || c->dead) continue;
     // A console still taking an earlier screen gets this one (or a later
     // one) once it has: screens in between are never queued.
     if (c->out.empty()) {
-      Send(*c, wire::Type::kScreen, screen_);
+      AppendScreen(*c);
+      Flush(*c);
     } else {
       c->stale = true;
     }

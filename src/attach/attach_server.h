@@ -107,6 +107,9 @@ class AttachServer {
     bool dead = false;
     int rows = 25, cols = 80;
     int64_t hello_by = 0;  // on the clock: closed when no hello has come by then
+    uint8_t version = wire::kFirstVersion;
+    // The status rows as the console has them: a screen's own until told.
+    int status_first = LocalScreen::kDefaultStatusFirst, status_count = LocalScreen::kDefaultStatusCount;
   };
   class ShellRelay;
 
@@ -116,6 +119,9 @@ class AttachServer {
   void Handle(Console& c, const wire::Message& m);
   void Flush(Console& c);
   void Send(Console& c, wire::Type type, std::string_view payload);
+  // The latest screen into c's output, the status rows before it when c
+  // speaks of them and has others.
+  void AppendScreen(Console& c);
   void Refuse(Console& c, const std::string& why);
   void Watch(Console& c, bool out);
   void Reap();
@@ -133,6 +139,7 @@ class AttachServer {
   std::vector<std::unique_ptr<Console>> consoles_;
   std::deque<Key> keys_;
   std::string screen_;  // the latest screen's message payload; empty before the first
+  int status_first_ = LocalScreen::kDefaultStatusFirst, status_count_ = LocalScreen::kDefaultStatusCount;
   uint64_t next_id_ = 1;
   uint64_t in_shell_ = 0;  // the console the shell runs for, 0 for none
 };

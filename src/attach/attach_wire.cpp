@@ -18,6 +18,7 @@ bool KnownType(char t) {
     case Type::kShellBegin:
     case Type::kOutput:
     case Type::kShellEnd:
+    case Type::kStatusRows:
       return true;
   }
   return false;
@@ -130,6 +131,20 @@ bool DecodeScreen(std::string_view payload, LocalScreen& screen) {
   }
   screen.SetCursor(static_cast<unsigned char>(payload[4000]), static_cast<unsigned char>(payload[4001]));
   screen.ShowCursor(payload[4002] != 0);
+  return true;
+}
+
+std::string EncodeStatusRows(int first, int count) {
+  std::string out;
+  out += static_cast<char>(first);
+  out += static_cast<char>(count);
+  return out;
+}
+
+bool DecodeStatusRows(std::string_view payload, int& first, int& count) {
+  if (payload.size() != 2) return false;
+  first = static_cast<unsigned char>(payload[0]);
+  count = static_cast<unsigned char>(payload[1]);
   return true;
 }
 

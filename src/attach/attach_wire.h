@@ -27,9 +27,17 @@ enum class Type : char {
   kShellBegin = 'B',  // the sysop's shell runs on this console from now on
   kOutput = 'O',      // bytes the shell wrote
   kShellEnd = 'E',    // the shell has ended: the console shows the screen again
+  kStatusRows = 'L',  // the rows the door keeps for its status rows: the first, how many (a byte each)
 };
 
-constexpr uint8_t kVersion = 1;
+// What a console says it speaks, in its hello. A console of version 1 (and
+// a hello built without a version) is sent every message above but
+// kStatusRows, and keeps the status rows a screen has until told (the last
+// two, where every door has had them). From version 2 on a console is told
+// the door's status rows before the screen they belong to, whenever they
+// differ from what it has.
+constexpr uint8_t kFirstVersion = 1;
+constexpr uint8_t kVersion = 2;
 constexpr char kAttach = 'A', kQuery = 'Q';
 // No message is longer: a longer length is a broken peer.
 constexpr size_t kMaxPayload = 8192;
@@ -64,7 +72,7 @@ class Reader {
 };
 
 struct Hello {
-  uint8_t version = kVersion;
+  uint8_t version = kFirstVersion;
   char mode = kAttach;
   int rows = 25, cols = 80;
 };
@@ -78,6 +86,10 @@ bool DecodeSize(std::string_view payload, int& rows, int& cols);
 std::string EncodeScreen(const LocalScreen& screen);
 // Onto a screen copy: every cell, the cursor and its visibility.
 bool DecodeScreen(std::string_view payload, LocalScreen& screen);
+
+// The status rows' first row and count.
+std::string EncodeStatusRows(int first, int count);
+bool DecodeStatusRows(std::string_view payload, int& first, int& count);
 
 // A key as the door's own console gives it: one character, or a zero byte
 // and a scan code.

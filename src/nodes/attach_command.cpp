@@ -133,6 +133,12 @@ class Attachment {
         wire::DecodeScreen(m.payload, screen_);
         if (!shell_) console_.Paint(screen_);
         break;
+      case wire::Type::kStatusRows: {
+        // Painted with the screen that follows.
+        int first = 0, count = 0;
+        if (wire::DecodeStatusRows(m.payload, first, count)) screen_.SetStatusRows(first, count);
+        break;
+      }
       case wire::Type::kShellBegin:
         // As on the door's own terminal: curses leaves, the shell has the
         // terminal (raw here: the door's pty does the line editing).
@@ -218,7 +224,7 @@ int Attach(const RunDir& dir, const NodeEntry& chosen) {
   DoorLink::Failure failure;
   std::unique_ptr<DoorLink> link = DoorLink::Connect(dir, chosen.socket, why, failure);
   if (!link) return Fail(why);
-  wire::Hello hello{.mode = wire::kAttach};
+  wire::Hello hello{.version = wire::kVersion, .mode = wire::kAttach};
   TerminalSize(hello.rows, hello.cols);
   link->Send(wire::Type::kHello, wire::EncodeHello(hello));
   std::optional<wire::Message> first = link->Wait(kFirstScreenMs);

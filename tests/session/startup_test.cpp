@@ -820,6 +820,17 @@ TEST_F(Startup, StatusLineIsDrawnAndTheCursorLeftAtTheTop) {
   EXPECT_EQ(Elapsed(), 0);
 }
 
+// The door tells the local screen which rows are its status rows, so that a
+// console on a short terminal keeps those in view: also over a screen that
+// was told others before.
+TEST_F(Startup, TheStatusRowsAreToldToTheLocalScreen) {
+  RemoteFiles();
+  h.machine.screen.SetStatusRows(1, 0);
+  ASSERT_EQ(Start("node1\\door.cfg"), -1);
+  EXPECT_EQ(h.machine.screen.StatusFirst(), 24);
+  EXPECT_EQ(h.machine.screen.StatusCount(), 2);
+}
+
 TEST_F(Startup, NoStatusLineWhenTheLocalDisplayIsOff) {
   RemoteFiles(DoorSys({{6, "N"}}));
   ASSERT_EQ(Start("node1\\door.cfg"), -1);

@@ -25,7 +25,7 @@ class AttachedEnd {
   AttachedEnd& operator=(const AttachedEnd&) = delete;
 
   void Send(pf::wire::Type type, std::string_view payload);
-  void Hello(char mode = pf::wire::kAttach, int rows = 25, int cols = 80);
+  void Hello(char mode = pf::wire::kAttach, int rows = 25, int cols = 80, uint8_t version = pf::wire::kFirstVersion);
   void Key(int code);
   void Close();  // the console goes away
 

@@ -71,6 +71,33 @@ TEST(AttachWire, HelloCarriesTheModeAndTheTerminalSize) {
   EXPECT_FALSE(wire::DecodeSize("abc", rows, cols));
 }
 
+// A hello says its version: one built without it is the first version's, the
+// console of today says the version that is told the status rows. Those go
+// as two bytes, the first row and the count, in a message of their own.
+TEST(AttachWire, TheStatusRowsGoAsARowAndACountToConsolesOfTheSecondVersion) {
+  const std::string today = wire::EncodeHello({.version = wire::kVersion, .mode = wire::kAttach, .rows = 24});
+  EXPECT_EQ(today, std::string("\x02\x41\0\x18\0\x50", 6));
+  ASSERT_TRUE(wire::DecodeHello(today));
+  EXPECT_EQ(wire::DecodeHello(today)->version, 2);
+  EXPECT_EQ(wire::DecodeHello(wire::EncodeHello({}))->version, 1);
+
+  EXPECT_EQ(wire::EncodeStatusRows(24, 2), "\x18\x02");
+  std::string bytes;
+  wire::Append(bytes, Type::kStatusRows, wire::EncodeStatusRows(1, 0));
+  EXPECT_EQ(bytes, std::string("L\0\x02\x01\0", 5));
+  wire::Reader reader;
+  ASSERT_TRUE(reader.Push(bytes));
+  auto m = reader.Next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->type, Type::kStatusRows);
+  int first = -1, count = -1;
+  ASSERT_TRUE(wire::DecodeStatusRows(m->payload, first, count));
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(count, 0);
+  for (const std::string& bad : {std::string(), std::string("\x18"), std::string("\x18\x02\x00", 3)})
+    EXPECT_FALSE(wire::DecodeStatusRows(bad, first, count)) << bad.size();
+}
+
 TEST(AttachWire, TheScreenArrivesCellForCellWithItsCursor) {
   LocalScreen door;
   door.SetColour(14, 4);

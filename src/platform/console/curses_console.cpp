@@ -190,6 +190,8 @@ class CursesConsole final : public Console {
 
   void Paint(const LocalScreen& screen) override {
     if (closed_) return;
+    status_first_ = screen.StatusFirst();
+    status_count_ = screen.StatusCount();
     if (!suspended_) {
       const int top = TopRowFor(StatusRowsUp([&](int r, int c) { return screen.At(r, c); }));
       if (top != top_) {
@@ -294,11 +296,11 @@ class CursesConsole final : public Console {
 
   short PairOf(int fg, int bg) const { return static_cast<short>(((bg * colours_ + fg) ^ pair_zero_) + pair_base_); }
 
-  // The status rows are up when rows 24 and 25 hold anything: a character or
-  // a background other than black.
+  // The status rows (those the screen was last painted with) are up when they
+  // hold anything: a character or a background other than black.
   template <typename CellAt>
-  static bool StatusRowsUp(CellAt at) {
-    for (int r = LocalScreen::kRows - 1; r <= LocalScreen::kRows; ++r) {
+  bool StatusRowsUp(CellAt at) const {
+    for (int r = status_first_; r < status_first_ + status_count_; ++r) {
       for (int c = 1; c <= LocalScreen::kCols; ++c) {
         const Cell cell = at(r, c);
         if ((cell.ch != ' ' && cell.ch != 0) || (cell.attr & 0x70) != 0) return true;
@@ -308,13 +310,14 @@ class CursesConsole final : public Console {
   }
 
   // The screen row shown on the terminal's first row. A terminal of fewer
-  // than 25 rows keeps the status rows in view while they are up and leaves
-  // out the rows that do not fit at the top (row 1 on a 24-row terminal);
+  // than 25 rows keeps the status rows in view while they are up, the last
+  // of them on its last row, and leaves out the rows that do not fit at the
+  // top (row 1 on a 24-row terminal, with the status rows at 24 and 25);
   // otherwise it shows the screen from row 1, as much as fits.
-  static int TopRowFor(bool status_up) {
+  int TopRowFor(bool status_up) const {
     const int rows = getmaxy(stdscr);
     if (!status_up || rows < 1 || rows >= LocalScreen::kRows) return 1;
-    return LocalScreen::kRows - rows + 1;
+    return std::max(status_first_ + status_count_ - rows, 1);
   }
 
   void Draw(int row, int col, Cell cell) {
@@ -437,10 +440,11 @@ class CursesConsole final : public Console {
   int cursor_state_ = -1;
   LocalScreen::Printed printed_;  // where the text printed last was, as painted
   std::string farewell_;
-  int top_ = 1;        // the screen row on the terminal's first row
-  int colours_ = 0;    // 16, 8, or 0 for none
-  int pair_base_ = 0;  // 1 when every combination has a pair of its own
-  int pair_zero_ = 0;  // the combination that is pair 0 (grey on black), else 0
+  int top_ = 1;                              // the screen row on the terminal's first row
+  int status_first_ = 1, status_count_ = 0;  // the status rows, as the screen last painted told them
+  int colours_ = 0;                          // 16, 8, or 0 for none
+  int pair_base_ = 0;                        // 1 when every combination has a pair of its own
+  int pair_zero_ = 0;                        // the combination that is pair 0 (grey on black), else 0
   bool suspended_ = false, closed_ = false;
 };
 

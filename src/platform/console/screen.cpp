@@ -306,6 +306,15 @@ void LocalScreen::SetWindow(int top, int bottom) {
   win_bottom_ = bottom;
 }
 
+void LocalScreen::SetStatusRows(int first, int count) {
+  first = Clamp(first, 1, kRows);
+  count = Clamp(count, 0, kRows - first + 1);
+  if (first == status_first_ && count == status_count_) return;
+  status_first_ = first;
+  status_count_ = count;
+  Touch();  // a short terminal may show other rows now
+}
+
 void LocalScreen::SetColour(int foreground, int background) { attr_ = PackAttribute(foreground, background); }
 
 void LocalScreen::ClearWindow() {

@@ -1,5 +1,6 @@
 // The local PC text screen, emulated: 80 x 25 cells of a code page 437
-// character and an attribute byte, a cursor and a text window. Text written
+// character and an attribute byte, a cursor, a text window, and the rows the
+// door keeps for its status rows. Text written
 // with Write() goes through an ANSI.SYS-style interpreter, as text written to
 // the DOS console device did; the other operations are the BIOS and video
 // memory services.
@@ -29,6 +30,8 @@ class LocalScreen {
  public:
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
+  // The status rows of a screen that was never told them.
+  static constexpr int kDefaultStatusFirst = kRows - 1, kDefaultStatusCount = 2;
 
   LocalScreen();
 
@@ -55,6 +58,13 @@ class LocalScreen {
   void SetWindow(int top, int bottom);  // rows that scroll and that ESC[2J clears
   int WindowTop() const { return win_top_; }
   int WindowBottom() const { return win_bottom_; }
+  // The rows the door keeps for its status rows, as it tells them: from row
+  // first, count of them (0 for none), clamped to the screen. A console on a
+  // terminal of fewer rows keeps them in view while they hold anything.
+  // Until told, they are the last two rows.
+  void SetStatusRows(int first, int count);
+  int StatusFirst() const { return status_first_; }
+  int StatusCount() const { return status_count_; }
   void SetColour(int foreground, int background);  // the attribute for Write()
   uint8_t Attribute() const { return attr_; }
   void ClearWindow();  // the text window in the current attribute, cursor to its top-left
@@ -113,6 +123,7 @@ class LocalScreen {
   int saved_row_ = 1, saved_col_ = 1;
   bool cursor_visible_ = true;
   int win_top_ = 1, win_bottom_ = kRows;
+  int status_first_ = kDefaultStatusFirst, status_count_ = kDefaultStatusCount;
   uint8_t attr_ = 0x07;
   // ANSI parser state.
   enum class State { kText, kEsc, kCsi } state_ = State::kText;
