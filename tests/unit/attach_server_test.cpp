@@ -275,12 +275,18 @@ TEST(AttachServer, AnswersWhatTheSessionIsDoingAndCloses) {
   EXPECT_TRUE(query.All(Type::kScreen).empty());
 }
 
+// A console whose socket takes little before it is read: a few of the
+// door's screens fill it.
+void ReadSlowly(const AttachedEnd& console) {
+  int small = 4096;
+  setsockopt(console.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
 TEST(AttachServer, AConsoleThatDoesNotReadGetsTheLatestScreenWhenItDoes) {
   FakeClock clock;
   AttachServer server(clock, 1);
   AttachedEnd slow(server);
-  int small = 4096;
-  setsockopt(slow.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ReadSlowly(slow);
   slow.Hello();
   server.Service();
   // Far more screens than the socket holds; none of them waits for it.
@@ -353,8 +359,7 @@ TEST(AttachServer, ASlowConsoleIsToldTheStatusRowsOfTheScreenItGets) {
   FakeClock clock;
   AttachServer server(clock, 1);
   AttachedEnd slow(server);
-  int small = 4096;
-  setsockopt(slow.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ReadSlowly(slow);
   slow.Hello(wire::kAttach, 25, 80, wire::kVersion);
   server.Service();
   LocalScreen screen;
