@@ -324,7 +324,7 @@ void AttachServer::Flush(Console& c) {
 }
 
 void AttachServer::AppendScreen(Console& c) {
-  if (c.version >= wire::kVersion && (c.status_first != status_first_ || c.status_count != status_count_)) {
+  if (c.version >= wire::kStatusRowsVersion && (c.status_first != status_first_ || c.status_count != status_count_)) {
     wire::Append(c.out, wire::Type::kStatusRows, wire::EncodeStatusRows(status_first_, status_count_));
     c.status_first = status_first_;
     c.status_count = status_count_;

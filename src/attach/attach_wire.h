@@ -37,7 +37,9 @@ enum class Type : char {
 // the door's status rows before the screen they belong to, whenever they
 // differ from what it has.
 constexpr uint8_t kFirstVersion = 1;
-constexpr uint8_t kVersion = 2;
+constexpr uint8_t kStatusRowsVersion = 2;
+// What tackwall --attach says it speaks.
+constexpr uint8_t kVersion = kStatusRowsVersion;
 constexpr char kAttach = 'A', kQuery = 'Q';
 // No message is longer: a longer length is a broken peer.
 constexpr size_t kMaxPayload = 8192;

@@ -440,11 +440,12 @@ class CursesConsole final : public Console {
   int cursor_state_ = -1;
   LocalScreen::Printed printed_;  // where the text printed last was, as painted
   std::string farewell_;
-  int top_ = 1;                              // the screen row on the terminal's first row
-  int status_first_ = 1, status_count_ = 0;  // the status rows, as the screen last painted told them
-  int colours_ = 0;                          // 16, 8, or 0 for none
-  int pair_base_ = 0;                        // 1 when every combination has a pair of its own
-  int pair_zero_ = 0;                        // the combination that is pair 0 (grey on black), else 0
+  // The status rows, as the screen painted last told them (none before).
+  int status_first_ = 1, status_count_ = 0;
+  int top_ = 1;        // the screen row on the terminal's first row
+  int colours_ = 0;    // 16, 8, or 0 for none
+  int pair_base_ = 0;  // 1 when every combination has a pair of its own
+  int pair_zero_ = 0;  // the combination that is pair 0 (grey on black), else 0
   bool suspended_ = false, closed_ = false;
 };
 
