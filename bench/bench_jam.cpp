@@ -9,7 +9,7 @@
 #include "board/net_message.h"
 #include "door/jam/base_disk.h"
 #include "door/text.h"
-#include "platform/fake_clock.h"
+#include "platform/machine/fake_clock.h"
 #include "support/tempdir.h"
 
 namespace tw {

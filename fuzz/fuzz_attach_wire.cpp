@@ -1,15 +1,15 @@
 // The attach socket on any bytes a peer sends, in pieces as a socket gives
 // them: the reader never holds more than a message and a piece, no message
 // is longer than the longest, every decoder takes any payload (the screen's
-// cursor stays on the screen), and what the console would print of it has
-// no control byte left.
+// cursor and its status rows stay on the screen), and what the console
+// would print of it has no control byte left.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/attach_wire.h"
-#include "platform/node_facts.h"
-#include "platform/printable.h"
+#include "attach/attach_wire.h"
+#include "platform/console/printable.h"
+#include "platform/machine/node_facts.h"
 
 namespace {
 void CheckPrintable(const std::string& s) {
@@ -35,12 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pf::wire::DecodeHello(m->payload);
       pf::wire::DecodeSize(m->payload, rows, cols);
       pf::wire::DecodeScreen(m->payload, screen);
+      int first = 0, count = 0;
+      if (pf::wire::DecodeStatusRows(m->payload, first, count)) screen.SetStatusRows(first, count);
       if (auto f = pf::DecodeFacts(m->payload)) CheckPrintable(pf::PrintableText(f->doing + f->line + f->caller));
       CheckPrintable(pf::PrintableText(m->payload));
     }
     if (reader.Held() > pf::wire::kMaxPayload + 3 + piece) __builtin_trap();
   }
   if (screen.CursorRow() < 1 || screen.CursorRow() > 25 || screen.CursorCol() < 1 || screen.CursorCol() > 80)
+    __builtin_trap();
+  if (screen.StatusFirst() < 1 || screen.StatusCount() < 0 || screen.StatusFirst() + screen.StatusCount() > 26)
     __builtin_trap();
   return 0;
 }

@@ -7,8 +7,8 @@
 
 #include "door/end.h"
 #include "door/getsys/getsys.h"
-#include "platform/fake_clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/machine/fake_clock.h"
 
 namespace {
 const std::string kDir = (std::filesystem::temp_directory_path() / "tw_fuzz_getsys").string();

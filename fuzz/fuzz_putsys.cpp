@@ -9,7 +9,7 @@
 
 #include "door/door.h"
 #include "door/end.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "scratch_in_memory.h"
 #include "support/harness.h"
 #include "support/tempdir.h"

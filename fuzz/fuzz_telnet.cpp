@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/telnet.h"
+#include "platform/line/telnet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pf::TelnetParser p;

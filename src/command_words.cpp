@@ -6,8 +6,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/attach_command.h"
-#include "platform/printable.h"
+#include "nodes/attach_command.h"
+#include "platform/console/printable.h"
 #include "wall/wall.h"
 
 namespace tw {

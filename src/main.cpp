@@ -3,7 +3,7 @@
 // the door shows why it cannot start, and standard error gets the usage too.
 #include "board/app.h"
 #include "command_words.h"
-#include "platform/real_machine.h"
+#include "real_machine.h"
 
 int main(int argc, char** argv) {
   if (auto code = tw::RunCommandWord(argc, argv)) return *code;

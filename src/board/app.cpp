@@ -11,8 +11,8 @@
 #include "door/end.h"
 #include "door/sysop_log.h"
 #include "door/text.h"
-#include "platform/files.h"
-#include "platform/line.h"
+#include "platform/files/files.h"
+#include "platform/line/line.h"
 
 namespace tw {
 

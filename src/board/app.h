@@ -1,7 +1,7 @@
 // The board application: program start-up, the main menu, the way out.
 #pragma once
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

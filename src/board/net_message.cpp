@@ -6,7 +6,7 @@
 
 #include "board/store.h"
 #include "door/text.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace tw {
 

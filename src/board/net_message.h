@@ -21,7 +21,7 @@
 #include "board/net_config.h"
 #include "door/jam/base.h"
 #include "door/jam/ftn.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace tw {
 

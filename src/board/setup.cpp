@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/readmark.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

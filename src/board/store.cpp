@@ -6,7 +6,7 @@
 
 #include "board/store_internal.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

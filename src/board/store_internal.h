@@ -10,7 +10,7 @@
 
 #include "board/state.h"
 #include "board/store.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw::store_detail {
 

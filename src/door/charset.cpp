@@ -1,7 +1,7 @@
 #include "door/charset.h"
 
 #include "door/text.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "door/session.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 
 namespace pf {
 class DosError;

@@ -5,7 +5,7 @@
 #include "door/local.h"
 #include "door/sysop_log.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "door/caller_keys.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/machine.h"
 
 namespace tw {
 

@@ -15,6 +15,10 @@ namespace {
 const uint8_t kGrey = pf::PackAttribute(0, 7);   // black on grey
 const uint8_t kNode = pf::PackAttribute(14, 4);  // yellow on red
 
+// The status rows are the two below the caller's 23; the local screen is
+// told so, and the sysop's consoles keep them in view on a shorter terminal.
+constexpr int kFirstStatusRow = 24, kStatusRowCount = 2;
+
 std::string RightAligned(const std::string& s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
@@ -44,6 +48,7 @@ std::string TimesOnText(int v) {
 // column after it.
 int BeginStatusRows(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
+  scr.SetStatusRows(kFirstStatusRow, kStatusRowCount);
   scr.SetWindow(1, 25);
   s.HelpShown = 0;
   scr.ShowCursor(false);

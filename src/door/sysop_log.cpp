@@ -1,7 +1,7 @@
 #include "door/sysop_log.h"
 
-#include "platform/files.h"
-#include "platform/node_facts.h"
+#include "platform/files/files.h"
+#include "platform/machine/node_facts.h"
 
 namespace tw {
 

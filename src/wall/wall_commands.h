@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/state.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "wall/wall_args.h"
 #include "wall/wall_out.h"
 

@@ -6,7 +6,7 @@
 
 #include "board/frame.h"
 #include "door/text.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "wall/wall_commands.h"
 #include "wall/wall_model.h"
 #include "wall/wall_picture.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "wall/wall_model.h"
 #include "wall/wall_out.h"
 

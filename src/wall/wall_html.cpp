@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "door/text.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "wall/wall_commands.h"
 #include "wall/wall_export.h"
 #include "wall/wall_picture.h"

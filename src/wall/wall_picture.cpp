@@ -3,8 +3,8 @@
 #include "board/frame.h"
 #include "door/door.h"
 #include "door/session.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/machine/machine.h"
 
 namespace tw::wall {
 

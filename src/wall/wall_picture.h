@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 #include "wall/wall_model.h"
 
 namespace tw::wall {

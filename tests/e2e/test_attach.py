@@ -24,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from doorline import Caller, Door, Node, PtyLine, SysopConsole, run  # noqa: E402
 from termscreen import cells  # noqa: E402
-from tmuxterm import Terminal  # noqa: E402
+from tmuxterm import Terminal, file_when_whole  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 MENU_PROMPT = b"\x1b[17;51f\x1b[1;35;40m\x1b[0m"
@@ -479,6 +479,79 @@ def nothing_found_says_where():
         shutil.rmtree(base, ignore_errors=True)
 
 
+# A door of today at its simplest: it answers --nodes with node 1's facts,
+# and an attach hello (which it notes) with a screen (row 1 "TOP", the last
+# cell "X"); once the file go is there, it tells the console it keeps no
+# status rows and sends the screen again.
+STATUS_DOOR = r"""
+import os, socket, struct, sys, time
+path, go, log = sys.argv[1:4]
+def msg(kind, payload):
+    return kind + struct.pack(">H", len(payload)) + payload
+cells = bytearray(b" \x07" * 2000)
+cells[0:6] = b"T\x07O\x07P\x07"
+cells[3998:4000] = b"X\x4f"
+screen = msg(b"S", bytes(cells) + bytes([10, 20, 1]))
+s = socket.socket(socket.AF_UNIX)
+s.bind(path)
+s.listen(8)
+while True:
+    c, _ = s.accept()
+    hello = b""
+    while len(hello) < 9:
+        more = c.recv(9 - len(hello))
+        if not more:
+            break
+        hello += more
+    if hello[4:5] == b"Q":
+        c.sendall(msg(b"F", b"node=1\npid=7\ncaller=JANE\ndoing=menu\nline=pty\n"))
+        c.close()
+        continue
+    with open(log, "wb") as f:
+        f.write(hello)
+    c.sendall(screen)
+    while not os.path.exists(go):
+        time.sleep(0.02)
+    c.sendall(msg(b"L", bytes([1, 0])) + screen)
+    while c.recv(64):
+        pass
+    break
+"""
+
+
+def told_status_rows_are_kept_in_view():
+    """On a terminal of 24 rows the attached console keeps in view the rows
+    the door says are its status rows: rows 24 and 25 until told (as by a
+    door of the first version), and none once told there are none."""
+    base, run = run_dir()
+    os.mkdir(run, 0o700)
+    go, log, sock = os.path.join(base, "go"), os.path.join(base, "hello"), os.path.join(run, "node1.sock")
+    door = subprocess.Popen([sys.executable, "-c", STATUS_DOOR, sock, go, log])
+    term = None
+    try:
+        end = time.monotonic() + 10
+        while not os.path.exists(sock):
+            assert door.poll() is None and time.monotonic() < end, "the door did not start"
+            time.sleep(0.02)
+        term = Terminal("sh -c '%s --attach 1; echo rc=$? > rc; sleep 60'" % BINARY, base,
+                        env={"TACKWALL_RUN": run}, rows=24)
+        term.wait_for("X", row=24)  # row 25 on the terminal's last row
+        assert "TOP" not in term.row(1), term.row(1)
+        # The console said it is of the version told the status rows.
+        assert open(log, "rb").read() == b"H\x00\x06\x02A\x00\x18\x00\x50", open(log, "rb").read()
+        open(go, "w").close()
+        term.wait_for("TOP", row=1)
+        assert "X" not in term.row(24), term.row(24)
+        term.keys("C-]")
+        assert file_when_whole(os.path.join(base, "rc")) == "rc=0\n"
+    finally:
+        if term:
+            term.close()
+        door.kill()
+        door.wait(5)
+        shutil.rmtree(base, ignore_errors=True)
+
+
 def untrusted_directory_is_not_served_in():
     base, run = run_dir()
     os.mkdir(run, 0o755)
@@ -505,4 +578,5 @@ if __name__ == "__main__":
         ("nothing found says where", nothing_found_says_where),
         ("root trusts no impostor", root_trusts_no_impostor),
         ("what a door says is only shown", what_a_door_says_is_only_shown),
+        ("told status rows are kept in view", told_status_rows_are_kept_in_view),
     ]))

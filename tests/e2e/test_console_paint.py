@@ -237,6 +237,25 @@ def test_small_terminal():
         con.close()
 
 
+def test_told_status_rows():
+    """The rows kept in view are those the screen was told are the status
+    rows: none told, a short terminal shows the screen from row 1 whatever
+    rows 24 and 25 hold; told row 25 alone, it keeps that row at its bottom."""
+    con = Console("xterm", rows=24, cols=80)
+    try:
+        assert con.cmd("paint") == "painted"
+        expect_cells(con, 24, 80, "X", 15, 4)  # rows 24 and 25 until told: row 25 at the bottom
+        assert con.cmd("status-rows 1 0") == "status rows 1 0"
+        expect_cells(con, 1, 1, "Hello", 14, 1)
+        expect_cells(con, 7, 1, "cyan", 3, 6)
+        assert (con.screen.cursor.y, con.screen.cursor.x) == (9, 19)
+        assert con.cmd("status-rows 25 1") == "status rows 25 1"
+        expect_cells(con, 1, 10, "\u250c\u2500\u2500\u2510", 10, 0)  # row 2
+        expect_cells(con, 24, 80, "X", 15, 4)
+    finally:
+        con.close()
+
+
 def main():
     assert os.access(DRIVER, os.X_OK), "build the console driver first: %s" % DRIVER
     tests = [
@@ -248,6 +267,7 @@ def main():
         ("SIGTERM", test_sigterm_gives_the_terminal_back),
         ("80 x 24", test_24_rows),
         ("small terminal", test_small_terminal),
+        ("told status rows", test_told_status_rows),
     ]
     failed = 0
     for name, fn in tests:

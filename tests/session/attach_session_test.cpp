@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "attach/shared_console.h"
 #include "door/door.h"
-#include "platform/shared_console.h"
-#include "platform/shell.h"
+#include "platform/machine/shell.h"
 #include "support/attached.h"
 #include "support/harness.h"
 #include "support/tempdir.h"

@@ -19,8 +19,8 @@
 #include "board/state.h"
 #include "board/store.h"
 #include "door/text.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/machine/clock.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 

@@ -13,7 +13,7 @@
 
 #include "board/app.h"
 #include "door/door.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/line_fd.h"
-#include "platform/telnet.h"
+#include "platform/line/line_fd.h"
+#include "platform/line/telnet.h"
 #include "support/harness.h"
 
 namespace tw::test {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "door/door.h"
-#include "platform/line_fd.h"
+#include "platform/line/line_fd.h"
 #include "support/harness.h"
 
 namespace tw::test {

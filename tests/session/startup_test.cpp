@@ -22,7 +22,7 @@
 #include "board/app.h"
 #include "door/door.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "session/board_session.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
@@ -818,6 +818,17 @@ TEST_F(Startup, StatusLineIsDrawnAndTheCursorLeftAtTheTop) {
   EXPECT_EQ(scr.WindowBottom(), 23);
   EXPECT_EQ(h.line->Sent(), "");  // start-up itself sends the caller nothing
   EXPECT_EQ(Elapsed(), 0);
+}
+
+// The door tells the local screen which rows are its status rows, so that a
+// console on a short terminal keeps those in view: also over a screen that
+// was told others before.
+TEST_F(Startup, TheStatusRowsAreToldToTheLocalScreen) {
+  RemoteFiles();
+  h.machine.screen.SetStatusRows(1, 0);
+  ASSERT_EQ(Start("node1\\door.cfg"), -1);
+  EXPECT_EQ(h.machine.screen.StatusFirst(), 24);
+  EXPECT_EQ(h.machine.screen.StatusCount(), 2);
 }
 
 TEST_F(Startup, NoStatusLineWhenTheLocalDisplayIsOff) {

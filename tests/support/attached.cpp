@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tw::test {
 
@@ -27,8 +27,8 @@ void AttachedEnd::Send(pf::wire::Type type, std::string_view payload) {
   [[maybe_unused]] ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
-void AttachedEnd::Hello(char mode, int rows, int cols) {
-  Send(pf::wire::Type::kHello, pf::wire::EncodeHello({.mode = mode, .rows = rows, .cols = cols}));
+void AttachedEnd::Hello(char mode, int rows, int cols, uint8_t version) {
+  Send(pf::wire::Type::kHello, pf::wire::EncodeHello({.version = version, .mode = mode, .rows = rows, .cols = cols}));
 }
 
 void AttachedEnd::Key(int code) { Send(pf::wire::Type::kKey, pf::KeyString(code)); }
@@ -51,6 +51,9 @@ bool AttachedEnd::Read() {
     reader_.Push(std::string_view(buf, static_cast<size_t>(n)));
     while (auto m = reader_.Next()) {
       if (m->type == pf::wire::Type::kScreen) pf::wire::DecodeScreen(m->payload, screen_);
+      int first = 0, count = 0;
+      if (m->type == pf::wire::Type::kStatusRows && pf::wire::DecodeStatusRows(m->payload, first, count))
+        screen_.SetStatusRows(first, count);
       received_.push_back(std::move(*m));
     }
   }

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/attach_server.h"
-#include "platform/attach_wire.h"
-#include "platform/fake_clock.h"
-#include "platform/screen.h"
+#include "attach/attach_server.h"
+#include "attach/attach_wire.h"
+#include "platform/console/screen.h"
+#include "platform/machine/fake_clock.h"
 
 namespace tw::test {
 
@@ -25,7 +25,7 @@ class AttachedEnd {
   AttachedEnd& operator=(const AttachedEnd&) = delete;
 
   void Send(pf::wire::Type type, std::string_view payload);
-  void Hello(char mode = pf::wire::kAttach, int rows = 25, int cols = 80);
+  void Hello(char mode = pf::wire::kAttach, int rows = 25, int cols = 80, uint8_t version = pf::wire::kFirstVersion);
   void Key(int code);
   void Close();  // the console goes away
 

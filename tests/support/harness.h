@@ -9,10 +9,10 @@
 #include "door/door.h"
 #include "door/end.h"
 #include "door/session.h"
-#include "platform/fake_clock.h"
-#include "platform/fake_log.h"
-#include "platform/fakes.h"
-#include "platform/machine.h"
+#include "platform/machine/fake_clock.h"
+#include "platform/machine/fake_log.h"
+#include "platform/machine/machine.h"
+#include "support/fakes.h"
 
 namespace tw::test {
 

@@ -4,6 +4,7 @@
 //   paint        draw the test picture; "painted"
 //   change       one cell changed, painted again; "changed"
 //   rows-off     rows 24 and 25 blanked (no status rows), painted; "rows off"
+//   status-rows F N  the screen told its status rows are N from row F, painted; "status rows F N"
 //   keys N       read keys until N have come (or 3 s of silence); "keys c1 c2 ..."
 //   flush        drop the keys waiting; "flushed"
 //   suspend      "suspended"      resume   "resumed"
@@ -21,8 +22,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/console/screen.h"
 
 namespace {
 
@@ -79,6 +80,12 @@ int main() {
       screen.PutText(25, 80, " ", pf::PackAttribute(7, 0));
       console->Paint(screen);
       answer = "rows off";
+    } else if (line.rfind("status-rows ", 0) == 0) {
+      int first = 0, count = 0;
+      std::sscanf(line.c_str(), "status-rows %d %d", &first, &count);
+      screen.SetStatusRows(first, count);
+      console->Paint(screen);
+      answer = "status rows " + std::to_string(screen.StatusFirst()) + " " + std::to_string(screen.StatusCount());
     } else if (line.rfind("keys ", 0) == 0) {
       answer = ReadKeys(*console, std::stoi(line.substr(5)));
     } else if (line == "flush") {

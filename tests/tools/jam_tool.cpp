@@ -19,8 +19,8 @@
 #include "board/net_message.h"
 #include "door/jam/base_disk.h"
 #include "door/text.h"
-#include "platform/files.h"
-#include "platform/real_clock.h"
+#include "platform/files/files.h"
+#include "platform/machine/real_clock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The console's end of a door's socket: it talks only to a door of the user
 // the directory belongs to, whatever uid asks, root included.
-#include "platform/attach_link.h"
+#include "attach/attach_link.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // The door's attach socket: its name and its removal, the screen and the
 // keys of attached consoles, the answer to --nodes, a console that does not
 // read, and who may connect at all.
-#include "platform/attach_server.h"
+#include "attach/attach_server.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/attach_link.h"
-#include "platform/console.h"
-#include "platform/fake_clock.h"
+#include "attach/attach_link.h"
+#include "platform/console/console.h"
+#include "platform/machine/fake_clock.h"
 #include "support/attached.h"
 #include "support/tempdir.h"
 
@@ -275,12 +275,18 @@ TEST(AttachServer, AnswersWhatTheSessionIsDoingAndCloses) {
   EXPECT_TRUE(query.All(Type::kScreen).empty());
 }
 
+// A console whose socket takes little before it is read: a few of the
+// door's screens fill it.
+void ReadSlowly(const AttachedEnd& console) {
+  int small = 4096;
+  setsockopt(console.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
 TEST(AttachServer, AConsoleThatDoesNotReadGetsTheLatestScreenWhenItDoes) {
   FakeClock clock;
   AttachServer server(clock, 1);
   AttachedEnd slow(server);
-  int small = 4096;
-  setsockopt(slow.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ReadSlowly(slow);
   slow.Hello();
   server.Service();
   // Far more screens than the socket holds; none of them waits for it.
@@ -297,6 +303,76 @@ TEST(AttachServer, AConsoleThatDoesNotReadGetsTheLatestScreenWhenItDoes) {
   ASSERT_FALSE(screens.empty());
   EXPECT_LT(screens.size(), 200u);
   EXPECT_EQ(slow.Screen().RowText(1).substr(0, 4), std::to_string(changes - 1));
+}
+
+// The types of what a console has been sent, one letter each.
+std::string Types(const AttachedEnd& end) {
+  std::string out;
+  for (const auto& m : end.Received()) out += static_cast<char>(m.type);
+  return out;
+}
+
+// The door's status rows reach a console that speaks of them right before
+// the screen they belong to, once each time they change; an older console
+// is sent the screens alone, as it always was.
+TEST(AttachServer, AConsoleOfTheSecondVersionIsToldTheStatusRowsBeforeTheirScreen) {
+  FakeClock clock;
+  AttachServer server(clock, 1);
+  LocalScreen screen = ScreenWith("menu");
+  server.Publish(screen);
+  AttachedEnd today(server), older(server);
+  today.Hello(wire::kAttach, 24, 80, wire::kVersion);
+  older.Hello();
+  server.Service();
+  ASSERT_EQ(server.Attached(), 2u);
+  today.Read();
+  EXPECT_EQ(Types(today), "S");  // rows 24 and 25, where a console has them untold
+
+  screen.SetStatusRows(1, 0);
+  server.Publish(screen);
+  screen.Write("x");
+  server.Publish(screen);
+  today.Read();
+  older.Read();
+  EXPECT_EQ(Types(today), "SLSS");
+  EXPECT_EQ(today.All(Type::kStatusRows), std::vector<std::string>{std::string("\x01\0", 2)});
+  EXPECT_EQ(today.Screen().StatusCount(), 0);
+  EXPECT_EQ(Types(older), "SSS");
+  EXPECT_EQ(older.Screen().StatusFirst() * 10 + older.Screen().StatusCount(), 242);
+
+  AttachedEnd later(server);
+  later.Hello(wire::kAttach, 25, 80, wire::kVersion);
+  server.Service();
+  later.Read();
+  EXPECT_EQ(Types(later), "LS");
+
+  screen.SetStatusRows(24, 2);
+  server.Publish(screen);
+  today.Read();
+  EXPECT_EQ(Types(today), "SLSSLS");
+  EXPECT_EQ(today.Screen().StatusFirst() * 10 + today.Screen().StatusCount(), 242);
+}
+
+// A console that reads slowly misses screens, never the status rows of the
+// screen it is sent.
+TEST(AttachServer, ASlowConsoleIsToldTheStatusRowsOfTheScreenItGets) {
+  FakeClock clock;
+  AttachServer server(clock, 1);
+  AttachedEnd slow(server);
+  ReadSlowly(slow);
+  slow.Hello(wire::kAttach, 25, 80, wire::kVersion);
+  server.Service();
+  LocalScreen screen;
+  for (int i = 0; i < 200; ++i) {
+    if (i == 150) screen.SetStatusRows(3, 4);
+    screen.Write("\x1b[1;1H" + std::to_string(i));
+    server.Publish(screen);
+  }
+  for (int i = 0; i < 100 && slow.Read(); ++i) server.Service();
+  ASSERT_LT(slow.All(Type::kScreen).size(), 200u);  // screens were missed
+  EXPECT_EQ(slow.Screen().RowText(1).substr(0, 3), "199");
+  EXPECT_EQ(slow.All(Type::kStatusRows), std::vector<std::string>{"\x03\x04"});
+  EXPECT_EQ(slow.Screen().StatusFirst() * 10 + slow.Screen().StatusCount(), 34);
 }
 
 TEST(AttachServer, ClosesAConsoleThatSendsWhatIsNoMessage) {

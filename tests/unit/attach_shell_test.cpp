@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/attach_server.h"
-#include "platform/console.h"
-#include "platform/fake_clock.h"
+#include "attach/attach_server.h"
+#include "platform/console/console.h"
+#include "platform/machine/fake_clock.h"
 #include "support/attached.h"
 #include "support/tempdir.h"
 

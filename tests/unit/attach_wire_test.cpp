@@ -1,6 +1,6 @@
 // The attach socket's messages: framing, the hello, the screen, the keys,
 // the facts of --nodes, and the names of the sockets.
-#include "platform/attach_wire.h"
+#include "attach/attach_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/attach_link.h"
-#include "platform/console.h"
-#include "platform/node_facts.h"
-#include "platform/run_dir.h"
+#include "attach/attach_link.h"
+#include "attach/run_dir.h"
+#include "platform/console/console.h"
+#include "platform/line/line.h"
+#include "platform/machine/node_facts.h"
 
 namespace pf {
 namespace {
@@ -74,6 +75,33 @@ TEST(AttachWire, HelloCarriesTheModeAndTheTerminalSize) {
   EXPECT_TRUE(wire::DecodeSize(wire::EncodeSize(24, 80), rows, cols));
   EXPECT_EQ(rows * 1000 + cols, 24080);
   EXPECT_FALSE(wire::DecodeSize("abc", rows, cols));
+}
+
+// A hello says its version: one built without it is the first version's, the
+// console of today says the version that is told the status rows. Those go
+// as two bytes, the first row and the count, in a message of their own.
+TEST(AttachWire, TheStatusRowsGoAsARowAndACountToConsolesOfTheSecondVersion) {
+  const std::string today = wire::EncodeHello({.version = wire::kVersion, .mode = wire::kAttach, .rows = 24});
+  EXPECT_EQ(today, std::string("\x02\x41\0\x18\0\x50", 6));
+  ASSERT_TRUE(wire::DecodeHello(today));
+  EXPECT_EQ(wire::DecodeHello(today)->version, 2);
+  EXPECT_EQ(wire::DecodeHello(wire::EncodeHello({}))->version, 1);
+
+  EXPECT_EQ(wire::EncodeStatusRows(24, 2), "\x18\x02");
+  std::string bytes;
+  wire::Append(bytes, Type::kStatusRows, wire::EncodeStatusRows(1, 0));
+  EXPECT_EQ(bytes, std::string("L\0\x02\x01\0", 5));
+  wire::Reader reader;
+  ASSERT_TRUE(reader.Push(bytes));
+  auto m = reader.Next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->type, Type::kStatusRows);
+  int first = -1, count = -1;
+  ASSERT_TRUE(wire::DecodeStatusRows(m->payload, first, count));
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(count, 0);
+  for (const std::string& bad : {std::string(), std::string("\x18"), std::string("\x18\x02\x00", 3)})
+    EXPECT_FALSE(wire::DecodeStatusRows(bad, first, count)) << bad.size();
 }
 
 TEST(AttachWire, TheScreenArrivesCellForCellWithItsCursor) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "support/harness.h"
 
 namespace tw::test {

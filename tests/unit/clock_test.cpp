@@ -2,8 +2,8 @@
 // day that they do not move.
 #include <gtest/gtest.h>
 
-#include "platform/fake_clock.h"
-#include "platform/real_clock.h"
+#include "platform/machine/fake_clock.h"
+#include "platform/machine/real_clock.h"
 
 namespace pf {
 namespace {

@@ -2,7 +2,7 @@
 // known; to the system log at the priority of its kind, or appended to the
 // TACKWALL_LOG file with the date, time and pid; and never a reason for the
 // door to fail.
-#include "platform/event_log.h"
+#include "platform/machine/event_log.h"
 
 #include <gtest/gtest.h>
 #include <syslog.h>
@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fake_clock.h"
-#include "platform/fake_log.h"
+#include "platform/machine/fake_clock.h"
+#include "platform/machine/fake_log.h"
 #include "support/tempdir.h"
 
 namespace pf {

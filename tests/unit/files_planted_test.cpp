@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/machine/fake_clock.h"
 #include "support/in_child.h"
 #include "support/tempdir.h"
 

@@ -1,6 +1,6 @@
 // DOS-style names, text files, atomic replace and record files on a real
 // disk, in a fresh directory per test.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

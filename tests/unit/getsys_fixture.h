@@ -17,8 +17,8 @@
 
 #include "door/getsys/getsys.h"
 #include "door/session.h"
-#include "platform/fake_clock.h"
-#include "platform/machine.h"
+#include "platform/machine/fake_clock.h"
+#include "platform/machine/machine.h"
 
 namespace getsys_test {
 

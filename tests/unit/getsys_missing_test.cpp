@@ -6,9 +6,9 @@
 
 #include "door/getsys/getsys.h"
 #include "getsys_fixture.h"
-#include "platform/fakes.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/files/files.h"
+#include "support/fakes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "door/getsys/getsys.h"
 #include "door/putsys/putsys.h"
 #include "getsys_fixture.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "door/getsys/getsys.h"
 #include "getsys_fixture.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "door/jam/base.h"
 #include "door/jam/base_disk.h"
-#include "platform/fake_clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/machine/fake_clock.h"
 #include "support/tempdir.h"
 
 namespace tw::jam {

@@ -1,6 +1,6 @@
 // The devices the caller's line may be: every name of one terminal is that
 // terminal, and every way of naming the line is counted.
-#include "platform/line_devices.h"
+#include "platform/line/line_devices.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line.h"
+#include "platform/line/line.h"
 
 namespace pf::line_test {
 

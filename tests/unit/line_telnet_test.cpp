@@ -13,10 +13,9 @@
 #include <thread>
 
 #include "line_fixture.h"
-#include "platform/files.h"
-#include "platform/line.h"
-#include "platform/node_facts.h"
-#include "platform/telnet.h"
+#include "platform/files/files.h"
+#include "platform/line/line.h"
+#include "platform/line/telnet.h"
 
 namespace pf {
 namespace {

@@ -1,6 +1,6 @@
 // The caller's line on real kernel objects: a pty, a socket pair, pipes and
 // standard I/O. Polls with a timeout only give the kernel time to deliver.
-#include "platform/line.h"
+#include "platform/line/line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,11 +19,11 @@
 #include <thread>
 
 #include "line_fixture.h"
-#include "platform/files.h"
-#include "platform/inherited_fds.h"
-#include "platform/line_fd.h"
-#include "platform/machine.h"
-#include "platform/real_clock.h"
+#include "platform/files/files.h"
+#include "platform/line/inherited_fds.h"
+#include "platform/line/line_fd.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/real_clock.h"
 #include "support/child_check.h"
 
 namespace pf {

@@ -1,6 +1,6 @@
 // What a door's socket says, as the console prints it: text passes, and
 // every byte that could act on the sysop's terminal is shown instead.
-#include "platform/printable.h"
+#include "platform/console/printable.h"
 
 #include <gtest/gtest.h>
 

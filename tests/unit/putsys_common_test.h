@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "door/session.h"
-#include "platform/fake_clock.h"
-#include "platform/machine.h"
+#include "platform/machine/fake_clock.h"
+#include "platform/machine/machine.h"
 
 namespace tw::putsys_test {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "door/putsys/putsys.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "putsys_common_test.h"
 
 namespace tw::putsys_test {

@@ -14,7 +14,7 @@
 
 #include "door/putsys/putsys.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "putsys_common_test.h"
 #include "support/tempdir.h"
 

@@ -1,7 +1,7 @@
 // The machine main() builds: what it holds before the door opens a line, and
 // that it goes away as the Machine main() holds it by (under the sanitizers
 // a wrong destruction is a failure).
-#include "platform/real_machine.h"
+#include "real_machine.h"
 
 #include <gtest/gtest.h>
 

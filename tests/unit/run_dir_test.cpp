@@ -1,6 +1,6 @@
 // The socket directory: made closed to others, and trusted only as a real
 // directory of the door's own user that nobody else can reach.
-#include "platform/run_dir.h"
+#include "attach/run_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +287,29 @@ TEST(ScreenState, SetWindowClampsAndOrders) {
     s.SetWindow(c.top, c.bottom);
     EXPECT_EQ(s.WindowTop(), c.want_top) << c.top << "," << c.bottom;
     EXPECT_EQ(s.WindowBottom(), c.want_bottom) << c.top << "," << c.bottom;
+  }
+}
+
+// The rows the door keeps for its status rows: the last two until it tells
+// others, always on the screen; telling others is a change a console shows.
+TEST(ScreenState, StatusRowsAreTheLastTwoUntilToldAndStayOnTheScreen) {
+  const struct {
+    int first, count, want_first, want_count;
+  } cases[] = {{24, 2, 24, 2}, {1, 0, 1, 0},   {20, 3, 20, 3},  {0, 2, 1, 2},
+               {25, 3, 25, 1}, {30, 1, 25, 1}, {10, -1, 10, 0}, {1, 40, 1, 25}};
+  for (const auto& c : cases) {
+    LocalScreen s;
+    EXPECT_EQ(s.StatusFirst(), 24);
+    EXPECT_EQ(s.StatusCount(), 2);
+    const uint64_t before = s.Generation();
+    s.SetStatusRows(c.first, c.count);
+    EXPECT_EQ(s.StatusFirst(), c.want_first) << c.first << "," << c.count;
+    EXPECT_EQ(s.StatusCount(), c.want_count) << c.first << "," << c.count;
+    const bool changed = c.want_first != 24 || c.want_count != 2;
+    EXPECT_EQ(s.Generation() != before, changed) << c.first << "," << c.count;
+    const uint64_t told = s.Generation();
+    s.SetStatusRows(c.first, c.count);
+    EXPECT_EQ(s.Generation(), told) << "told the same again: " << c.first << "," << c.count;
   }
 }
 

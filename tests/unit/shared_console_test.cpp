@@ -1,12 +1,12 @@
 // The door's console shared with consoles attached from elsewhere: one
 // screen for all, the keys of all, and the shell where F5 came from.
-#include "platform/shared_console.h"
+#include "attach/shared_console.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_clock.h"
-#include "platform/fakes.h"
+#include "platform/machine/fake_clock.h"
 #include "support/attached.h"
+#include "support/fakes.h"
 
 namespace pf {
 namespace {

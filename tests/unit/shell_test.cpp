@@ -1,6 +1,6 @@
 // The sysop's command interpreter, run for real: small scripts stand in for
 // it and leave their traces in files.
-#include "platform/shell.h"
+#include "platform/machine/shell.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/fake_clock.h"
-#include "platform/fakes.h"
+#include "platform/machine/fake_clock.h"
+#include "support/fakes.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "board/store.h"
 #include "board/store_wall.h"
 #include "door/text.h"
-#include "platform/fake_clock.h"
+#include "platform/machine/fake_clock.h"
 #include "support/tempdir.h"
 
 namespace tw {

@@ -14,8 +14,8 @@
 
 #include "board/store.h"
 #include "door/text.h"
-#include "platform/fake_clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/machine/fake_clock.h"
 #include "support/in_child.h"
 #include "support/tempdir.h"
 

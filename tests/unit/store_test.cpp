@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "door/text.h"
-#include "platform/fake_clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/machine/fake_clock.h"
 #include "support/tempdir.h"
 
 namespace tw {

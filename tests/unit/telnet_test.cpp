@@ -1,7 +1,7 @@
 // The telnet parser as tables: bytes received in, the caller's bytes and the
 // answers out, and which options are on afterwards. Every case is also fed
 // split at each byte boundary and one byte at a time, with the same result.
-#include "platform/telnet.h"
+#include "platform/line/telnet.h"
 
 #include <gtest/gtest.h>
 

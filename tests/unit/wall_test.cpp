@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "door/text.h"
-#include "platform/fake_clock.h"
+#include "platform/machine/fake_clock.h"
 #include "support/in_child.h"
 #include "support/tempdir.h"
 

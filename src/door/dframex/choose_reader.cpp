@@ -8,7 +8,7 @@
 #include "door/putsys/putsys.h"
 #include "door/sysop_log.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

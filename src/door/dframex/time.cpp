@@ -3,7 +3,7 @@
 #include "door/dframex/timed_parts.h"
 #include "door/door.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

@@ -3,8 +3,8 @@
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
 #include "door/text.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

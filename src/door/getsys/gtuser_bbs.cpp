@@ -6,7 +6,7 @@
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

@@ -10,7 +10,7 @@
 #include "door/drop_formats.h"
 #include "door/session.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw::getsys {
 

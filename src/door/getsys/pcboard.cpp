@@ -15,8 +15,8 @@
 #include "door/getsys/internal.h"
 #include "door/pcboard_records.h"
 #include "door/text.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

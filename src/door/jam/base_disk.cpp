@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw::jam {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "door/jam/base.h"
-#include "platform/clock.h"
-#include "platform/files_span.h"
+#include "platform/files/files_span.h"
+#include "platform/machine/clock.h"
 
 namespace tw::jam {
 

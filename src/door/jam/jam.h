@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace tw::jam {
 

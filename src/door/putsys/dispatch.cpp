@@ -5,7 +5,7 @@
 #include "door/putsys/fields.h"
 #include "door/putsys/putsys.h"
 #include "door/sysop_log.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

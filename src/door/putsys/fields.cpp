@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "door/getsys/getsys.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw::putsys {
 

@@ -6,7 +6,7 @@
 #include "door/putsys/fields.h"
 #include "door/putsys/putsys.h"
 #include "door/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tw {
 

@@ -1,9 +1,0 @@
-#include "platform/stdstreams.h"
-
-#include <unistd.h>
-
-namespace pf {
-
-bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
-}  // namespace pf
