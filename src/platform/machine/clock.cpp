@@ -2,7 +2,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "platform/machine/fake_clock.h"
@@ -55,6 +57,14 @@ std::string MmDdYyyy(const Date& d) {
   return buf;
 }
 
+bool Clock::Poll(int ms, std::span<WaitFd> fds) {
+  std::vector<int> reads, writes;
+  for (const WaitFd& f : fds) (f.write ? writes : reads).push_back(f.fd);
+  const bool any = Block(ms < 0 ? std::numeric_limits<int>::max() : ms, reads, writes);
+  for (WaitFd& f : fds) f.ready = any && f.fd >= 0;
+  return any;
+}
+
 TimeOfDay RealClock::Time() {
   struct tm t = LocalNow();
   return {t.tm_hour, t.tm_min, t.tm_sec};
@@ -78,13 +88,26 @@ int64_t RealClock::MonotonicMs() {
 }
 
 bool RealClock::Block(int ms, std::span<const int> fds, std::span<const int> write_fds) {
-  std::vector<pollfd> pfds;
-  for (int fd : fds)
-    if (fd >= 0) pfds.push_back({fd, POLLIN, 0});
-  for (int fd : write_fds)
-    if (fd >= 0) pfds.push_back({fd, POLLOUT, 0});
+  std::vector<WaitFd> all;
+  for (int fd : fds) all.push_back({fd});
+  for (int fd : write_fds) all.push_back({fd, true});
+  return Poll(ms > 0 ? ms : 0, all);
+}
+
+bool RealClock::Poll(int ms, std::span<WaitFd> fds) {
+  // A wait of the door's watches a handful: they fit on the stack.
+  std::array<pollfd, 16> few;
+  std::vector<pollfd> many;
+  pollfd* p = few.data();
+  if (fds.size() > few.size()) {
+    many.resize(fds.size());
+    p = many.data();
+  }
+  // poll() passes over a negative descriptor, and leaves its revents 0.
+  for (size_t i = 0; i < fds.size(); ++i) p[i] = {fds[i].fd, static_cast<short>(fds[i].write ? POLLOUT : POLLIN), 0};
   // A signal (SIGHUP, SIGWINCH) interrupts the wait, so the caller looks at once.
-  int rc = poll(pfds.data(), pfds.size(), ms > 0 ? ms : 0);
+  const int rc = poll(p, fds.size(), ms < 0 ? -1 : ms);
+  for (size_t i = 0; i < fds.size(); ++i) fds[i].ready = rc > 0 && p[i].revents != 0;
   return rc > 0;
 }
 
@@ -180,16 +203,33 @@ Date FakeClock::Today() { return {month_, day_, year_}; }
 int FakeClock::MillisIntoSecond() { return static_cast<int>(day_ms_ % 1000); }
 
 bool FakeClock::Block(int ms, std::span<const int> fds, std::span<const int> write_fds) {
+  std::vector<WaitFd> all;
+  for (int fd : fds) all.push_back({fd});
+  for (int fd : write_fds) all.push_back({fd, true});
+  return Poll(std::max(ms, 0), all);
+}
+
+bool FakeClock::Poll(int ms, std::span<WaitFd> fds) {
   ++block_calls_;
-  int64_t wait = std::max(ms, 0);
-  bool woke = false;
+  for (WaitFd& f : fds) f.ready = false;
+  // Each watched source is asked once (asking may act on its script).
+  std::vector<std::pair<int, int64_t>> due;
   for (const WakeSource& src : sources_) {
-    const bool watched = std::find(fds.begin(), fds.end(), src.fd) != fds.end() ||
-                         std::find(write_fds.begin(), write_fds.end(), src.fd) != write_fds.end();
-    if (!watched) continue;
-    const int64_t due = src.due_in_ms();
-    if (due >= 0 && due <= wait) wait = due, woke = true;
+    if (std::none_of(fds.begin(), fds.end(), [&](const WaitFd& f) { return f.fd == src.fd; })) continue;
+    const int64_t in = src.due_in_ms();
+    if (in >= 0) due.emplace_back(src.fd, in);
   }
+  int64_t wait = ms;
+  for (const auto& [fd, in] : due)
+    if (wait < 0 || in <= wait) wait = in;
+  bool woke = false;
+  for (const auto& [fd, in] : due) {
+    if (in != wait) continue;
+    woke = true;
+    for (WaitFd& f : fds)
+      if (f.fd == fd) f.ready = true;
+  }
+  if (wait < 0) wait = 0;  // nothing to wake for and no bound: a wait that ends at once
   blocked_ms_ += wait;
   Advance(wait);
   return woke;

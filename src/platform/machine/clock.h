@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,25 @@ struct TimeOfDay {
 struct Date {
   int month = 1, day = 1, year = 1980;
 };
+
+// One descriptor a wait watches: for input (readable, or hung up), or with
+// `write` for room to write (or hung up). The wait marks it ready when it
+// is. A negative fd is not watched.
+struct WaitFd {
+  int fd = -1;
+  bool write = false;
+  bool ready = false;
+};
+
+// How a program the door runs for the sysop (the shell, the relay of an
+// attached console's shell) waits for descriptors of its own: through the
+// door's one wait (Machine::SideWaiter), which serves everything else of
+// the door's meanwhile. It returns once one of fds is ready (marked) or ms
+// have passed (negative: no bound), or sooner with none marked when the
+// door had work of its own or its clock cannot tell (a test's): the program
+// then looks at each of its descriptors itself. Empty: the program waits
+// on its own.
+using SideWait = std::function<void(std::span<WaitFd> fds, int ms)>;
 
 // BIOS ticks: 18.2065 per second; "wait n seconds" waits n x 18 of them.
 constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
@@ -35,6 +55,11 @@ class Clock {
   virtual bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) = 0;
   bool Block(int ms, std::span<const int> fds) { return Block(ms, fds, {}); }
   void Sleep(int ms) { Block(ms, {}, {}); }
+  // The same wait, saying which descriptors are ready: each of fds is
+  // marked (or unmarked) as it is when the wait ends. A negative ms is no
+  // bound. A clock that cannot tell which (the default, made of Block)
+  // marks every descriptor it watched when any was ready.
+  virtual bool Poll(int ms, std::span<WaitFd> fds);
   // How long after a second of a SteadyDay count has begun a wait for it
   // should end, so that the time of day has begun that second too: 0 for a
   // clock whose readings agree exactly.

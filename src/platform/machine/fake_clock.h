@@ -38,6 +38,11 @@ class FakeClock final : public Clock {
   // input arrives or room to write appears.
   using Clock::Block;
   bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override;
+  // The same, marking the descriptors of the wake sources that came due.
+  // Without a bound (ms < 0) it advances to the first source due, or not at
+  // all when none is: a descriptor that is no wake source (a real child's)
+  // is never found ready, and whoever waits on one looks at it itself.
+  bool Poll(int ms, std::span<WaitFd> fds) override;
 
   // A scripted input that a wait on `fd` wakes for (a wait for its input or
   // for room to write on it): due_in_ms says how long until its next item is

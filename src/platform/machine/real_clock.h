@@ -13,6 +13,7 @@ class RealClock final : public Clock {
   int64_t MonotonicMs() override;
   using Clock::Block;
   bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override;
+  bool Poll(int ms, std::span<WaitFd> fds) override;
   // The time of day comes from the kernel's coarse clock, up to a tick
   // (4 ms on Debian's kernels, 10 ms on the slowest) behind, and NTP's
   // slewing moves it from the monotonic clock by a few milliseconds an hour:
