@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,10 @@ class AttachServer {
   // Runs the sysop's shell for the attached console: on a pty of the
   // door's, relayed to that console, until the shell ends, the console goes
   // away or the door is told to end (the shell is then hung up). Other
-  // consoles are served meanwhile. False when the console is gone.
-  bool RunShell(uint64_t console);
+  // consoles are served meanwhile: by the door's wait when it gives one
+  // (which serves this server with the rest of the door), else by the
+  // relay's own. False when the console is gone.
+  bool RunShell(uint64_t console, const SideWait& wait = {});
 
   // Closes every connection and removes the socket. Safe to call twice.
   void Close();
@@ -125,6 +128,9 @@ class AttachServer {
   void Refuse(Console& c, const std::string& why);
   void Watch(Console& c, bool out);
   void Reap();
+  // The relay's wait without the door's: fds and this server's socket,
+  // served here.
+  void WaitAlone(std::span<WaitFd> fds, int ms);
   bool Waiting(const Console& c) const { return c.state == State::kHello && !c.dead; }
   void CloseSilent();
 

@@ -1,9 +1,10 @@
 // The sysop's shell for an attached console: the command interpreter runs on
 // a pty of the door's, and what it writes goes to that console while what
-// the sysop types there comes back. The door does nothing else meanwhile
-// (nothing reaches the caller, as with the shell on the door's own
-// terminal), but other consoles are still served, and a console that goes
-// away or a door told to end hangs the shell up rather than waiting on it.
+// the sysop types there comes back. The door does nothing else of its own
+// meanwhile (nothing of the shell's reaches the caller, as with the shell on
+// the door's own terminal): its one wait serves other consoles and sends on
+// what the caller was sent before; a console that goes away or a door told
+// to end hangs the shell up rather than waiting on it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,17 +12,19 @@
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <vector>
 
 #include "attach/attach_server.h"
 #include "platform/line/line.h"
 #include "platform/line/line_fd.h"
+#include "platform/machine/real_clock.h"
 #include "platform/machine/shell.h"
 
 namespace pf {
@@ -51,15 +54,6 @@ void SetSize(int master, int rows, int cols) {
   ioctl(master, TIOCSWINSZ, &ws);
 }
 
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-  return -1;
-#endif
-}
-
 // Waits up to ms for the child to end; true when it has (and is reaped).
 bool Reaped(pid_t pid, int pidfd, int ms) {
   if (pidfd >= 0) {
@@ -78,7 +72,15 @@ bool Reaped(pid_t pid, int pidfd, int ms) {
 
 }  // namespace
 
-bool AttachServer::RunShell(uint64_t id) {
+void AttachServer::WaitAlone(std::span<WaitFd> fds, int ms) {
+  std::vector<WaitFd> all(fds.begin(), fds.end());
+  all.push_back({epoll_});
+  RealClock().Poll(ms, all);
+  std::copy(all.begin(), all.end() - 1, fds.begin());
+  if (all.back().ready || DueInMs() == 0) Service();
+}
+
+bool AttachServer::RunShell(uint64_t id, const SideWait& door_wait) {
   Console* c = Find(id);
   if (c == nullptr || c->state != State::kAttached || c->dead) return false;
   std::string slave;
@@ -115,23 +117,25 @@ bool AttachServer::RunShell(uint64_t id) {
       return;
     }
   };
+  const SideWait wait = door_wait ? door_wait : [this](std::span<WaitFd> fds, int ms) { WaitAlone(fds, ms); };
   while (!exited && !c->dead && !HangUpSignalled()) {
-    pollfd fds[5] = {
-        {master,
-         static_cast<short>((master_done || c->out.size() >= kMaxQueued ? 0 : POLLIN) | (typed.empty() ? 0 : POLLOUT)),
-         0},
-        {c->fd, static_cast<short>((typed.size() < kMaxQueued ? POLLIN : 0) | (c->out.empty() ? 0 : POLLOUT)), 0},
-        {epoll_, POLLIN, 0},
-        {HangUpSignalFd(), POLLIN, 0},
-        {pidfd, POLLIN, 0},
+    enum { kFromShell, kToShell, kFromConsole, kToConsole, kSignal, kChild };
+    WaitFd fds[] = {
+        {master_done || c->out.size() >= kMaxQueued ? -1 : master},
+        {typed.empty() ? -1 : master, true},
+        {typed.size() < kMaxQueued ? c->fd : -1},
+        {c->out.empty() ? -1 : c->fd, true},
+        {HangUpSignalFd()},
+        {pidfd},
     };
     // A connection yet to say hello wakes the wait when its time is up.
     const int due = DueInMs();
-    const int wait = pidfd >= 0 ? due : (due >= 0 ? std::min(due, 100) : 100);
-    if (poll(fds, 5, wait) < 0 && errno != EINTR) break;
-    if (fds[2].revents || (due >= 0 && DueInMs() == 0)) Service();
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_master();
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+    wait(fds, pidfd >= 0 ? due : (due >= 0 ? std::min(due, 100) : 100));
+    // A wait that ended for the door's own work tells nothing of these:
+    // each is looked at, none of them blocks.
+    const bool told = std::any_of(std::begin(fds), std::end(fds), [](const WaitFd& f) { return f.ready; });
+    if (!told || fds[kFromShell].ready) read_master();
+    if (!told || fds[kFromConsole].ready) {
       char buf[4096];
       const ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
@@ -152,7 +156,7 @@ bool AttachServer::RunShell(uint64_t id) {
       if (n > 0) typed.erase(0, static_cast<size_t>(n));
     }
     if (!c->out.empty() && !c->dead) Flush(*c);
-    if (pidfd >= 0 ? (fds[4].revents & POLLIN) != 0 : waitpid(pid, nullptr, WNOHANG) == pid) exited = true;
+    if (pidfd >= 0 && told ? fds[kChild].ready : waitpid(pid, nullptr, WNOHANG) == pid) exited = true;
   }
   if (exited) {
     read_master();  // what it wrote last

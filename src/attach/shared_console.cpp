@@ -60,10 +60,10 @@ void SharedConsole::FlushKeys() {
   }
 }
 
-bool SharedConsole::RunShellElsewhere() {
+bool SharedConsole::RunShellElsewhere(const SideWait& wait) {
   if (key_from_ == 0 || !server_) return false;
   // A console gone between its F5 and now gets no shell, and none runs here.
-  server_->RunShell(key_from_);
+  server_->RunShell(key_from_, wait);
   return true;
 }
 

@@ -38,7 +38,8 @@ class SharedConsole final : public Console {
   void Resume() override { own_->Resume(); }
   int TerminalFd() const override { return own_->TerminalFd(); }
   // The shell runs where F5 came from: for an attached console, there.
-  bool RunShellElsewhere() override;
+  using Console::RunShellElsewhere;
+  bool RunShellElsewhere(const SideWait& wait) override;
   void Close() override;
   // The failure line and the terminal check are the door's own terminal's.
   void SetFarewell(const std::string& line) override { own_->SetFarewell(line); }

@@ -122,6 +122,30 @@ TEST(AttachedConsole, ConnectingDuringAPauseLeavesItAndItsKeyEndsIt) {
   EXPECT_EQ(s.m.console->ReadKey(), "y");
 }
 
+// The door's questions to the caller's terminal keep attached consoles
+// served: one that attaches while the door waits for the answer to the
+// character-set question is shown the screen then, and its key waits for
+// the door's first input. The questions take as long as they would alone.
+TEST(AttachedConsole, IsServedWhileTheDoorWaitsForTheTerminalsAnswers) {
+  AttachedDoor d;
+  DoorSession& s = d.h.Remote();
+  s.AnsiDetected = 0;
+  d.h.env["TACKWALL_CHARSET"] = "auto";
+  DoorDisplay(s, "asking", {.row = 5, .col = 1});
+  // The ANSI question is answered within its 2 seconds, the character-set
+  // question that follows never.
+  d.h.line->Wait(1).Receive(E("[1;1R"));
+  d.sysop->Wait(2).Hello().Wait(1).Press('x');
+  const int64_t start = d.h.clock.MonotonicMs();
+  DoorDetectTerminal(s);
+  EXPECT_EQ(d.h.clock.MonotonicMs() - start, pf::TicksToMs(2 * 18) + 2000);
+  EXPECT_EQ(s.AnsiDetected, -1);
+  EXPECT_FALSE(s.CallerUtf8);
+  d.console->Read();
+  EXPECT_EQ(d.console->Screen().RowText(5).substr(0, 6), "asking");
+  EXPECT_EQ(s.m.console->ReadKey(), "x");
+}
+
 // A connection that says nothing is closed once its seconds are up, also
 // while the door waits longer than that, at a prompt or in a pause; with
 // none waiting for its hello, a wait is one wait, as it always was.

@@ -8,11 +8,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <thread>
 
 #include "attach/attach_server.h"
 #include "platform/console/console.h"
 #include "platform/machine/fake_clock.h"
+#include "platform/machine/real_clock.h"
 #include "support/attached.h"
 #include "support/tempdir.h"
 
@@ -134,6 +136,35 @@ TEST_F(AttachShell, AConsoleThatGoesAwayHangsTheShellUp) {
   EXPECT_FALSE(server_.IsAttached(id));
   server_.Service();
   EXPECT_EQ(server_.Attached(), 0u);
+}
+
+// Given the door's wait, the relay waits through it alone, and it copes
+// with one that tells it nothing (a fake clock's): it looks at each of its
+// descriptors itself whenever the wait returns.
+TEST_F(AttachShell, ItWaitsThroughTheDoorsWaitEvenOneThatTellsNothing) {
+  Interpreter("read line; echo \"got $line\"");
+  RealClock real;
+  for (bool tells : {true, false}) {
+    SCOPED_TRACE(tells ? "a wait that marks what is ready" : "a wait that marks nothing");
+    AttachedEnd sysop(server_);
+    const uint64_t id = Attach(sysop);
+    sysop.Send(Type::kInput, "hello\r");
+    int waits = 0;
+    const SideWait door = [&](std::span<WaitFd> fds, int ms) {
+      ++waits;
+      if (tells) {
+        real.Poll(ms, fds);
+      } else {
+        real.Sleep(ms >= 0 && ms < 10 ? ms : 10);
+      }
+      server_.Service();  // the door's wait serves the server
+    };
+    ASSERT_TRUE(server_.RunShell(id, door));
+    EXPECT_GT(waits, 0);
+    sysop.Read();
+    EXPECT_NE(Output(sysop).find("got hello"), std::string::npos) << Output(sysop);
+    EXPECT_EQ(sysop.All(Type::kShellEnd).size(), 1u);
+  }
 }
 
 TEST_F(AttachShell, NoShellForAConsoleThatIsGone) {

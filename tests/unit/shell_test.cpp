@@ -15,8 +15,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "attach/shared_console.h"
 #include "platform/machine/fake_clock.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/real_clock.h"
+#include "support/attached.h"
 #include "support/fakes.h"
 
 namespace {
@@ -180,6 +185,48 @@ TEST_F(ShellTest, UsesTheSysopsTerminalForAllThreeStandardStreams) {
   EXPECT_EQ(seen, "ran dir\noops\n");
   EXPECT_EQ(console.suspends, 1);
   EXPECT_EQ(console.resumes, 1);
+}
+
+// F5 on the door's own terminal: while the interpreter runs there, the door
+// still serves consoles attached from elsewhere. One that says hello only
+// once the shell has begun is shown the screen, and its key is held for the
+// door; the interpreter here waits (a few seconds at most) until that
+// console has been shown the screen.
+TEST_F(ShellTest, AttachedConsolesAreServedWhileItRuns) {
+  const std::string started = dir_ + "/started", shown = dir_ + "/shown";
+  ::setenv("COMSPEC",
+           Script("wait.sh", "touch '" + started + "'; i=0; while [ ! -e '" + shown +
+                                 "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; [ -e '" + shown +
+                                 "' ] && echo served > '" + dir_ + "/result' || echo alone > '" + dir_ + "/result'")
+               .c_str(),
+           1);
+  const int terminal = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  pf::RealClock clock;
+  pf::Machine m;
+  m.clock = &clock;
+  m.line = pf::MakeNullLine();
+  m.shell = pf::MakeRealShell();
+  auto shared = std::make_unique<pf::SharedConsole>(std::make_unique<OtherTerminalConsole>(terminal));
+  shared->Serve(std::make_unique<pf::AttachServer>(clock, 1));
+  pf::AttachServer& server = *shared->server();
+  m.console = std::move(shared);
+  m.screen.Write("Sysop has exited to DOS ...");
+  m.Paint();
+  tw::test::AttachedEnd attached(server);
+  std::thread sysop([&] {
+    for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    attached.Hello();
+    while (attached.Read() && attached.Screen().RowText(1).rfind("Sysop has exited", 0) != 0 && attached.Await(5000)) {
+    }
+    attached.Key('\r');
+    if (attached.Screen().RowText(1).rfind("Sysop has exited", 0) == 0) std::ofstream(shown) << "";
+  });
+  m.RunShell();
+  sysop.join();
+  ::close(terminal);
+  EXPECT_EQ(Read("result"), "served\n");
+  EXPECT_EQ(m.console->ReadKey(), "\r") << "the attached console's key, held for the door";
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ void DoorShell(DoorSession& s) {
   scr.SetWindow(1, 25);
   scr.ClearAll();
   s.m.Paint();
-  if (s.m.shell && s.m.console) s.m.shell->Run(*s.m.console);
+  s.m.RunShell();
   scr.ClearAll();
   s.LastKeySecond = SteadySecond(s);
   DoorClearScreen(s, 0);

@@ -6,7 +6,6 @@
 // without end (from the first byte on) has what came looked at up to a
 // bound, and the door moves on when its time is up, as from a terminal
 // that never answered.
-#include <array>
 #include <vector>
 
 #include "door/charset.h"
@@ -88,14 +87,10 @@ std::vector<int> AwaitCursorReports(DoorSession& s) {
     std::vector<int> columns = ReportedColumns(got);
     if (columns.size() >= 2 || got.size() >= kCharsetAnswerBytes) return columns;
     line.FlushOutput();
-    const int64_t left = end - s.m.clock->MonotonicMs();
-    if (left <= 0) return columns;
+    if (s.m.clock->MonotonicMs() >= end) return columns;
     // Bytes the line has and did not give yet (a flood of telnet commands)
     // are looked at again at once.
-    const bool more = line.Pending() && !line.OutputHeld();
-    const std::array<int, 2> fds{line.PollFd(), line.HangUpFd()};
-    const std::array<int, 1> write_fds{line.WriteFd()};
-    s.m.clock->Block(more ? 0 : static_cast<int>(left), fds, write_fds);
+    s.m.Wait(end, pf::Machine::kForInput);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/console/screen.h"
 #include "platform/line/line_devices.h"
+#include "platform/machine/clock.h"
 
 namespace pf {
 
@@ -60,8 +61,13 @@ class Console {
   virtual int TerminalFd() const { return -1; }
   // F5 came from a sysop who is not at this process's terminal (an attached
   // console): the console runs the shell for that sysop itself and gives
-  // true; false leaves it to the shell.
-  virtual bool RunShellElsewhere() { return false; }
+  // true; false leaves it to the shell. Its waits go through wait, which
+  // serves the door's other work meanwhile (empty: the console's own).
+  virtual bool RunShellElsewhere(const SideWait& wait) {
+    (void)wait;
+    return false;
+  }
+  bool RunShellElsewhere() { return RunShellElsewhere(SideWait{}); }
   // Give the terminal back as it was found, with the line the door printed
   // last on the screen left on it as plain text. Safe to call twice.
   virtual void Close() = 0;

@@ -1,6 +1,9 @@
 #include "platform/machine/machine.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <vector>
 
 namespace pf {
 
@@ -41,61 +44,90 @@ void Machine::Paint() {
 
 int Machine::UntilServiceDue(int64_t ms) const {
   const int due = console ? console->ServiceDueInMs() : -1;
-  return static_cast<int>(due >= 0 && due < ms ? due : ms);
+  if (due >= 0 && (ms < 0 || due < ms)) return due;
+  return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
 }
 
-void Machine::WaitForInput(int ms) {
+bool Machine::Drained() const { return !line || line->QueuedOutput() == 0 || line->WriteFd() < 0; }
+
+Machine::Woke Machine::Wait(int64_t until_ms, unsigned what, std::span<WaitFd> side) {
   Paint();
+  const bool for_input = (what & kForInput) != 0, for_keys = (what & kForKeys) != 0;
   // With the caller's output held, the door answers no more of its input
   // (it would only bring more output): the received bytes wait, and so does
   // the door, for room to write, a key or its next check. Otherwise waiting
   // input is taken at once, and what is queued goes out when the door is
   // about to wait.
-  auto input_to_take = [&] { return line && !line->OutputHeld() && line->Pending(); };
-  if (input_to_take() || (console && console->Pending())) return;
+  auto input_to_take = [&] { return for_input && line && !line->OutputHeld() && line->Pending(); };
+  if (input_to_take()) return Woke::kInput;
   FlushLine();
-  if (input_to_take()) return;  // what went out has made room to answer again
-  // The hang-up signal's pipe stays readable once signalled; the door ends
-  // on that signal, whatever line it has, so the wait watches it always.
-  if (EndSignalled()) return;
+  if (input_to_take()) return Woke::kInput;  // what went out has made room to answer again
+  if (for_keys && console && console->Pending()) return Woke::kKey;
+  if ((what & kForDrained) && Drained()) return Woke::kDrained;
+  // The hang-up signal's pipe stays readable once signalled: a wait for the
+  // end looks at the signal before it watches the pipe.
+  if ((what & kForEnd) && EndSignalled()) return Woke::kEnd;
+  int64_t left = -1;
+  if (until_ms != kNoDeadline) {
+    left = until_ms - clock->MonotonicMs();
+    if (left <= 0) return Woke::kTime;
+  }
+
   // Input that waits behind held output wakes nothing: a caller who reads
   // nothing and keeps sending would otherwise end every wait at once. Room
   // to write, or the hang-up that shows on the same descriptor, ends it.
-  const int line_fd = line && !line->OutputHeld() ? line->PollFd() : -1;
+  const int line_fd = for_input && line && !line->OutputHeld() ? line->PollFd() : -1;
   const int write_fd = line ? line->WriteFd() : -1;
-  std::array<int, 5> fds{line_fd, line ? line->HangUpFd() : -1, console ? console->PollFd() : -1,
-                         console ? console->ServiceFd() : -1,
-                         end_signalled || line_fd >= 0 || write_fd >= 0 ? HangUpSignalFd() : -1};
-  std::array<int, 1> write_fds{write_fd};
-  clock->Block(UntilServiceDue(ms), fds, write_fds);
+  // The door ends on the hang-up signal whatever line it has; a machine of
+  // fakes without a line of its own leaves the process's pipe alone.
+  const bool end_fd = (what & kForEnd) && (end_signalled || line_fd >= 0 || write_fd >= 0);
+  enum { kLineIn, kHangUp, kKeys, kService, kSignal, kOwn };
+  std::array<WaitFd, 16> few;
+  std::vector<WaitFd> many;
+  std::span<WaitFd> fds(few.data(), kOwn + side.size() + 1);
+  if (fds.size() > few.size()) {
+    many.resize(fds.size());
+    fds = many;
+  }
+  fds[kLineIn] = {line_fd};
+  fds[kHangUp] = {for_input && line ? line->HangUpFd() : -1};
+  fds[kKeys] = {for_keys && console ? console->PollFd() : -1};
+  fds[kService] = {console ? console->ServiceFd() : -1};
+  fds[kSignal] = {end_fd ? HangUpSignalFd() : -1};
+  std::copy(side.begin(), side.end(), fds.begin() + kOwn);
+  fds.back() = {write_fd, true};
+  clock->Poll(UntilServiceDue(left), fds);
   if (console) console->Service();
   FlushLine();
+
+  bool side_ready = false;
+  for (size_t i = 0; i < side.size(); ++i) side_ready |= side[i].ready = fds[kOwn + i].ready;
+  if (for_keys && console && (console->Pending() || fds[kKeys].ready)) return Woke::kKey;
+  if ((what & kForDrained) && Drained()) return Woke::kDrained;
+  if (side_ready) return Woke::kSide;
+  if (fds[kLineIn].ready || fds[kHangUp].ready || input_to_take()) return Woke::kInput;
+  if ((what & kForEnd) && (fds[kSignal].ready || EndSignalled())) return Woke::kEnd;
+  if (left >= 0 && clock->MonotonicMs() >= until_ms) return Woke::kTime;
+  return Woke::kOther;
 }
+
+SideWait Machine::SideWaiter() {
+  return
+      [this](std::span<WaitFd> fds, int ms) { Wait(ms < 0 ? kNoDeadline : clock->MonotonicMs() + ms, kForTime, fds); };
+}
+
+void Machine::RunShell() {
+  if (shell && console) shell->RunWith(*console, SideWaiter());
+}
+
+void Machine::WaitForInput(int ms) { Wait(clock->MonotonicMs() + ms, kForInput | kForKeys | kForEnd); }
 
 void Machine::WaitSeconds(int n, bool until_key) {
   if (n <= 0) return;
-  Paint();
-  int64_t end = clock->MonotonicMs() + TicksToMs(static_cast<int64_t>(n) * 18);
+  const int64_t end = clock->MonotonicMs() + TicksToMs(static_cast<int64_t>(n) * 18);
   for (;;) {
-    FlushLine();  // queued output goes out while the door waits
-    int64_t left = end - clock->MonotonicMs();
-    if (left <= 0) return;
-    std::array<int, 1> write_fds{line ? line->WriteFd() : -1};
-    const int service_fd = console ? console->ServiceFd() : -1;
-    if (until_key) {
-      if (console && console->Pending()) return;
-      std::array<int, 1> keys{console ? console->PollFd() : -1};
-      std::array<int, 2> fds{keys[0], service_fd};
-      const bool ready = clock->Block(UntilServiceDue(left), fds, write_fds);
-      if (console) console->Service();
-      if (console && console->Pending()) return;
-      // A key, not only room to write or the console's other work.
-      if (ready && ((write_fds[0] < 0 && service_fd < 0) || clock->Block(0, keys))) return;
-    } else {
-      std::array<int, 1> fds{service_fd};
-      clock->Block(UntilServiceDue(left), fds, write_fds);
-      if (console) console->Service();
-    }
+    const Woke woke = Wait(end, until_key ? kForKeys : kForTime);
+    if (woke == Woke::kTime || woke == Woke::kKey) return;
   }
 }
 
@@ -104,8 +136,6 @@ void Machine::DrainOutput(int stuck_ms) {
   int64_t last_progress = clock->MonotonicMs();
   uint64_t taken = line->OutputTaken();
   for (;;) {
-    line->FlushOutput();
-    if (line->QueuedOutput() == 0 || line->WriteFd() < 0) return;
     const int64_t now = clock->MonotonicMs();
     if (line->OutputTaken() != taken) {
       taken = line->OutputTaken();
@@ -113,11 +143,8 @@ void Machine::DrainOutput(int stuck_ms) {
     } else if (now - last_progress >= stuck_ms) {
       return;
     }
-    if (EndSignalled()) return;
-    std::array<int, 1> write_fds{line->WriteFd()};
-    std::array<int, 1> fds{console ? console->ServiceFd() : -1};
-    clock->Block(UntilServiceDue(stuck_ms - (now - last_progress)), fds, write_fds);
-    if (console) console->Service();
+    const Woke woke = Wait(last_progress + stuck_ms, kForDrained | kForEnd);
+    if (woke == Woke::kDrained || woke == Woke::kEnd) return;
   }
 }
 

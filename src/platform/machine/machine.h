@@ -2,8 +2,10 @@
 // session holds one; main() builds it from the real parts, tests from fakes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,37 @@ struct Machine {
 
   // Paint the sysop console when the screen changed since the last paint.
   void Paint();
+
+  // What a wait watches besides its time, any of them or'ed together.
+  enum WaitFor : unsigned {
+    kForTime = 0,
+    // The caller's bytes, and the hang-up that shows beside them; not while
+    // the line's output is held (the door answers no more input then).
+    kForInput = 1,
+    kForKeys = 2,     // the sysop's keys
+    kForEnd = 4,      // the door told to end from outside (SIGHUP, SIGTERM)
+    kForDrained = 8,  // the line's queued output all gone, or nowhere to go
+  };
+  // Why a wait ended: what it was asked to watch for, a side descriptor,
+  // its time, or kOther (room to write, an attached console, a signal).
+  enum class Woke { kTime, kInput, kKey, kEnd, kDrained, kSide, kOther };
+  static constexpr int64_t kNoDeadline = INT64_MAX;
+  // The one wait of the door: every place that blocks comes here. It paints
+  // the screen, sends the line's queued output (not while received bytes
+  // wait to be read: what they bring goes out with it), then blocks until
+  // what it was asked for, one of the side descriptors (marked), room to
+  // write on the line, or until_ms on the monotonic clock (kNoDeadline: no
+  // bound). Attached consoles are served whenever they are ready, and every
+  // wait ends by the time one is due. What went out meanwhile is sent on.
+  Woke Wait(int64_t until_ms, unsigned what, std::span<WaitFd> side = {});
+  // The same for a program run for the sysop (the shell, its relay): its
+  // own descriptors beside everything the door serves meanwhile. A wait
+  // that ends for the door's work marks none of them.
+  SideWait SideWaiter();
+  // F5 on the door's console: the shell, with attached consoles served
+  // while it runs.
+  void RunShell();
+
   // Block until the line or the sysop keyboard has input, or ms have passed.
   void WaitForInput(int ms);
   // Wait seconds as the BIOS tick wait did: n x 18 ticks. With until_key, a
@@ -120,8 +153,10 @@ struct Machine {
   // peer took any.
   void FlushLine();
   void NoteOutputProgress();
-  // A wait of ms, ended sooner when the console has work due before then.
+  // A wait of ms (negative: no bound), ended sooner when the console has
+  // work due before then.
   int UntilServiceDue(int64_t ms) const;
+  bool Drained() const;
   uint64_t painted_ = 0;
   int64_t stuck_since_ = -1;
   uint64_t taken_at_check_ = 0;

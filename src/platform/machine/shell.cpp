@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "platform/console/console.h"
@@ -28,16 +30,17 @@ std::string Interpreter() {
 
 class RealShell final : public Shell {
  public:
-  void Run(Console& console) override {
+  void Run(Console& console) override { RunWith(console, SideWait{}); }
+  void RunWith(Console& console, const SideWait& wait) override {
     // Without a sysop at a terminal there is nobody to hand it to, and the
     // door's own standard streams may be the caller's connection.
-    if (!console.Present() || console.RunShellElsewhere()) return;
+    if (!console.Present() || console.RunShellElsewhere(wait)) return;
     console.Suspend();
     struct Resume {
       Console& c;
       ~Resume() { c.Resume(); }
     } resume{console};
-    RunCommandInterpreter(console.TerminalFd());
+    RunCommandInterpreter(console.TerminalFd(), wait);
   }
 };
 
@@ -70,6 +73,43 @@ namespace {
 
 }  // namespace
 
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+namespace {
+
+// Without a pidfd, the wait for the child looks this often whether it ended.
+constexpr int kLookForChildMs = 100;
+
+// The child's end, waited for through wait; its status taken.
+pid_t AwaitChild(pid_t pid, int& status, const SideWait& wait) {
+  const int pidfd = OpenPidFd(pid);
+  pid_t got = 0;
+  while (got == 0 || (got < 0 && errno == EINTR)) {
+    WaitFd child{pidfd};
+    wait(std::span(&child, 1), pidfd >= 0 ? -1 : kLookForChildMs);
+    got = ::waitpid(pid, &status, WNOHANG);
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return got;
+}
+
+pid_t BlockUntilChildEnds(pid_t pid, int& status) {
+  pid_t got;
+  do {
+    got = ::waitpid(pid, &status, 0);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+}  // namespace
+
 int StartCommandInterpreterOn(const std::string& terminal_path) {
   const std::string program = Interpreter();
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
@@ -83,7 +123,7 @@ int StartCommandInterpreterOn(const std::string& terminal_path) {
   ExecInterpreter(argv, fd);
 }
 
-int RunCommandInterpreter(int terminal_fd) {
+int RunCommandInterpreter(int terminal_fd, const SideWait& wait) {
   // Everything the child needs is made before the fork.
   const std::string program = Interpreter();
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
@@ -104,10 +144,7 @@ int RunCommandInterpreter(int terminal_fd) {
   int result = -1;
   if (pid > 0) {
     int status = 0;
-    pid_t got;
-    do {
-      got = ::waitpid(pid, &status, 0);
-    } while (got < 0 && errno == EINTR);
+    const pid_t got = wait ? AwaitChild(pid, status, wait) : BlockUntilChildEnds(pid, status);
     if (got == pid) {
       if (WIFEXITED(status))
         result = WEXITSTATUS(status);

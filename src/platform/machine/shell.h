@@ -1,8 +1,12 @@
 // The command interpreter the sysop can leave to.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
+
+#include "platform/machine/clock.h"
 
 namespace pf {
 
@@ -16,6 +20,13 @@ class Shell {
   // console is suspended around it. Without a sysop terminal (the console
   // not present) nothing is run.
   virtual void Run(Console& console) = 0;
+  // The same, waiting through wait, which serves the door's other work
+  // (attached consoles) meanwhile. A shell without waits of its own runs
+  // as above.
+  virtual void RunWith(Console& console, const SideWait& wait) {
+    (void)wait;
+    Run(console);
+  }
 };
 
 std::unique_ptr<Shell> MakeRealShell();
@@ -23,10 +34,14 @@ std::unique_ptr<Shell> MakeRealShell();
 // What the real shell does between suspending and resuming the console:
 // starts the command interpreter with no arguments, on terminal_fd as its
 // standard input, output and error (or on the door's own when it is -1),
-// and waits for it. Gives its exit status, 128 + the signal number when a
-// signal ended it, 127 when it could not be run, -1 when no process could
-// be started.
-int RunCommandInterpreter(int terminal_fd);
+// and waits for it: through wait when given, else blocked until it ends.
+// Gives its exit status, 128 + the signal number when a signal ended it,
+// 127 when it could not be run, -1 when no process could be started.
+int RunCommandInterpreter(int terminal_fd, const SideWait& wait = {});
+
+// A descriptor that becomes readable once the child pid has ended (a
+// pidfd), for a wait to watch; -1 where the kernel has none.
+int OpenPidFd(pid_t pid);
 
 // Starts the same interpreter without waiting for it, on the terminal at
 // terminal_path (a pty the door relays to an attached console), as the

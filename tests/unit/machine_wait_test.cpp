@@ -1,0 +1,84 @@
+// The door's one wait (Machine::Wait) on the fake clock: what it wakes for,
+// how long it takes, and what it says woke it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "support/harness.h"
+
+namespace tw::test {
+namespace {
+
+using Woke = pf::Machine::Woke;
+constexpr int64_t kDeadlineMs = 5000;
+// A descriptor number of no real file, the fake clock's to wake for.
+constexpr int kSideFd = 1 << 24;
+
+TEST(MachineWait, WakesForWhatItWatchesAndSaysWhat) {
+  struct Case {
+    const char* what;
+    unsigned watch;
+    std::function<void(Harness&)> script;
+    Woke woke;
+    int64_t after_ms;
+  };
+  const Case cases[] = {
+      {"a key", pf::Machine::kForKeys, [](Harness& h) { h.keys->Wait(1).Type("k"); }, Woke::kKey, 1000},
+      {"a key, not watched for", pf::Machine::kForTime, [](Harness& h) { h.keys->Wait(1).Type("k"); }, Woke::kTime,
+       kDeadlineMs},
+      {"a key waiting already", pf::Machine::kForKeys, [](Harness& h) { h.keys->Type("k"); }, Woke::kKey, 0},
+      {"the caller's byte", pf::Machine::kForInput, [](Harness& h) { h.line->Wait(2).Receive("x"); }, Woke::kInput,
+       2000},
+      {"the caller's byte, not watched for", pf::Machine::kForKeys, [](Harness& h) { h.line->Wait(2).Receive("x"); },
+       Woke::kTime, kDeadlineMs},
+      {"the caller's byte behind output the caller does not take", pf::Machine::kForInput,
+       [](Harness& h) {
+         h.line->HoldOutput(true);
+         h.machine.line->Send(std::string(16 * 1024, 'o'));
+         h.line->Wait(2).Receive("x");
+       },
+       Woke::kTime, kDeadlineMs},
+      {"nothing", pf::Machine::kForInput | pf::Machine::kForKeys, [](Harness&) {}, Woke::kTime, kDeadlineMs},
+      {"told to end", pf::Machine::kForEnd | pf::Machine::kForInput,
+       [](Harness& h) { h.machine.end_signalled = [] { return true; }; }, Woke::kEnd, 0},
+      {"told to end, not watched for", pf::Machine::kForInput,
+       [](Harness& h) { h.machine.end_signalled = [] { return true; }; }, Woke::kTime, kDeadlineMs},
+      {"nothing queued to drain", pf::Machine::kForDrained, [](Harness&) {}, Woke::kDrained, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.Remote();
+    c.script(h);
+    const int64_t start = h.clock.MonotonicMs();
+    EXPECT_EQ(h.machine.Wait(start + kDeadlineMs, c.watch), c.woke);
+    EXPECT_EQ(h.clock.MonotonicMs() - start, c.after_ms);
+  }
+}
+
+// A program's own descriptors beside the door's: the one that is ready is
+// marked, and one that never is leaves the wait to its time.
+TEST(MachineWait, MarksTheSideDescriptorThatWokeIt) {
+  Harness h;
+  h.Remote();
+  int64_t due = 700;
+  h.clock.AddWakeSource(kSideFd, [&] { return due; });
+  std::array<pf::WaitFd, 2> side{pf::WaitFd{kSideFd + 1}, pf::WaitFd{kSideFd}};
+  int64_t start = h.clock.MonotonicMs();
+  EXPECT_EQ(h.machine.Wait(start + kDeadlineMs, pf::Machine::kForTime, side), Woke::kSide);
+  EXPECT_EQ(h.clock.MonotonicMs() - start, 700);
+  EXPECT_FALSE(side[0].ready);
+  EXPECT_TRUE(side[1].ready);
+
+  due = -1;
+  start = h.clock.MonotonicMs();
+  EXPECT_EQ(h.machine.Wait(start + kDeadlineMs, pf::Machine::kForTime, side), Woke::kTime);
+  EXPECT_EQ(h.clock.MonotonicMs() - start, kDeadlineMs);
+  EXPECT_FALSE(side[1].ready);
+  h.clock.RemoveWakeSource(kSideFd);
+}
+
+}  // namespace
+}  // namespace tw::test
