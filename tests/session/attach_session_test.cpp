@@ -228,6 +228,31 @@ TEST(AttachedConsole, F5FromItRunsTheShellThereAndNothingReachesTheCaller) {
   EXPECT_EQ(sent.substr(gone, back - gone).find("in the shell"), std::string::npos);
 }
 
+// Stands in for the command interpreter: notes what --nodes is told while
+// it runs.
+struct AskingShell final : pf::Shell {
+  explicit AskingShell(pf::Machine& machine) : m(machine) {}
+  void Run(pf::Console&) override { doing = m.describe().doing; }
+  pf::Machine& m;
+  std::string doing;
+};
+
+TEST(AttachedConsole, TheDoorSaysTheShellRunsWhileItDoes) {
+  Harness h;
+  auto owned = std::make_unique<AskingShell>(h.machine);
+  AskingShell& shell = *owned;
+  h.machine.shell = std::move(owned);
+  DoorSession& s = h.Remote();
+  DoorServeScreen(s);
+  DoorActivity(s, "menu");
+  h.keys->Press(pf::key::kF5);
+  h.line->Wait(1).Receive("\r").Receive("q");
+  DoorInput(s, {.max_length = 1, .auto_enter = 1, .row = 10, .col = 1});
+  EXPECT_EQ(s.InputResult, "q");
+  EXPECT_EQ(shell.doing, "shell");
+  EXPECT_EQ(h.machine.describe().doing, "menu");
+}
+
 TEST(AttachedConsole, TheDoorTellsWhatItIsDoing) {
   Harness h;
   int served = 0, node = -1;

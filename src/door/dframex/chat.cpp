@@ -71,7 +71,11 @@ void DoorShell(DoorSession& s) {
   scr.SetWindow(1, 25);
   scr.ClearAll();
   s.m.Paint();
+  // Consoles attached meanwhile are served, and --nodes told the shell runs.
+  const std::string doing = s.Activity;
+  s.Activity = "shell";
   s.m.RunShell();
+  s.Activity = doing;
   scr.ClearAll();
   s.LastKeySecond = SteadySecond(s);
   DoorClearScreen(s, 0);
