@@ -3,11 +3,10 @@
 // time, the half-minute status refresh, the carrier, and the sysop's keys.
 #include <algorithm>
 #include <cstdlib>
-#include <initializer_list>
 #include <vector>
 
 #include "door/charset.h"
-#include "door/dframex/timed_parts.h"
+#include "door/dframex/supervisor.h"
 #include "door/door.h"
 #include "door/drop_formats.h"
 #include "door/status.h"
@@ -42,18 +41,6 @@ struct InputCall {
 };
 
 enum class KeyOutcome { kGoOn, kReturn };
-
-// Between keys a pass of the poll loop changes something only at a few
-// seconds: a multiple of 30 (the status line, and with it the time left),
-// the idle seconds at which the line is re-initialised and the keyboard
-// time-out falls, and the end of the input's own time-out. The loop sleeps
-// until the first of them (or a byte or key), so an idle door wakes about
-// twice a minute rather than every second.
-int SecondsToNextCheck(std::initializer_list<const TimedPart*> parts, int32_t now) {
-  int next = kNotScheduled;
-  for (const TimedPart* part : parts) next = std::min(next, part->NextDue(now));
-  return std::max(next, 1);
-}
 
 void Finish(DoorSession& s, InputCall& c) {
   if (IsOn(s.NoInputLineFeed)) {
@@ -278,17 +265,12 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
   // cursor back behind that line's text there.
   c.start_col = s.CursorCol;
 
-  StatusRefresh refresh(s);
-  InputTimeout timeout(s, request.timeout, c.start_second);
-  // DoorCheckTime's parts, for the sleep: it acts on them in the pass.
-  IdleTimeout idle(s, s.LastKeySecond);
-  TimeLimit limit(s);
-  LineRevival revival(s, s.LastKeySecond);
+  Supervisor supervisor(s, s.LastKeySecond, request.timeout, c.start_second);
   for (;;) {
     DoorCheckEvents(s);
-    DoorCheckTime(s, s.LastKeySecond);
+    supervisor.CheckTime();
     int32_t now = SteadySecond(s);
-    refresh.Act(now);
+    supervisor.Refresh(now);
     int remote = -1;
     if (!IsOn(s.LocalMode)) {
       if (s.m.line->CarrierLost()) DoorCarrierLost(s);
@@ -318,9 +300,8 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
       s.LastKeySecond = now;
       if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) return;
     }
-    timeout.Act(now);
-    if (timeout.Expired()) return;
-    const int seconds = SecondsToNextCheck({&refresh, &timeout, &idle, &limit, &revival}, now);
+    if (supervisor.InputTimedOut(now)) return;
+    const int seconds = supervisor.SecondsToNext(now);
     const int ms = CallerKeySleepMs(s, seconds * 1000 - s.Steady.MillisIntoSecond(*s.m.clock) + s.m.clock->WakeLagMs());
     if (ms > 0) s.m.WaitForInput(ms);
   }

@@ -1,6 +1,6 @@
 // Supervision while the door waits: the time limit, the keyboard time-out,
 // the port re-initialisation of an idle line, and carrier loss.
-#include "door/dframex/timed_parts.h"
+#include "door/dframex/supervisor.h"
 #include "door/door.h"
 #include "door/text.h"
 #include "platform/files/files.h"
@@ -14,20 +14,9 @@ constexpr std::string_view kEndedBySignal = "ended by SIGHUP or SIGTERM";
 
 }  // namespace
 
-void DoorCheckTime(DoorSession& s, int32_t& last_key_second) {
-  const int32_t now = SteadySecond(s);
-  if (last_key_second < 1) last_key_second = now;
-  if (s.KeyboardTimeout < 60) s.KeyboardTimeout = 300;
-  IdleTimeout(s, last_key_second).Act(now);
-  TimeLimit(s).Act(now);
-  s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
-  LineRevival(s, last_key_second).Act(now);
-}
-
-bool DoorRevivesLineAt(const DoorSession& s, int32_t idle) {
-  if (IsOn(s.LocalMode) && s.ConnectSpeed == "LOCAL") return false;
-  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
-}
+// The check of a pass, for a caller of its own: DoorInput's Supervisor makes
+// it in every pass.
+void DoorCheckTime(DoorSession& s, int32_t& last_key_second) { Supervisor(s, last_key_second).CheckTime(); }
 
 void DoorCarrierLost(DoorSession& s) {
   if (!IsOn(s.CarrierWatch)) {

@@ -40,12 +40,12 @@ void StatusRefresh::Act(int32_t now) {
   refreshed_at_ = now;
 }
 
-// KeyboardTimeout is at least 60 here: DoorCheckTime makes it so before
-// anything asks.
+int KeyboardTimeoutSeconds(const DoorSession& s) { return s.KeyboardTimeout < 60 ? 300 : s.KeyboardTimeout; }
+
 int IdleTimeout::NextDue(int32_t now) const {
   const int idle = SecondsSince(last_key_, now);
   const int stuck = s_.m.OutputStuckSeconds();
-  const int limit = s_.KeyboardTimeout;
+  const int limit = KeyboardTimeoutSeconds(s_);
   if (idle > limit || stuck > limit) return 0;
   int next = limit + 1 - idle;
   if (stuck > 0) next = std::min(next, limit + 1 - stuck);
@@ -54,10 +54,11 @@ int IdleTimeout::NextDue(int32_t now) const {
 
 void IdleTimeout::Act(int32_t now) {
   if (NextDue(now) != 0) return;
+  const int limit = KeyboardTimeoutSeconds(s_);
   DoorLineFeed(s_, 2);
-  std::string msg = "Keyboard timeout after" + NumBlanked(s_.KeyboardTimeout / 60);
+  std::string msg = "Keyboard timeout after" + NumBlanked(limit / 60);
   msg.pop_back();  // the whole minutes carry a leading blank only
-  msg += "." + Num((s_.KeyboardTimeout % 60) * 100 / 60) + " minutes . . .";
+  msg += "." + Num((limit % 60) * 100 / 60) + " minutes . . .";
   DoorDisplay(s_, msg, {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
   s_.m.WaitSeconds(3);
   DoorShutdown(s_, "Y", "keyboard time-out");
@@ -74,12 +75,19 @@ void TimeLimit::Act(int32_t now) {
   DoorShutdown(s_, "Y", "time limit");
 }
 
+bool DoorRevivesLineAt(const DoorSession& s, int32_t idle) {
+  if (IsOn(s.LocalMode) && s.ConnectSpeed == "LOCAL") return false;
+  for (const IdleWindow& w : kRevivalWindows)
+    if (idle >= w.first && idle <= w.last) return true;
+  return false;
+}
+
 int LineRevival::NextDue(int32_t now) const {
   const int idle = SecondsSince(last_key_, now);
   if (DoorRevivesLineAt(s_, idle)) return 0;
-  if (!DoorRevivesLineAt(s_, 50)) return kNotScheduled;  // a local session
-  for (int at : {50, 110})
-    if (idle < at) return at - idle;
+  if (!DoorRevivesLineAt(s_, kRevivalWindows[0].first)) return kNotScheduled;  // a local session
+  for (const IdleWindow& w : kRevivalWindows)
+    if (idle < w.first) return w.first - idle;
   return kNotScheduled;
 }
 

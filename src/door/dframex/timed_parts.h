@@ -1,9 +1,10 @@
 // The parts of a session that act at given seconds while the door waits for
 // a key: each says how long until it next has something to do (NextDue) and
-// does it when that time has come (Act). DoorInput acts on each in its pass
-// and sleeps until the earliest; DoorCheckTime is three of them in order.
-// Times are readings of the door's steady count of seconds (SteadySecond),
-// which no step of the time of day moves; every count is taken modulo one day.
+// does it when that time has come (Act). The Supervisor (supervisor.h) owns
+// them: it acts on each in DoorInput's pass and says when the earliest is
+// due. Times are readings of the door's steady count of seconds
+// (SteadySecond), which no step of the time of day moves; every count is
+// taken modulo one day.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,19 @@ namespace tw {
 
 // NextDue's answer when a part has nothing scheduled.
 constexpr int kNotScheduled = std::numeric_limits<int>::max();
+
+// The idle seconds in which an idle caller's line is re-initialised, both
+// ends included: what DoorRevivesLineAt answers and when LineRevival is due.
+struct IdleWindow {
+  int32_t first, last;
+};
+inline constexpr IdleWindow kRevivalWindows[] = {{50, 55}, {110, 115}};
+
+// The keyboard time-out in seconds: KeyboardTimeout, where any value below
+// 60 (the 0 a session starts with among them) counts as 300. The
+// Supervisor's first check writes that into the session, as the time-out
+// the session has from then on.
+int KeyboardTimeoutSeconds(const DoorSession& s);
 
 class TimedPart {
  public:
@@ -62,8 +76,8 @@ class TimeLimit final : public TimedPart {
   DoorSession& s_;
 };
 
-// The re-initialisation of an idle caller's line, in the idle seconds 50-55
-// and 110-115 (DoorRevivesLineAt).
+// The re-initialisation of an idle caller's line, in the idle windows of
+// kRevivalWindows (DoorRevivesLineAt).
 class LineRevival final : public TimedPart {
  public:
   LineRevival(DoorSession& s, const int32_t& last_key_second) : s_(s), last_key_(last_key_second) {}
