@@ -40,7 +40,10 @@ class TimedPart {
 };
 
 // The status rows redrawn, and with them the time left recomputed, at every
-// 30-second mark, once per mark (a wait may pass a mark more than once).
+// 30-second mark, once per mark (a wait may pass a mark more than once). A
+// mark is met only by a pass in its very second: one that a longer step of
+// a pass spans (a 2-second pause of the line's revival in its idle windows)
+// is left out, and the time left waits for the next.
 class StatusRefresh final : public TimedPart {
  public:
   explicit StatusRefresh(DoorSession& s) : s_(s) {}
