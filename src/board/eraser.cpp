@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board/frame.h"
+#include "board/net_wall.h"
 #include "board/screens.h"
 #include "board/store.h"
 #include "door/door.h"
@@ -96,6 +97,12 @@ void EraseBoard(DoorSession& s, BoardAppState& a) {
     DoorDisplay(s, Spaces(17), {.fg = 13, .row = 21, .col = 33, .lf = 1});
     NoSuchBoard(s, a);
     return;
+  }
+  // Its erase follows it to every wall that has it.
+  if (a.Net) {
+    NetNotes notes;
+    NetPostErase(a, a.ChosenRecord, *s.m.clock, notes);
+    LogNetNotes(s, notes);
   }
   ClearEraseRows(s, a);
   DoorDisplay(s, Spaces(17), {.fg = 13, .row = 21, .col = 33, .lf = 1});
