@@ -157,8 +157,12 @@ void Refresh(BoardAppState& a, pf::Clock& clock, NetNotes& notes) {
 
   NetCache cache = files.Cache();
   if (!state) state = files.State();
-  // A base made anew is read from its start.
-  if (cache.mark.created != fixed->date_created) cache.mark.last = 0;
+  // A base made anew, or renumbered by the tosser's maintenance (fewer
+  // numbers than were read), is read from its start; what is here already
+  // stays as it is.
+  const uint64_t numbers = jf.Size(jam::Part::kIndex) / jam::kIndexRecordSize;
+  if (cache.mark.created != fixed->date_created || fixed->base_msg_num + numbers <= cache.mark.last)
+    cache.mark.last = 0;
   const uint32_t now = Now(clock);
   NetChange change;
   bool more = false;
