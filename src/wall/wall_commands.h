@@ -16,7 +16,8 @@ struct Context {
   const Args& args;
   BoardAppState& a;
   Out& out;
-  pf::Clock& clock;  // the machine's: when an export was made
+  pf::Clock& clock;   // the machine's: when an export was made, and the waits for the echo's base
+  std::ostream& err;  // the network's notes
 };
 
 // Each returns the exit status (0, or 1 for a check that found something
@@ -27,6 +28,11 @@ int Callers(Context& c);
 int Erase(Context& c);
 int Export(Context& c);
 int Check(Context& c);
+int Net(Context& c);
+
+// TACKNET.CFG read into c.a.Net; when it turns the network on, the network's
+// boards brought up to date from the echo, its notes on c.err.
+void RefreshNet(Context& c);
 
 // "1 board", "12 boards".
 std::string Count(int n, const std::string& thing);
