@@ -6,6 +6,7 @@
 #include "board/net_wall.h"
 #include "board/store.h"
 #include "door/text.h"
+#include "platform/files/files.h"
 #include "wall/wall_commands.h"
 
 namespace tw::wall {
@@ -85,10 +86,10 @@ int Hide(Context& c) {
     int now = 0;
     std::optional<NetCacheBoard> b = NetHide(c.a, *it, now);
     if (!b) throw InputError(NoSuchNetBoards({*it}, now));
-    said.insert(said.begin(), "Hid network board " + Num(*it) + " (" + b->key + ", " + b->owner + " of " + b->bbs +
-                                  ") on this BBS.\n");
+    said.insert(said.begin(),
+                "Hid network board " + Num(*it) + " (" + b->key + ", " + b->owner + " of " + b->bbs + ") on this BBS.");
   }
-  for (const std::string& s : said) c.out.Text(s);
+  for (const std::string& s : said) c.out.Text(s).Raw("\n");
   return 0;
 }
 
@@ -110,7 +111,7 @@ int Status(Context& c) {
   const NetConfig& n = *c.a.Net;
   const NetFiles files = ReadNetFiles(c.a);
   c.out.Raw("Network: " + ftn::FormatAddress(n.address, true) + " (").Text(n.bbs).Raw("), echo " + n.area + "\n");
-  c.out.Raw("Base: ").Text(n.base).Raw("\n");
+  c.out.Raw("Base: ").Text(pf::FileSubject(n.base)).Raw("\n");
   c.out.Raw("Boards from the network: " + Num(static_cast<int64_t>(files.cache.boards.size())) + " (keep " +
             Num(n.keep) + (n.expire_days > 0 ? ", expire after " + Count(n.expire_days, "day") : std::string()) +
             ")\n");
