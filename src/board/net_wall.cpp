@@ -104,8 +104,15 @@ bool Flush(const BoardAppState& a, NetState& state, pf::Clock& clock, int bound_
     base.Unlock();
   }
   state.outbox.erase(state.outbox.begin(), state.outbox.begin() + static_cast<std::ptrdiff_t>(sent));
-  // The tosser's scan of the areas with new mail finds the base named here.
-  if (sent > 0 && !c.echomail.empty()) pf::AppendTextLine(c.echomail, c.base + " " + c.area);
+  // The tosser's scan of the areas with new mail finds the base named here,
+  // once until the scan takes the file away.
+  if (sent > 0 && !c.echomail.empty()) {
+    const std::string line = c.base + " " + c.area;
+    bool listed = false;
+    if (pf::FileExists(c.echomail))
+      for (const std::string& l : pf::ReadTextLines(c.echomail)) listed = listed || l == line;
+    if (!listed) pf::AppendTextLine(c.echomail, line);
+  }
   return true;
 }
 

@@ -100,6 +100,7 @@ TEST_F(NetWall, ASaveGoesIntoTheBaseAsTheTosserScansItAndItsEraseFollows) {
   Working("Jane Caller", "a second board");
   NetPostBoard(a, clock_, notes);
   EXPECT_EQ(ReadNetFiles(a).state.serial, serial + 1);
+  EXPECT_EQ(dir_.Read("echomail.jam"), a.Net->base + " TACKWALL\r\n");  // named once until the scan takes it
 
   // Erased (renumbered since: the number is no part of it), the first goes
   // with an erase naming its MSGID; a board that never went out sends none.
