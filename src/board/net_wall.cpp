@@ -245,6 +245,21 @@ void NetRefresh(BoardAppState& a, pf::Clock& clock, NetNotes& notes) {
   a.NetCount = 0;
   if (!a.Net) return;
   Guarded(notes, [&] {
+    // Most views find nothing new: the mark and the base's fixed header
+    // tell it from one read of each, without the store's lock (the mark is
+    // replaced whole, and what a racing read gets wrong the look under the
+    // lock puts right, or the next view).
+    int boards = 0;
+    const NetMark mark = Files(a).Mark(boards);
+    if (mark.pending == 0) {
+      std::optional<jam::Peek> peek = jam::PeekBase(a.Net->base, clock, kNetReadBoundMs);
+      const bool same = peek && (!peek->there || (peek->fixed && peek->fixed->date_created == mark.created &&
+                                                  peek->fixed->mod_counter == mark.counter && peek->size == mark.size));
+      if (!peek || same) {
+        a.NetCount = Int16Saturated(boards);
+        return;
+      }
+    }
     StoreLock lock(a);
     Refresh(a, clock, notes);
   });
