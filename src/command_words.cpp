@@ -67,7 +67,11 @@ int Usage(int, char**) {
                            "The sysop guide: " +
                            GuidePath() +
                            "\n"
-                           "and man tackwall.\n";
+                           "and man tackwall.\n"
+                           "\n"
+                           "The network wall's message bases are JAM bases. JAM(mbp) - Copyright 1993\n"
+                           "Joaquim Homrighausen, Andrew Milner, Mats Birch, Mats Wallin. ALL RIGHTS\n"
+                           "RESERVED.\n";
   return Print(text) ? 0 : 1;
 }
 
