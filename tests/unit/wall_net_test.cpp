@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/net_cache.h"
 #include "board/net_message.h"
 #include "door/jam/base_disk.h"
 #include "door/text.h"
@@ -147,6 +148,29 @@ TEST_F(WallNet, RefusalsSayWhyAndChangeNothing) {
   Result off = Run({"net", "status"});
   EXPECT_EQ(off.status, 2);
   EXPECT_EQ(off.err, "tackwall: no TACKNET.CFG in the data directory: this wall has no network\n");
+}
+
+TEST_F(WallNet, TheSysopsEraseOfABoardThatWentOutErasesItOnTheNetwork) {
+  const std::string record = dir_.Read("data/TACKWALL.DAT");
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NetBoardHash(record)));
+  dir_.Write("data/TACKNET.STA", "serial 6b000001\nposted " + std::string(hash) + " 21:1/100 6b000001\n");
+  Result erased = Run({"erase", "1"});
+  EXPECT_EQ(erased.status, 0) << erased.err;
+  EXPECT_EQ(erased.err, "");
+  auto base = jam::ReadBaseAfter(dir_.path() + "/data/echo", 3, {}, clock_, 0);
+  ASSERT_TRUE(base);
+  ASSERT_EQ(base->entries.size(), 1u);
+  NetMessage m = ParseNetMessage(*base->entries[0].message);
+  ASSERT_TRUE(std::holds_alternative<NetErase>(m));
+  EXPECT_EQ(std::get<NetErase>(m).board.Key(), "21:1/100 6b000001");
+  EXPECT_EQ(*base->entries[0].message->header.Find(jam::field::kSenderName), "Jane Doe");
+  // Without TACKNET.CFG an erase posts nothing.
+  std::remove((dir_.path() + "/data/TACKNET.CFG").c_str());
+  dir_.Write("data/TACKWALL.DAT", record);
+  dir_.Write("data/TACKNET.STA", "serial 6b000001\nposted " + std::string(hash) + " 21:1/100 6b000001\n");
+  EXPECT_EQ(Run({"erase", "1"}).status, 0);
+  EXPECT_EQ(jam::ReadBaseAfter(dir_.path() + "/data/echo", 4, {}, clock_, 0)->entries.size(), 0u);
 }
 
 TEST_F(WallNet, TheExportsListTheNetworksBoardsAfterTheWallsOwn) {
