@@ -2,11 +2,14 @@
 // with their origin, shown, hidden here, refused by origin, and the
 // network's state, after TACKNET.DAT was brought up to date from the echo.
 #include <algorithm>
+#include <filesystem>
 
 #include "board/net_wall.h"
+#include "board/setup.h"
 #include "board/store.h"
 #include "door/text.h"
 #include "platform/files/files.h"
+#include "wall/wall.h"
 #include "wall/wall_commands.h"
 
 namespace tw::wall {
@@ -134,6 +137,40 @@ int Status(Context& c) {
 }
 
 }  // namespace
+
+}  // namespace tw::wall
+
+namespace tw {
+
+std::string NodeNetworkLine(long pid) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path dir = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec);
+  if (ec) return {};
+  const std::string node = dir.string() + "/";
+  try {
+    BoardAppState a;
+    ReadSetupFile(a, node + "SETUP.DAT", node);
+    const std::vector<std::string> failures = LoadNet(a);
+    if (!a.Net) {
+      if (failures.empty()) return {};
+      const size_t more = failures.size() - 1;
+      return "network: off, " + failures[0] +
+             (more > 0 ? " (and " + wall::Count(static_cast<int>(more), "more fault") + ")" : "");
+    }
+    const NetFiles files = ReadNetFiles(a);
+    const int waiting = static_cast<int>(files.state.outbox.size());
+    return "network: " + ftn::FormatAddress(a.Net->address, false) + " " + a.Net->area + ", " +
+           wall::Count(static_cast<int>(files.cache.boards.size()), "board") + ", " +
+           (waiting == 1 ? std::string("1 post waiting") : Num(waiting) + " posts waiting");
+  } catch (const pf::DosError& e) {
+    return "network: " + std::string(e.what());
+  }
+}
+
+}  // namespace tw
+
+namespace tw::wall {
 
 void RefreshNet(Context& c) {
   for (const std::string& failure : LoadNet(c.a)) c.err << "tackwall: " << failure << "\n";

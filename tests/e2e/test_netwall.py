@@ -205,6 +205,12 @@ def view(site):
         s.caller.wait_cursor(16, 38)
         rows = s.caller.row(8), s.caller.row(16), s.caller.row(18)
         colours = s.caller.colours(18, 30)
+        # The sysop's list of the running nodes says what the wall has of
+        # the network.
+        nodes = subprocess.run([BINARY, "--nodes"], capture_output=True, text=True, timeout=30,
+                               env=dict(os.environ, TACKWALL_RUN=site.node.path("run")))
+        assert nodes.returncode == 0 and "JANE CALLER" in nodes.stdout, nodes
+        assert nodes.stdout.endswith("\nnetwork: 21:1/101 TACKWALL, 1 board, 0 posts waiting\n"), nodes.stdout
         s.caller.send(b"q\r")
         s.caller.wait_cursor(17, 51)
         return rows, colours

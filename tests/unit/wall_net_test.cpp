@@ -2,6 +2,7 @@
 // status byte for byte, the exports with the network's boards after the
 // wall's own, check reading TACKNET.CFG, and every refusal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -171,6 +172,22 @@ TEST_F(WallNet, TheSysopsEraseOfABoardThatWentOutErasesItOnTheNetwork) {
   dir_.Write("data/TACKNET.STA", "serial 6b000001\nposted " + std::string(hash) + " 21:1/100 6b000001\n");
   EXPECT_EQ(Run({"erase", "1"}).status, 0);
   EXPECT_EQ(jam::ReadBaseAfter(dir_.path() + "/data/echo", 4, {}, clock_, 0)->entries.size(), 0u);
+}
+
+// tackwall --nodes: the network of a running door, from its directory.
+TEST_F(WallNet, ANodesNetworkInOneLine) {
+  const long me = static_cast<long>(::getpid());  // in the node directory, as a door is
+  EXPECT_EQ(NodeNetworkLine(me), "network: 21:1/100 TACKWALL, 0 boards, 0 posts waiting");
+  Run({"net", "list"});
+  dir_.Write("data/TACKNET.STA", "outbox 00 00\n");  // not a message: read as none
+  EXPECT_EQ(NodeNetworkLine(me), "network: 21:1/100 TACKWALL, 3 boards, 0 posts waiting");
+  dir_.Write("data/TACKNET.CFG", "address 21:1/100\nbbs x\narea TACKWALL\nbase echo\nkeep 0\nexpire x\n");
+  EXPECT_EQ(NodeNetworkLine(me), "network: off, " + dir_.path() + "/data/TACKNET.CFG (" + dir_.path() +
+                                     "/data\\TACKNET.CFG) line 5: keep '0' is not a number from 1 "
+                                     "to 999 (and 1 more fault)");
+  std::remove((dir_.path() + "/data/TACKNET.CFG").c_str());
+  EXPECT_EQ(NodeNetworkLine(me), "");
+  EXPECT_EQ(NodeNetworkLine(0), "");  // no such process
 }
 
 TEST_F(WallNet, TheExportsListTheNetworksBoardsAfterTheWallsOwn) {
