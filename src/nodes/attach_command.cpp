@@ -270,8 +270,10 @@ int NodesCommand(int argc, char**, const std::function<std::string(long pid)>& a
   std::fputs(NodeTable(nodes).c_str(), stdout);
   std::vector<std::string> told;
   for (const NodeEntry& e : nodes) {
-    if (!e.facts || !about) continue;
-    const std::string line = about(e.facts->pid);
+    // Asked of the process at the socket's end, never of a pid the door
+    // names: what a door says is shown, not acted on.
+    if (!e.facts || !about || e.pid <= 0) continue;
+    const std::string line = about(e.pid);
     if (!line.empty() && std::find(told.begin(), told.end(), line) == told.end()) told.push_back(line);
   }
   for (const std::string& line : told) std::printf("%s\n", PrintableText(line).c_str());

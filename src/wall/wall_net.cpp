@@ -148,9 +148,13 @@ std::string NodeNetworkLine(long pid) {
   const fs::path dir = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec);
   if (ec) return {};
   const std::string node = dir.string() + "/";
+  BoardAppState a;
   try {
-    BoardAppState a;
     ReadSetupFile(a, node + "SETUP.DAT", node);
+  } catch (const pf::DosError&) {
+    return {};  // no wall of this door's to tell of
+  }
+  try {
     const std::vector<std::string> failures = LoadNet(a);
     if (!a.Net) {
       if (failures.empty()) return {};

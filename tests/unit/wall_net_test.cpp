@@ -188,6 +188,8 @@ TEST_F(WallNet, ANodesNetworkInOneLine) {
   std::remove((dir_.path() + "/data/TACKNET.CFG").c_str());
   EXPECT_EQ(NodeNetworkLine(me), "");
   EXPECT_EQ(NodeNetworkLine(0), "");  // no such process
+  std::remove((dir_.path() + "/SETUP.DAT").c_str());
+  EXPECT_EQ(NodeNetworkLine(me), "");  // no wall of its own to tell of
 }
 
 TEST_F(WallNet, TheExportsListTheNetworksBoardsAfterTheWallsOwn) {
