@@ -198,9 +198,10 @@ void Refresh(BoardAppState& a, pf::Clock& clock, NetNotes& notes) {
 // A post under the store's lock: `make` composes the message (or nothing)
 // with the state's next serial.
 template <typename F>
-void Post(BoardAppState& a, pf::Clock& clock, NetNotes& notes, F&& make) {
+void Post(BoardAppState& a, pf::Clock& clock, NetNotes& notes, StoreHeld held, F&& make) {
   Guarded(notes, [&] {
-    StoreLock lock(a);
+    std::optional<StoreLock> lock;
+    if (held == StoreHeld::kNo) lock.emplace(a);
     Files files(a);
     NetState state = files.State();
     pf::Date d;
@@ -280,19 +281,27 @@ bool LoadNetBoard(BoardAppState& a, int n) {
 }
 
 void NetPostBoard(BoardAppState& a, pf::Clock& clock, NetNotes& notes) {
+  NetPostBoard(a, clock, notes, StoreHeld::kNo);
+}
+
+void NetPostErase(BoardAppState& a, std::string_view record, pf::Clock& clock, NetNotes& notes) {
+  NetPostErase(a, record, clock, notes, StoreHeld::kNo);
+}
+
+void NetPostBoard(BoardAppState& a, pf::Clock& clock, NetNotes& notes, StoreHeld held) {
   if (!a.Net) return;
   const std::string record = EncodeBoardRecord(BoardRecord{"", a.CallerBoardName, a.BoardLines});
-  Post(a, clock, notes, [&](NetState& state, uint32_t serial, const pf::Date& d, const pf::TimeOfDay& t) {
+  Post(a, clock, notes, held, [&](NetState& state, uint32_t serial, const pf::Date& d, const pf::TimeOfDay& t) {
     NetPost p{a.CallerBoardName, a.BoardLines, d, t, serial};
     PushBounded(state.posted, NetPosted{NetBoardHash(record), ftn::FormatMsgId({a.Net->address, serial})}, kMostPosted);
     return std::optional<OutgoingMessage>(ComposeBoardMessage(*a.Net, p));
   });
 }
 
-void NetPostErase(BoardAppState& a, std::string_view record, pf::Clock& clock, NetNotes& notes) {
+void NetPostErase(BoardAppState& a, std::string_view record, pf::Clock& clock, NetNotes& notes, StoreHeld held) {
   if (!a.Net) return;
   const uint64_t hash = NetBoardHash(record);
-  Post(a, clock, notes, [&](NetState& state, uint32_t serial, const pf::Date& d, const pf::TimeOfDay& t) {
+  Post(a, clock, notes, held, [&](NetState& state, uint32_t serial, const pf::Date& d, const pf::TimeOfDay& t) {
     auto it =
         std::find_if(state.posted.begin(), state.posted.end(), [&](const NetPosted& p) { return p.hash == hash; });
     if (it == state.posted.end()) return std::optional<OutgoingMessage>();  // it never went out

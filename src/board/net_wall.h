@@ -58,6 +58,12 @@ void NetPostBoard(BoardAppState& a, pf::Clock& clock, NetNotes& notes);
 // After a local board was erased (its record as it was): when it went out,
 // its erase goes out too.
 void NetPostErase(BoardAppState& a, std::string_view record, pf::Clock& clock, NetNotes& notes);
+// The same, for a caller of the store's lock that holds it already (the
+// writer's save and the eraser's erase, so that no hang-up comes between
+// a board and its post).
+enum class StoreHeld { kNo, kYes };
+void NetPostBoard(BoardAppState& a, pf::Clock& clock, NetNotes& notes, StoreHeld held);
+void NetPostErase(BoardAppState& a, std::string_view record, pf::Clock& clock, NetNotes& notes, StoreHeld held);
 
 // The wall tools' view of the network files: read under the store's lock,
 // after NetRefresh.
