@@ -5,6 +5,11 @@
 #include "board/net_wall.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
 
 #include "board/store.h"
 #include "door/jam/base_disk.h"
@@ -161,6 +166,72 @@ TEST_F(NetWall, ALockedBaseKeepsThePostInTheOutboxForTheNextSaveOrView) {
   EXPECT_EQ(a.BoardOwner, PadRight("Bob Caller", 30));
   EXPECT_EQ(a.BoardOrigin, "Bob's BBS");
   EXPECT_FALSE(LoadNetBoard(a, 2));
+}
+
+// Eight nodes of one data directory saving while the tosser holds the base,
+// then while it lets go: every board goes into the base once, under a MSGID
+// of its own, each node's in the order it saved them.
+TEST_F(NetWall, EightNodesSavingBehindTheTosserLoseNothing) {
+  TurnOn();
+  Toss(0x101, "the base exists");
+  jam::DiskBase tosser(a.Net->base, pf::SpanFile::Mode::kExisting);
+  ASSERT_TRUE(tosser.Lock(clock_, 0));
+  constexpr int kNodes = 8, kEach = 3;
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> nodes;
+  for (int n = 0; n < kNodes; ++n) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int code = 1;
+      try {
+        pf::FakeClock clock({12, 26, 2026}, {5, 13, 0});
+        BoardAppState b = a;
+        NetNotes none;
+        auto save = [&](int k) {
+          b.CallerBoardName = PadRight("Node " + Num(n), kNameWidth);
+          b.BoardLines = {"node " + Num(n) + " board " + Num(k), "", "", "", "", "", ""};
+          NetPostBoard(b, clock, none);
+        };
+        for (int k = 0; k < kEach; ++k) save(k);
+        char c = 'r';
+        if (::write(ready[1], &c, 1) == 1 && ::read(go[0], &c, 1) == 1) {
+          for (int k = kEach; k < 2 * kEach; ++k) save(k);
+          code = none.empty() ? 0 : 2;
+        }
+      } catch (...) {
+      }
+      ::_exit(code);
+    }
+    nodes.push_back(pid);
+  }
+  char c;
+  for (int n = 0; n < kNodes; ++n) ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(dir_.Read("echo.jdx").size(), jam::kIndexRecordSize);  // all of them wait in the outbox
+  EXPECT_EQ(ReadNetFiles(a).state.outbox.size(), static_cast<size_t>(kNodes * kEach));
+  tosser.Unlock();
+  for (int n = 0; n < kNodes; ++n) ASSERT_EQ(::write(go[1], "g", 1), 1);
+  for (pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  std::vector<jam::Entry> base = Base();
+  ASSERT_EQ(base.size(), 1u + kNodes * 2 * kEach);
+  std::set<std::string> ids;
+  std::map<std::string, int> next;  // node -> the board it saved next
+  for (size_t i = 1; i < base.size(); ++i) {
+    ids.insert(*base[i].message->header.Find(jam::field::kMsgId));
+    const NetBoard b = std::get<NetBoard>(ParseNetMessage(*base[i].message));
+    EXPECT_EQ(b.lines[0], b.owner.substr(0, 4) == "Node" ? Lower(b.owner) + " board " + Num(next[b.owner]++) : "") << i;
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kNodes * 2 * kEach));
+  NetFiles files = ReadNetFiles(a);
+  EXPECT_TRUE(files.state.outbox.empty());
+  EXPECT_EQ(files.state.posted.size(), static_cast<size_t>(kNodes * 2 * kEach));
+  EXPECT_EQ(files.cache.mark.pending, 0u);
 }
 
 TEST_F(NetWall, AViewReadsTheBaseOnlyWhenItsFixedHeaderSaysSomethingIsNew) {
