@@ -1,6 +1,7 @@
 // The wall commands, each on the wall named by the set-up file.
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ void RefreshNet(Context& c);
 std::string Count(int n, const std::string& thing);
 // The message for board numbers the wall does not have.
 std::string NoSuchBoards(const std::vector<int>& missing, int count);
+// A board's seven lines as the viewer frames its text area: each at its
+// full 50 characters between brackets, one a line.
+void FramedLines(Out& out, const std::array<std::string, 7>& lines);
 // n right-aligned in width characters.
 std::string PadNumber(int n, size_t width);
 

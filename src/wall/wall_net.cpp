@@ -67,7 +67,7 @@ int Show(Context& c, const NetCache& cache) {
     if (!first) c.out.Raw("\n");
     first = false;
     c.out.Raw("Network board " + Num(n) + " of " + Num(count) + "\n");
-    for (const std::string& line : b.lines) c.out.Raw("[ ").Text(PadRight(line, kLineWidth)).Raw(" ]\n");
+    FramedLines(c.out, b.lines);
     c.out.Raw("Owner: ").Text(b.owner).Raw(" of ").Text(b.bbs).Raw(" (" + Origin(b) + ")\n");
     c.out.Raw("MSGID: " + b.key + "\n");
   }

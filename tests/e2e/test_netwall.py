@@ -152,52 +152,52 @@ class Session:
         self.caller.send(b"\r")
         self.caller.wait_menu()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *failure):
+        self.close()
+
     def back_at_the_menu(self, after):
         self.caller.wait_bytes(b"Make your selection", after, timeout=20)
         self.caller.wait_cursor(17, 51)
 
     def close(self):
+        """The caller hangs up; the door ends."""
+        self.caller.stop()
         os.close(self.line.master)
         self.line.master = -1
         try:
             assert self.door.wait_exit(20) == 0
         finally:
             self.door.close()
-            self.caller.stop()
             self.line.close()
 
 
 def pin(site):
-    s = Session(site)
-    try:
+    with Session(site) as s:
         start = s.caller.size()
         s.caller.send(b"w")
         s.caller.wait_for("[S]ave  [A]bort", row=21)
         s.caller.wait_bytes(b"\x1b[8;16f", start)
         s.caller.send("".join(x + "\r" for x in BOARD).encode() + b"s\r")
         s.back_at_the_menu(s.caller.wait_bytes(b"Saving board...", start, timeout=20))
-    finally:
-        s.close()
 
 
 def erase(site):
-    s = Session(site)
-    try:
+    with Session(site) as s:
         start = s.caller.size()
         s.caller.send(b"e")
         s.caller.wait_for("Enter the number to erase:", row=2)
         s.caller.send(b"1\r")
         s.caller.wait_bytes(b"Deleting board...", start, timeout=20)
         s.caller.wait_cursor(17, 51, timeout=20)
-    finally:
-        s.close()
 
 
 def view(site):
     """The caller's screen at the first board of a view from the beginning:
     rows 8 (the first line), 16 (the board's number) and 18 (the owner)."""
-    s = Session(site)
-    try:
+    with Session(site) as s:
         s.caller.send(b"v")
         s.caller.wait_for("Selection: [ ]", row=13)
         s.caller.send(b"b")
@@ -214,8 +214,6 @@ def view(site):
         s.caller.send(b"q\r")
         s.caller.wait_cursor(17, 51)
         return rows, colours
-    finally:
-        s.close()
 
 
 def packet(messages, frm=(21, 1, 100), to=(21, 1, 101)):
