@@ -144,11 +144,12 @@ void Refresh(BoardAppState& a, pf::Clock& clock, NetNotes& notes) {
   std::optional<NetState> state;
   if (mark.pending > 0) {
     state = files.State();
-    if (Flush(a, *state, clock, kNetReadBoundMs, notes)) {
-      files.WriteState(*state);
-      mark.pending = static_cast<uint32_t>(state->outbox.size());
-      files.WriteMark(mark);
-    }
+    // A base whose lock was not had for the posts is not had for the read
+    // either: the caller waits no longer than once.
+    if (!Flush(a, *state, clock, kNetReadBoundMs, notes)) return;
+    files.WriteState(*state);
+    mark.pending = static_cast<uint32_t>(state->outbox.size());
+    files.WriteMark(mark);
   }
   if (!pf::FileExists(c.base + ".jhr")) return;
   jam::DiskBase base(c.base, pf::SpanFile::Mode::kExisting);

@@ -144,7 +144,7 @@ TEST_F(NetWall, ALockedBaseKeepsThePostInTheOutboxForTheNextSaveOrView) {
   // viewer's bound.
   const int64_t view = clock_.MonotonicMs();
   NetRefresh(a, clock_, notes);
-  EXPECT_EQ(clock_.MonotonicMs() - view, 2 * kNetReadBoundMs);  // the outbox's try and the read's
+  EXPECT_EQ(clock_.MonotonicMs() - view, kNetReadBoundMs);  // one wait, for the outbox and the read alike
   EXPECT_EQ(a.NetCount, 0);
   EXPECT_TRUE(notes.empty());
 
