@@ -166,9 +166,17 @@ function(_tackwall_copyright out_file)
   if(NOT holders OR NOT body)
     message(FATAL_ERROR "${LICENSE}: no \"Copyright (c) ...\" line and licence text after it")
   endif()
+  # The JAM message base's document asks every program that uses the format
+  # to carry its notice in its documentation.
   file(WRITE "${out_file}"
        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-       "Upstream-Name: tackwall\n\n"
+       "Upstream-Name: tackwall\n"
+       "Comment: The network wall reads and writes JAM message bases, a format\n"
+       " whose document carries this notice:\n"
+       " .\n"
+       " JAM(mbp) - Copyright 1993 Joaquim Homrighausen, Andrew Milner,\n"
+       "                           Mats Birch, Mats Wallin.\n"
+       "                           ALL RIGHTS RESERVED.\n\n"
        "Files: *\n"
        "Copyright: ${holders}\n"
        "License: Expat\n"

@@ -8,17 +8,11 @@
 #include "board/net_message.h"
 #include "door/jam/base.h"
 #include "door/text.h"
+#include "jam_of_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view in(reinterpret_cast<const char*>(data), size);
-  if (in.size() < 4) return 0;
-  const size_t jhr = static_cast<uint8_t>(in[0]) | static_cast<uint8_t>(in[1]) << 8;
-  const size_t jdt = static_cast<uint8_t>(in[2]) | static_cast<uint8_t>(in[3]) << 8;
-  in.remove_prefix(4);
   tw::jam::MemoryFiles f;
-  f[tw::jam::Part::kHeaders] = std::string(in.substr(0, jhr));
-  f[tw::jam::Part::kText] = std::string(in.substr(std::min(jhr, in.size()), jdt));
-  f[tw::jam::Part::kIndex] = std::string(in.substr(std::min(jhr + jdt, in.size())));
+  if (!JamOfBytes(data, size, f)) return 0;
   tw::jam::Limits limits{4096, 4096, 64};
   try {
     tw::jam::Batch b = tw::jam::ReadAfter(f, 0, limits);

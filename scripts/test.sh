@@ -10,10 +10,11 @@ need=()
 # inetutils-telnet: a real telnet client is the caller of the telnet line.
 # faketime: the door run across a change of daylight saving time.
 # git: the package's version; lintian: the package is checked with it.
-# crashmail: the network wall's message base is tossed and scanned by a real tosser.
+# crashmail and binkd: the network wall's message base is tossed and scanned by a real tosser, and
+# its packets carried between three sites by a real mailer.
 # systemd (systemd-socket-activate) and socat: the recipes' start-up files run as the guide says.
 for pkg in cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev python3 python3-pyte tmux \
-  clang-format chromium clang libclang-rt-14-dev inetutils-telnet faketime git lintian crashmail systemd socat; do
+  clang-format chromium clang libclang-rt-14-dev inetutils-telnet faketime git lintian crashmail binkd systemd socat; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -67,11 +67,19 @@ int Usage(int, char**) {
                            "The sysop guide: " +
                            GuidePath() +
                            "\n"
-                           "and man tackwall.\n";
+                           "and man tackwall.\n"
+                           "\n"
+                           "The network wall's message bases are JAM bases. JAM(mbp) - Copyright 1993\n"
+                           "Joaquim Homrighausen, Andrew Milner, Mats Birch, Mats Wallin. ALL RIGHTS\n"
+                           "RESERVED.\n";
   return Print(text) ? 0 : 1;
 }
 
 int Version(int, char**) { return Print("Tackwall " TACKWALL_VERSION "\n") ? 0 : 1; }
+
+// tackwall --nodes, with a line for the network wall of the doors that
+// share one.
+int Nodes(int argc, char** argv) { return pf::NodesCommand(argc, argv, NodeNetworkLine); }
 
 struct CommandWord {
   std::string_view word;
@@ -85,7 +93,7 @@ constexpr CommandWord kCommandWords[] = {
     {"--version", true, Version},
     {"--wall", false, WallMain},             // the sysop's wall tools, with words of their own
     {"--attach", false, pf::AttachCommand},  // the console of a running node, here
-    {"--nodes", false, pf::NodesCommand},    // the running nodes
+    {"--nodes", false, Nodes},               // the running nodes, and their network
 };
 
 // --drop DROPFILE and --drop=DROPFILE belong to a door's command tail, in

@@ -96,7 +96,7 @@ std::unique_ptr<DoorLink> DoorLink::Connect(const RunDir& dir, const std::string
     return nullptr;
   }
   failure = Failure::kNone;
-  return std::unique_ptr<DoorLink>(new DoorLink(fd));
+  return std::unique_ptr<DoorLink>(new DoorLink(fd, static_cast<long>(peer.pid)));
 }
 
 DoorLink::~DoorLink() { close(fd_); }
@@ -150,11 +150,12 @@ std::vector<NodeEntry> AskNodes(const RunDir& dir, int node) {
   std::vector<NodeEntry> found;
   for (const std::string& name : dir.Sockets()) {
     if (node >= 0 && ParseSocketName(name)->first != node) continue;
-    NodeEntry e{name, std::nullopt, {}};
+    NodeEntry e{name, std::nullopt, {}, 0};
     DoorLink::Failure failure;
     std::unique_ptr<DoorLink> link = DoorLink::Connect(dir, name, e.trouble, failure);
     if (failure == DoorLink::Failure::kStale) continue;  // its door was killed; the next one replaces it
     if (link) {
+      e.pid = link->peer_pid();
       link->Send(wire::Type::kHello, wire::EncodeHello({.mode = wire::kQuery}));
       std::optional<wire::Message> m = link->Wait(kAnswerMs);
       if (m && m->type == wire::Type::kFacts) {

@@ -39,10 +39,13 @@ class DoorLink {
   std::optional<wire::Message> Next() { return in_.Next(); }
   // The next message, waiting up to ms for it.
   std::optional<wire::Message> Wait(int ms);
+  // The door's process, as the kernel says of the socket's other end.
+  long peer_pid() const { return peer_pid_; }
 
  private:
-  explicit DoorLink(int fd) : fd_(fd) {}
+  DoorLink(int fd, long peer_pid) : fd_(fd), peer_pid_(peer_pid) {}
   int fd_;
+  long peer_pid_;
   std::string out_;
   wire::Reader in_;
   bool ended_ = false;
@@ -52,6 +55,7 @@ struct NodeEntry {
   std::string socket;
   std::optional<NodeFacts> facts;  // what a running door said
   std::string trouble;             // else why it said nothing
+  long pid = 0;                    // its process as the kernel says, not as the door does; 0 unknown
 };
 
 // Every socket in dir whose door is running (node -1: any node), and what

@@ -3,6 +3,7 @@
 #include "board/app.h"
 
 #include "board/art.h"
+#include "board/net_wall.h"
 #include "board/screens.h"
 #include "board/setup.h"
 #include "board/state.h"
@@ -122,6 +123,11 @@ void RunSession(DoorSession& s, BoardAppState& a) {
     a.SavedGraphics = s.Graphics;
     if (!IsOn(s.Graphics)) ConfirmAnsiMode(s);
     if (const std::string note = ReadSetup(a); !note.empty()) DoorLogNote(s, note);
+    // TACKNET.CFG shares the wall over the network; a file with anything
+    // wrong in it leaves the wall this BBS's alone, and says why each time
+    // a node starts.
+    for (const std::string& failure : LoadNet(a))
+      DoorLogFailure(s, failure + " (the wall works on without the network)");
     a.EraseList.assign(10, std::string());
     ShowTitleScreen(s);
     FindCaller(a, s);

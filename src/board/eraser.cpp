@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board/frame.h"
+#include "board/net_wall.h"
 #include "board/screens.h"
 #include "board/store.h"
 #include "door/door.h"
@@ -92,7 +93,15 @@ void EraseBoard(DoorSession& s, BoardAppState& a) {
   // caller's boards. If it is not, nothing is changed and the caller is told
   // as for a wrong number. The caller's record is written with the same
   // hold of the lock, its count the caller's boards left on the wall.
-  if (!EraseOwnBoard(a, s, a.ChosenBoard, a.ChosenRecord)) {
+  // Its erase follows it to every wall that has it, posted under the same
+  // hold.
+  NetNotes notes;
+  const bool erased = EraseOwnBoard(
+      a, s, a.ChosenBoard, a.ChosenRecord,
+      a.Net ? std::function<void()>([&] { NetPostErase(a, a.ChosenRecord, *s.m.clock, notes, StoreHeld::kYes); })
+            : nullptr);
+  LogNetNotes(s, notes);
+  if (!erased) {
     DoorDisplay(s, Spaces(17), {.fg = 13, .row = 21, .col = 33, .lf = 1});
     NoSuchBoard(s, a);
     return;

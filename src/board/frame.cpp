@@ -53,17 +53,28 @@ void DrawBoardFrame(DoorSession& s, bool command_prompt) {
 }
 
 void ShowBoardOnFrame(DoorSession& s, const std::array<std::string, 7>& lines, int number, int count,
-                      std::string_view owner, bool show_owner) {
+                      std::string_view owner, bool show_owner, std::string_view origin, int wipe) {
   // A board file written by hand or by an older program may hold control
   // bytes: none reaches the caller.
   for (int i = 0; i < 7; ++i)
     DoorDisplay(s, PadRight(WithoutControls(lines[static_cast<size_t>(i)]), 50),
                 {.fg = kWhite, .row = kBoardTextRow + i, .col = kBoardTextCol});
   DoorDisplay(s, Num(number) + " of " + Num(count) + "  ", {.fg = kWhite, .row = 16, .col = 54, .lf = 1});
-  if (show_owner) {
-    DoorDisplay(s, Spaces(30), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+  // In a view with network boards the row may hold a longer one's name.
+  if (show_owner || wipe > kNetOwnerRowWidth / 2)
+    DoorDisplay(s, Spaces(wipe), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+  if (!origin.empty()) {
+    DoorDisplay(s, NetOwnerRow(owner, origin, show_owner), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+  } else if (show_owner) {
     DoorDisplay(s, Trim(WithoutControls(owner)), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
   }
+}
+
+std::string NetOwnerRow(std::string_view owner, std::string_view bbs, bool show_owner) {
+  const std::string name = Trim(WithoutControls(owner)), from = Trim(WithoutControls(bbs));
+  const std::string lead = show_owner && !name.empty() ? name + " of " : std::string("from ");
+  const size_t room = lead.size() < kNetOwnerRowWidth ? kNetOwnerRowWidth - lead.size() : 0;
+  return Left(lead + TrimRight(Left(from, room)), kNetOwnerRowWidth);
 }
 
 bool ShowsOwnerName(const BoardAppState& a) { return Trim(a.ShowOwnerName) == "Y"; }

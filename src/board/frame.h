@@ -24,9 +24,19 @@ constexpr int kBoardTextRow = 8, kBoardTextCol = 16;
 void DrawBoardFrame(DoorSession& s, bool command_prompt = true);
 // A board on the frame as the viewer shows it: its seven lines (all 50
 // characters) in the text area, "number of count" after "Board:", and with
-// show_owner the owner's name (trimmed) centred on the name bar.
+// show_owner the owner's name (trimmed) centred on the name bar. A board
+// from the network (origin: the BBS it came from) names its BBS there as
+// well, always (NetOwnerRow). The row is first wiped with `wipe` blanks,
+// centred: the bar's 30 on a wall of this BBS alone, kNetOwnerRowWidth in
+// a view with network boards, whose rows are longer.
 void ShowBoardOnFrame(DoorSession& s, const std::array<std::string, 7>& lines, int number, int count,
-                      std::string_view owner, bool show_owner);
+                      std::string_view owner, bool show_owner, std::string_view origin = {}, int wipe = 30);
+// The owner row of a network board: "OWNER of BBS", or "from BBS" when the
+// set-up leaves owners' names off, at most kNetOwnerRowWidth characters
+// (the BBS name cut to fit), which centred stay on the frame's brown row
+// (columns 9-70).
+constexpr int kNetOwnerRowWidth = 62;
+std::string NetOwnerRow(std::string_view owner, std::string_view bbs, bool show_owner);
 // SETUP.DAT asks for the owner's name under each board.
 bool ShowsOwnerName(const BoardAppState& a);
 // Rows 8-15 over the main menu's left border; its answer cell is row 13,

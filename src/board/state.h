@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "board/net_config.h"
 #include "board/readmark.h"
 #include "platform/files/files.h"
 
@@ -29,14 +31,21 @@ struct BoardAppState {
   std::string LastReadText;  // the mark as PLAYERS.DAT keeps it: loaded, set after each step, stored
   int16_t OwnBoardCount = 0;
 
+  // The network wall: TACKNET.CFG's settings when it turns the network on
+  // (and every line of it could be used), none otherwise.
+  std::optional<NetConfig> Net;
+
   // The wall and the viewer.
   int16_t BoardCount = 0;
+  // The network's boards shown after the wall's own, in the view under way.
+  int16_t NetCount = 0;
   int16_t CurrentBoard = 0;
   bool MovedBack = false, FromBeginning = false, QuitViewing = false;
 
   // The working board.
   std::array<std::string, 7> BoardLines;
   std::string BoardOwner;
+  std::string BoardOrigin;  // the BBS a network board came from; empty for the wall's own
 
   // Menu and command keys.
   std::string MenuKey, CommandKey;

@@ -241,7 +241,7 @@ AppendResult AppendBoard(BoardAppState& a) {
   return AppendLocked(a);
 }
 
-AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own) {
+AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own, const std::function<void()>& also) {
   StoreLock lock(a);
   int count = 0;
   const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
@@ -251,6 +251,7 @@ AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own) {
   if (saved != AppendResult::kSaved) return saved;
   a.OwnBoardCount = Int16Saturated(own + 1);
   SaveCallerLocked(a, s);
+  if (also) also();
   return saved;
 }
 
@@ -283,7 +284,8 @@ bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed) {
   return !IsDeleted(listed) && EraseListedLocked(a, boards, count, position, listed);
 }
 
-bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed) {
+bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed,
+                   const std::function<void()>& also) {
   StoreLock lock(a);
   int count = 0;
   const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
@@ -291,6 +293,7 @@ bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_v
   if (!Owns(key, listed) || !EraseListedLocked(a, boards, count, position, listed)) return false;
   a.OwnBoardCount = Int16Saturated(CountOwned(boards, count, key) - 1);
   SaveCallerLocked(a, s);
+  if (also) also();
   return true;
 }
 

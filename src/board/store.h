@@ -29,6 +29,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,16 +134,19 @@ bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed);
 
 // The eraser's call: EraseAndCompact of the caller's own board, and the
 // caller's record written with OwnBoardCount := the caller's boards left on
-// the wall, under one hold of the lock.
-bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed);
+// the wall, under one hold of the lock; `also`, when given, runs last under
+// that hold once the board is erased.
+bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed,
+                   const std::function<void()>& also = nullptr);
 
 // The writer's call. Counts the caller's boards on the wall under the lock:
 // with `most_own` or more there, nothing is written (kTooMany), whatever the
 // caller's record says. Otherwise AppendBoard, and when saved, the caller's
 // record written with OwnBoardCount := the caller's boards now on the wall,
 // under the same hold of the lock, so that no hang-up can come between the
-// board and the count.
-AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own);
+// board and the count. `also`, when given, runs last under that same hold
+// once the board is saved (the network's post of it).
+AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own, const std::function<void()>& also = nullptr);
 
 // The viewer's lookup: the first record whose number field, trimmed, is
 // `number` in decimal fills BoardLines (50 characters each, as stored) and

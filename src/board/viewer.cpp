@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board/frame.h"
+#include "board/net_wall.h"
 #include "board/screens.h"
 #include "board/store.h"
 #include "door/door.h"
@@ -13,8 +14,17 @@ namespace tw {
 
 namespace {
 
+int Total(const BoardAppState& a) { return a.BoardCount + a.NetCount; }
+
 // Moves the mark for the board about to be shown, then loads that board.
+// The network's boards follow the wall's own and leave the mark alone: it
+// counts this BBS's boards, as PLAYERS.DAT keeps it.
 void MoveMarkAndLoad(BoardAppState& a) {
+  if (a.CurrentBoard > a.BoardCount) {
+    LoadNetBoard(a, a.CurrentBoard - a.BoardCount);
+    return;
+  }
+  a.BoardOrigin.clear();
   a.LastRead = AdvanceReadMark(a.LastRead, {.board = a.CurrentBoard,
                                             .board_count = a.BoardCount,
                                             .moved_back = a.MovedBack,
@@ -29,7 +39,8 @@ void MoveMarkAndLoad(BoardAppState& a) {
 void ShowBoard(DoorSession& s, BoardAppState& a) {
   a.MovedBack = false;
   a.QuitViewing = false;
-  ShowBoardOnFrame(s, a.BoardLines, a.CurrentBoard, a.BoardCount, a.BoardOwner, ShowsOwnerName(a));
+  ShowBoardOnFrame(s, a.BoardLines, a.CurrentBoard, Total(a), a.BoardOwner, ShowsOwnerName(a), a.BoardOrigin,
+                   a.NetCount > 0 ? kNetOwnerRowWidth : kNameWidth);
   for (;;) {
     DoorDisplay(s, " ", {.fg = 15, .row = 16, .col = 38, .lf = 1});
     std::string key;
@@ -55,11 +66,11 @@ void ShowBoard(DoorSession& s, BoardAppState& a) {
       }
       return;
     }
-    if (a.CurrentBoard == a.BoardCount) {
+    if (a.CurrentBoard == Total(a)) {
       HoldMessage(s, "End of Boards!", 21, 33, 1, 2);
       continue;
     }
-    if (a.CurrentBoard < a.BoardCount) ++a.CurrentBoard;
+    if (a.CurrentBoard < Total(a)) ++a.CurrentBoard;
     return;
   }
 }
@@ -86,9 +97,12 @@ bool StartViewing(DoorSession& s, BoardAppState& a) {
   } else {
     // [S]ince starts one past the mark, on an existing board: a mark beyond
     // the last board (boards were erased since) starts on the last one, and
-    // the caller's own board count plays no part.
+    // the caller's own board count plays no part. With the wall's own boards
+    // all read, the network's come next.
     a.LastRead.board = Int16Saturated(IntValue(a.LastReadText));
-    a.CurrentBoard = static_cast<int16_t>(std::clamp<int>(a.LastRead.board + 1, 1, a.BoardCount));
+    const int next = a.LastRead.board + 1;
+    a.CurrentBoard = static_cast<int16_t>(
+        a.NetCount > 0 && next > a.BoardCount ? a.BoardCount + 1 : std::clamp<int>(next, 1, a.BoardCount));
   }
   a.LastRead.highest_shown = 0;
 
@@ -107,7 +121,15 @@ bool StartViewing(DoorSession& s, BoardAppState& a) {
 
 bool ViewBoards(DoorSession& s, BoardAppState& a) {
   CountBoards(a);
-  if (a.BoardCount == 0) {
+  // The network's boards as TACKNET.DAT has them once it has caught up with
+  // the echo, as far as the echo's base lets it within its bound.
+  a.NetCount = 0;
+  if (a.Net) {
+    NetNotes notes;
+    NetRefresh(a, *s.m.clock, notes);
+    LogNetNotes(s, notes);
+  }
+  if (Total(a) == 0) {
     HoldMessage(s, "Sorry!  No boards to read.", 22, 28, 0, 2);
     return false;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "board/frame.h"
+#include "board/net_wall.h"
 #include "board/screens.h"
 #include "board/store.h"
 #include "door/door.h"
@@ -79,7 +80,14 @@ void WriteBoard(DoorSession& s, BoardAppState& a) {
   // behind by a session that ended between the two writes) never lets a
   // caller past ten. A wall that is full (999 boards, the width of the number
   // field) leaves both files as they were.
-  const AppendResult saved = SaveNewBoard(a, s, kMostOwnBoards);
+  // A board saved goes out to the network's walls too, when it is on: its
+  // post is written under the same hold (into the base, or the outbox when
+  // the base is not had within its bound).
+  NetNotes notes;
+  const AppendResult saved = SaveNewBoard(
+      a, s, kMostOwnBoards,
+      a.Net ? std::function<void()>([&] { NetPostBoard(a, *s.m.clock, notes, StoreHeld::kYes); }) : nullptr);
+  LogNetNotes(s, notes);
   DoorDisplay(s, Spaces(15), {.fg = 13, .row = 21, .col = 34, .lf = 1});
   if (saved == AppendResult::kWallFull) {
     --a.OwnBoardCount;

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -247,7 +248,7 @@ int Attach(const RunDir& dir, const NodeEntry& chosen) {
 
 }  // namespace
 
-int NodesCommand(int argc, char**) {
+int NodesCommand(int argc, char**, const std::function<std::string(long pid)>& about) {
   if (argc > 2) return Usage("--nodes");
   std::string why;
   bool missing = false;
@@ -267,6 +268,15 @@ int NodesCommand(int argc, char**) {
     return 0;
   }
   std::fputs(NodeTable(nodes).c_str(), stdout);
+  std::vector<std::string> told;
+  for (const NodeEntry& e : nodes) {
+    // Asked of the process at the socket's end, never of a pid the door
+    // names: what a door says is shown, not acted on.
+    if (!e.facts || !about || e.pid <= 0) continue;
+    const std::string line = about(e.pid);
+    if (!line.empty() && std::find(told.begin(), told.end(), line) == told.end()) told.push_back(line);
+  }
+  for (const std::string& line : told) std::printf("%s\n", PrintableText(line).c_str());
   return 0;
 }
 

@@ -24,6 +24,12 @@ struct WallIo {
 // changed in the second case.
 int RunWall(const std::vector<std::string>& words, WallIo& io);
 
+// The network wall of the door running as process `pid`, in one line for
+// tackwall --nodes: "network: 21:1/100 TACKWALL, 37 boards, 1 post waiting",
+// or what is wrong in its TACKNET.CFG; empty when its wall has no network
+// (or the door's directory cannot be seen).
+std::string NodeNetworkLine(long pid);
+
 // The command line asks for the wall tools (its first word is --wall).
 bool WallAsked(int argc, char** argv);
 // RunWall on the process's own standard streams.

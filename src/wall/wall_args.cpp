@@ -18,6 +18,11 @@ const char kUsage[] =
     "  export --format json|html|ansi\n"
     "                              the whole wall on standard output\n"
     "  check [--repair]            report (and mend) what is wrong in the files\n"
+    "  net list                    the boards from the network, with their origin\n"
+    "  net show N...               each one's seven lines, owner, BBS and MSGID\n"
+    "  net hide N...               take network boards off this BBS's wall only\n"
+    "  net block ADDRESS           refuse every board from one FTN address\n"
+    "  net status                  the network's settings, boards, and posts not yet scanned\n"
     "  help                        this text\n"
     "\n"
     "  --setup PATH   the SETUP.DAT to use (a file, or the node directory holding it)\n"
@@ -32,8 +37,24 @@ struct Word {
 constexpr Word kCommands[] = {
     {"help", Command::kHelp},   {"list", Command::kList},       {"show", Command::kShow},
     {"erase", Command::kErase}, {"callers", Command::kCallers}, {"export", Command::kExport},
-    {"check", Command::kCheck},
+    {"check", Command::kCheck}, {"net", Command::kNet},
 };
+
+struct NetWord {
+  std::string_view name;
+  NetVerb verb;
+};
+constexpr NetWord kNetVerbs[] = {{"list", NetVerb::kList},
+                                 {"show", NetVerb::kShow},
+                                 {"hide", NetVerb::kHide},
+                                 {"block", NetVerb::kBlock},
+                                 {"status", NetVerb::kStatus}};
+
+NetVerb NetVerbNamed(std::string_view word) {
+  for (const NetWord& w : kNetVerbs)
+    if (w.name == word) return w.verb;
+  throw InputError("unknown net command '" + std::string(word) + "' (list, show, hide, block or status)");
+}
 
 Command CommandNamed(std::string_view word) {
   for (const Word& w : kCommands)
@@ -120,6 +141,16 @@ Args ParseArgs(const std::vector<std::string>& words) {
     } else if (!have_command && !word.starts_with("-")) {
       args.command = CommandNamed(word);
       have_command = true;
+    } else if (have_command && args.command == Command::kNet && !word.starts_with("-")) {
+      if (args.net == NetVerb::kNone) {
+        args.net = NetVerbNamed(word);
+      } else if (args.net == NetVerb::kBlock) {
+        Refuse(!args.address.empty(), "block takes one address");
+        args.address = word;
+      } else {
+        Refuse(args.net != NetVerb::kShow && args.net != NetVerb::kHide, "unexpected word '" + std::string(word) + "'");
+        args.numbers.push_back(BoardNumber(word));
+      }
     } else if (have_command && !word.starts_with("-")) {
       Refuse(args.command != Command::kShow && args.command != Command::kErase,
              "unexpected word '" + std::string(word) + "'");
@@ -134,8 +165,15 @@ Args ParseArgs(const std::vector<std::string>& words) {
   Refuse(args.owner && Trim(*args.owner).empty(), "--owner needs a name");
   Refuse(have_format != (c == Command::kExport), have_format ? "--format belongs to export" : "export needs --format");
   Refuse(args.repair && c != Command::kCheck, "--repair belongs to check");
+  if (c == Command::kNet) {
+    Refuse(args.net == NetVerb::kNone, "net needs list, show, hide, block or status");
+    Refuse((args.net == NetVerb::kShow || args.net == NetVerb::kHide) && args.numbers.empty(),
+           "net show and net hide need board numbers");
+    Refuse(args.net == NetVerb::kBlock && args.address.empty(), "net block needs an FTN address (e.g. 21:1/102)");
+  }
   const bool takes_numbers = c == Command::kShow || (c == Command::kErase && !args.owner);
-  Refuse(!args.numbers.empty() && !takes_numbers, "erase takes board numbers or --owner NAME, not both");
+  Refuse(!args.numbers.empty() && !takes_numbers && c != Command::kNet,
+         "erase takes board numbers or --owner NAME, not both");
   Refuse(takes_numbers && args.numbers.empty(),
          c == Command::kShow ? "show needs board numbers" : "erase needs board numbers or --owner NAME");
   Refuse(args.cp437 && c == Command::kExport && args.format != Format::kAnsi,

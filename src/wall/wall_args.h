@@ -15,7 +15,9 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { kHelp, kList, kShow, kErase, kCallers, kExport, kCheck };
+enum class Command { kHelp, kList, kShow, kErase, kCallers, kExport, kCheck, kNet };
+// The network's words: net list, show N, hide N, block ADDRESS, status.
+enum class NetVerb { kNone, kList, kShow, kHide, kBlock, kStatus };
 enum class Format { kJson, kHtml, kAnsi };
 
 struct Args {
@@ -26,7 +28,9 @@ struct Args {
   std::string owner_typed;           // and as typed, for messages
   Format format = Format::kJson;     // export
   bool repair = false;               // check
-  std::vector<int> numbers;          // show and erase, in the order typed
+  std::vector<int> numbers;          // show and erase, in the order typed; net show and hide
+  NetVerb net = NetVerb::kNone;
+  std::string address;  // net block
 };
 
 // Board numbers past any wall (the number field holds three digits) are

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/net_wall.h"
 #include "board/store_wall.h"
 #include "door/text.h"
 #include "wall/wall_commands.h"
@@ -121,7 +122,10 @@ void SayRepairs(const WallRepair& r, Out& out) {
 
 int Check(Context& c) {
   if (c.args.repair) SayRepairs(RepairWall(c.a), c.out);
-  const std::vector<Finding> found = Findings(c.a);
+  std::vector<Finding> found = Findings(c.a);
+  // TACKNET.CFG, read as every node reads it at its start.
+  for (const std::string& failure : LoadNet(c.a))
+    found.push_back({failure + " (the network is off until it is mended)"});
   for (const Finding& f : found) {
     c.out.Raw(c.args.repair ? "Left as it is: " : "").Text(f.text);
     c.out.Raw(f.mendable && !c.args.repair ? " (check --repair mends it)\n" : "\n");

@@ -1,5 +1,6 @@
 // erase: boards taken off the wall by number or by owner, as the door's
 // eraser takes them off, and their owners' counts lowered to match.
+#include "board/net_wall.h"
 #include "board/store_wall.h"
 #include "door/text.h"
 #include "wall/wall_commands.h"
@@ -26,6 +27,14 @@ int Erase(Context& c) {
     c.out.Raw("Erased board " + Num(b.position) + " by ").Text(Trim(r.Owner)).Raw(": ").Text(FirstLine(r)).Raw("\n");
   }
   c.out.Raw("The wall now has " + Count(done.left, "board") + ".\n");
+  // Boards that went out to the network are erased there too, as their
+  // owners' erases would erase them.
+  LoadNet(c.a);
+  if (c.a.Net) {
+    NetNotes notes;
+    for (const ListedBoard& b : done.erased) NetPostErase(c.a, b.record, c.clock, notes);
+    for (const std::string& note : notes) c.err << "tackwall: network wall: " << note << "\n";
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/frame.h"
+#include "board/net_wall.h"
 #include "door/text.h"
 #include "platform/console/cp437.h"
 #include "wall/wall_commands.h"
@@ -36,22 +37,60 @@ void JsonString(std::string& out, std::string_view cp437) {
 }  // namespace
 
 // One board a line: its number, its owner (trimmed) and its seven lines
-// (the blanks that pad each to 50 characters left out).
+// (the blanks that pad each to 50 characters left out); with the network
+// on, its boards after them, each with its BBS and that BBS's address.
+namespace {
+
+void JsonBoard(std::string& out, const Board& b, const NetWallBoard* from = nullptr) {
+  out += "{\"number\": " + Num(b.number) + ", \"owner\": ";
+  JsonString(out, Trim(b.record.Owner));
+  if (from) {
+    out += ", \"bbs\": ";
+    JsonString(out, from->origin);
+    out += ", \"address\": ";
+    JsonString(out, from->address);
+  }
+  out += ", \"lines\": [";
+  for (size_t i = 0; i < b.record.Lines.size(); ++i) {
+    if (i > 0) out += ", ";
+    JsonString(out, TrimRight(b.record.Lines[i]));
+  }
+  out += "]}";
+}
+
+void JsonList(std::string& out, const std::vector<Board>& boards) {
+  for (size_t i = 0; i < boards.size(); ++i) {
+    out += i == 0 ? "\n  " : ",\n  ";
+    JsonBoard(out, boards[i]);
+  }
+  out += boards.empty() ? "]" : "\n]";
+}
+
+void JsonList(std::string& out, const std::vector<NetWallBoard>& boards) {
+  for (size_t i = 0; i < boards.size(); ++i) {
+    out += i == 0 ? "\n  " : ",\n  ";
+    JsonBoard(out, boards[i].board, &boards[i]);
+  }
+  out += boards.empty() ? "]" : "\n]";
+}
+
+}  // namespace
+
+std::vector<NetWallBoard> AllBoards(const Wall& w) {
+  std::vector<NetWallBoard> all;
+  for (const Board& b : w.boards) all.push_back({b, {}, {}});
+  all.insert(all.end(), w.net.begin(), w.net.end());
+  return all;
+}
+
 std::string WallJson(const Wall& w) {
   std::string out = "{\"boards\": [";
-  for (const Board& b : w.boards) {
-    out += b.number == 1 ? "\n  " : ",\n  ";
-    out += "{\"number\": " + Num(b.number) + ", \"owner\": ";
-    JsonString(out, Trim(b.record.Owner));
-    out += ", \"lines\": [";
-    for (size_t i = 0; i < b.record.Lines.size(); ++i) {
-      if (i > 0) out += ", ";
-      JsonString(out, TrimRight(b.record.Lines[i]));
-    }
-    out += "]}";
+  JsonList(out, w.boards);
+  if (w.network) {
+    out += ", \"network\": [";
+    JsonList(out, w.net);
   }
-  out += w.boards.empty() ? "]}\n" : "\n]}\n";
-  return out;
+  return out + "}\n";
 }
 
 // Each board's picture, row by row from column 1 as the door draws it, CR LF
@@ -60,12 +99,13 @@ std::string WallJson(const Wall& w) {
 void WallAnsi(const Wall& w, bool show_owner, Out& out) {
   const std::string reset = "\x1b[0m";
   out.Raw(reset);
-  if (w.boards.empty()) out.Raw("The wall is empty.\r\n");
+  if (w.boards.empty() && w.net.empty()) out.Raw("The wall is empty.\r\n");
   Painter painter;
-  const int count = static_cast<int>(w.boards.size());
-  for (const Board& b : w.boards) {
+  const int count = static_cast<int>(w.boards.size() + w.net.size());
+  for (const NetWallBoard& n : AllBoards(w)) {
+    const Board& b = n.board;
     if (b.number > 1) out.Raw("\r\n");
-    painter.Draw(b, count, show_owner);
+    painter.Draw(b, count, show_owner, n.origin, !w.net.empty());
     for (int row = kPictureTop; row <= kPictureBottom; ++row) {
       int last = kPictureRight;
       for (; last >= 1; --last) {
@@ -94,7 +134,12 @@ Moment Now(pf::Clock& clock) {
 }
 
 int Export(Context& c) {
-  const Wall w = ReadWall(c.a);
+  Wall w = ReadWall(c.a);
+  RefreshNet(c);
+  if (c.a.Net) {
+    w.network = true;
+    w.net = NetBoards(ReadNetFiles(c.a).cache.boards, static_cast<int>(w.boards.size()) + 1);
+  }
   switch (c.args.format) {
     case Format::kJson:
       c.out.Raw(WallJson(w));

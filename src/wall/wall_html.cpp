@@ -211,7 +211,7 @@ std::string MadeLine(const Moment& m) {
 }  // namespace
 
 std::string WallHtml(const Wall& w, bool show_owner, const Moment& made) {
-  const int count = static_cast<int>(w.boards.size());
+  const int count = static_cast<int>(w.boards.size() + w.net.size());
   const std::string title = "Tackwall: " + (count == 0 ? std::string("the wall is empty") : Count(count, "board"));
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -220,8 +220,9 @@ std::string WallHtml(const Wall& w, bool show_owner, const Moment& made) {
       title + "</title>\n<style>\n" + Style() + "</style>\n</head>\n<body>\n";
   out += "<header>\n<h1>" + title + "</h1>\n" + MadeLine(made) + "</header>\n<main class=\"wall\">\n";
   Painter painter;
-  for (const Board& b : w.boards) {
-    painter.Draw(b, count, show_owner);
+  for (const NetWallBoard& n : AllBoards(w)) {
+    const Board& b = n.board;
+    painter.Draw(b, count, show_owner, n.origin, !w.net.empty());
     out += "<section class=\"board\" id=\"board-" + Num(b.number) + "\"><div class=\"pic\"><pre>";
     AppendText(out, painter);
     out += "</pre>";

@@ -15,6 +15,10 @@ std::string PadNumber(int n, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
+void FramedLines(Out& out, const std::array<std::string, 7>& lines) {
+  for (const std::string& line : lines) out.Raw("[ ").Text(PadRight(line, kLineWidth)).Raw(" ]\n");
+}
+
 std::string NoSuchBoards(const std::vector<int>& missing, int count) {
   std::string numbers;
   for (size_t i = 0; i < missing.size(); ++i) {
@@ -65,10 +69,9 @@ int Show(Context& c) {
     const Board& b = w.boards[static_cast<size_t>(n - 1)];
     if (!first) c.out.Raw("\n");
     first = false;
-    // The text area as the viewer frames it: each line at its full 50
-    // characters between the brackets, then the owner's name.
+    // The text area as the viewer frames it, then the owner's name.
     c.out.Raw("Board " + Num(n) + " of " + Num(count) + "\n");
-    for (const std::string& line : b.record.Lines) c.out.Raw("[ ").Text(PadRight(line, kLineWidth)).Raw(" ]\n");
+    FramedLines(c.out, b.record.Lines);
     if (IsDeletedRecord(b)) {
       c.out.Raw("(deleted record)\n");
     } else {

@@ -58,7 +58,7 @@ void FindWall(const Args& args, BoardAppState& a) {
 int Run(const Args& args, WallIo& io, wall::Out& out) {
   BoardAppState a;
   FindWall(args, a);
-  wall::Context c{args, a, out, io.clock};
+  wall::Context c{args, a, out, io.clock, io.err};
   try {
     switch (args.command) {
       case Command::kList:
@@ -73,6 +73,8 @@ int Run(const Args& args, WallIo& io, wall::Out& out) {
         return wall::Export(c);
       case Command::kCheck:
         return wall::Check(c);
+      case Command::kNet:
+        return wall::Net(c);
       case Command::kHelp:
         break;
     }

@@ -37,6 +37,19 @@ std::string FirstLine(const BoardRecord& b) {
   return {};
 }
 
+std::vector<NetWallBoard> NetBoards(const std::vector<NetCacheBoard>& boards, int first_number) {
+  std::vector<NetWallBoard> out;
+  for (const NetCacheBoard& n : boards) {
+    BoardRecord r{Num(first_number), n.owner, n.lines};
+    auto id = ftn::ParseMsgId(n.key);
+    const std::string bytes = EncodeBoardRecord(r);
+    out.push_back({{first_number++, bytes, DecodeBoardRecord(bytes)},
+                   n.bbs,
+                   id ? ftn::FormatAddress(id->address, false) : std::string()});
+  }
+  return out;
+}
+
 bool IsDeletedRecord(const Board& b) { return Trim(b.record.Owner).empty(); }
 
 }  // namespace tw::wall

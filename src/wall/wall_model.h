@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/net_cache.h"
 #include "board/store.h"
 #include "board/store_wall.h"
 
@@ -18,6 +19,13 @@ struct Board {
   int number = 0;      // position in the file, from 1
   std::string bytes;   // the record as stored
   BoardRecord record;  // its fields, padding included
+};
+
+// A board from the network, numbered after the wall's own: the BBS it came
+// from and that BBS's address.
+struct NetWallBoard {
+  Board board;
+  std::string origin, address;
 };
 
 struct Caller {
@@ -34,7 +42,15 @@ struct Wall {
   // Whole records in each file: more than the records above only for a
   // file longer than the store reads, of which those are the first.
   int64_t board_count = 0, caller_count = 0;
+  // The network's boards after the wall's own, when TACKNET.CFG turns the
+  // network on (network true).
+  bool network = false;
+  std::vector<NetWallBoard> net;
 };
+
+// The network's boards (TACKNET.DAT's) as boards of the wall, numbered on
+// from the wall's own.
+std::vector<NetWallBoard> NetBoards(const std::vector<NetCacheBoard>& boards, int first_number);
 
 Wall CutWall(const WallFiles& files);
 // The whole wall; a file longer than the store reads is refused.

@@ -41,14 +41,15 @@ std::string Drawable(std::string_view text) {
 
 }  // namespace
 
-void Painter::Draw(const Board& b, int count, bool show_owner) {
+void Painter::Draw(const Board& b, int count, bool show_owner, std::string_view origin, bool network) {
   DoorSession& s = screen_->session;
   s.m.screen.SetColour(7, 0);
   s.m.screen.ClearAll();
   DrawBoardFrame(s, false);
   std::array<std::string, 7> lines;
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = Drawable(b.record.Lines[i]);
-  ShowBoardOnFrame(s, lines, b.number, count, Drawable(b.record.Owner), show_owner);
+  ShowBoardOnFrame(s, lines, b.number, count, Drawable(b.record.Owner), show_owner, Drawable(origin),
+                   network ? kNetOwnerRowWidth : 30);
   // The text area then holds each line's bytes as stored, every one of
   // them a character of the picture.
   for (int i = 0; i < 7; ++i) {

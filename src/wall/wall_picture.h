@@ -27,8 +27,10 @@ class Painter {
   // picture). The bytes a screen acts on instead of drawing them (CR, LF,
   // BS, BEL, TAB, ESC) never reach it: a board can never move the picture.
   // The text area gets every byte of the lines as its character; in the
-  // owner's name such a byte is drawn as '?'.
-  void Draw(const Board& b, int count, bool show_owner);
+  // owner's name such a byte is drawn as '?'. A board from the network
+  // (origin: its BBS) names its BBS on the owner row, as the viewer shows it; `network`: the
+  // pictures include network boards, whose rows the viewer wipes wider.
+  void Draw(const Board& b, int count, bool show_owner, std::string_view origin = {}, bool network = false);
   pf::Cell At(int row, int col) const;
   // The SGR sequence of an attribute, as the door sends its colours.
   std::string Colour(uint8_t attr) const;

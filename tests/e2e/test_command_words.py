@@ -50,7 +50,7 @@ def usage(args):
     assert lines[0] == "Usage: tackwall CONFIGFILE [/FD] [/n] [--drop DROPFILE]", lines
     assert lines[1] == "       tackwall LOCAL", lines
     for piece in ("TACKWALL_COM<n>", "TACKWALL_CONSOLE", "/dev/ttyS<n-1>", "fd:<k>", "telnet:<k>", "tcp:<host>:<port>",
-                  "DOOR32.SYS", "--drop DROPFILE", "%NAME%", "man tackwall"):
+                  "DOOR32.SYS", "--drop DROPFILE", "%NAME%", "man tackwall", "JAM(mbp) - Copyright 1993"):
         assert piece in out, (piece, out)
     # Run from the build directory inside the source tree, the guide found is
     # the source's.

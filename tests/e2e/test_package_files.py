@@ -180,10 +180,16 @@ def news_becomes_the_changelog():
     assert files["changelog"].decode().splitlines()[:1] == ["tackwall (2.2) unstable; urgency=medium"]
     assert " -- Sysop Name <sysop@example.org>  Sat, 26 Dec 2026 00:00:00 +0000" in files["changelog"].decode()
 
-    # LICENSE as the copyright file: every holder, then the licence's
-    # paragraphs with " ." between them.
+    # LICENSE as the copyright file: the JAM format's notice, every holder,
+    # then the licence's paragraphs with " ." between them.
     assert files["copyright"].decode() == """Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: tackwall
+Comment: The network wall reads and writes JAM message bases, a format
+ whose document carries this notice:
+ .
+ JAM(mbp) - Copyright 1993 Joaquim Homrighausen, Andrew Milner,
+                           Mats Birch, Mats Wallin.
+                           ALL RIGHTS RESERVED.
 
 Files: *
 Copyright: 2025 First Holder

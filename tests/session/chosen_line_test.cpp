@@ -17,12 +17,7 @@
 namespace tw::test {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(TACKWALL_TESTDATA) + "/roundtrip/" + name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string Fixture(const std::string& name) { return TestData("roundtrip/" + name); }
 
 // A text file with line n (from 1) replaced, its lines ended by CR LF.
 std::string WithLine(const std::string& bytes, size_t n, const std::string& text) {

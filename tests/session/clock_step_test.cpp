@@ -140,12 +140,7 @@ TEST(ClockStep, AChatGivesBackTheMinutesItTook) {
   }
 }
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(TACKWALL_TESTDATA) + "/roundtrip/" + name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string Fixture(const std::string& name) { return TestData("roundtrip/" + name); }
 
 std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;

@@ -22,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& rel) {
-  std::ifstream in(fs::path(TACKWALL_TESTDATA) / "drop" / rel, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string Fixture(const std::string& rel) { return TestData("drop/" + rel); }
 
 const char kConfig[] = "NODE1\\DOOR.SYS\r\nTest BBS\r\nJane\r\nSysop\r\n";
 

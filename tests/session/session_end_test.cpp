@@ -33,12 +33,7 @@ constexpr char kPassword[] = "RED4TACKS";  // in every fixture
 
 bool Contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(fs::path(TACKWALL_TESTDATA) / "roundtrip" / name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string Fixture(const std::string& name) { return TestData("roundtrip/" + name); }
 
 std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;

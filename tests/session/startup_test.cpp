@@ -34,12 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr int kTrapped = -2;  // Start() result: a run-time error left DoorStartup
 
-std::string Fixture(const std::string& rel) {
-  std::ifstream in(fs::path(TACKWALL_TESTDATA) / "drop" / rel, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string Fixture(const std::string& rel) { return TestData("drop/" + rel); }
 
 std::string Joined(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
   std::string out;

@@ -24,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(fs::path(TACKWALL_TESTDATA) / "roundtrip" / name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string Fixture(const std::string& name) { return TestData("roundtrip/" + name); }
 
 ino_t Inode(const std::string& path) {
   struct stat st {};

@@ -22,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(fs::path(TACKWALL_TESTDATA) / "roundtrip" / name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string Fixture(const std::string& name) { return TestData("roundtrip/" + name); }
 
 // The first n lines of a text file, each ended by CR LF.
 std::string FirstLines(const std::string& bytes, size_t n) {

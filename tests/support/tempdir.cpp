@@ -38,4 +38,11 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool TempDir::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
 
+std::string TestData(const std::string& rel) {
+  std::ifstream in(fs::path(TACKWALL_TESTDATA) / rel, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 }  // namespace tw::test

@@ -22,4 +22,8 @@ class TempDir {
   std::string previous_;
 };
 
+// The bytes of a file of the tests' own data (tests/testdata/<rel>); empty
+// when there is none.
+std::string TestData(const std::string& rel);
+
 }  // namespace tw::test

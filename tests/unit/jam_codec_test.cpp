@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/jam/jam.h"
+#include "support/tempdir.h"
 
 namespace tw::jam {
 namespace {
@@ -19,12 +20,7 @@ std::string Le32(uint32_t v) {
 }
 std::string Le16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(TACKWALL_TESTDATA) + "/jam/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string Fixture(const std::string& name) { return test::TestData("jam/" + name); }
 
 TEST(JamCrc, LowerCasedSeededNotInverted) {
   const struct {

@@ -15,15 +15,25 @@ DiskBase::DiskBase(std::string_view path, pf::SpanFile::Mode mode) : path_(path)
   if (mode == pf::SpanFile::Mode::kCreate) pf::SpanFile(path_ + ".jlr", mode);
 }
 
-bool DiskBase::Lock(pf::Clock& clock, int bound_ms) {
-  if (locked_) return true;
+namespace {
+
+// The lock of the header file's first byte, tried again every kLockRetryMs
+// until bound_ms have passed since the first try.
+bool LockWithin(pf::SpanFile& jhr, pf::Clock& clock, int bound_ms) {
   const int64_t start = clock.MonotonicMs();
   for (;;) {
-    if (files_.part[0]->TryLock(0, 1)) return locked_ = true;
+    if (jhr.TryLock(0, 1)) return true;
     const int64_t left = start + bound_ms - clock.MonotonicMs();
     if (left <= 0) return false;
     clock.Sleep(static_cast<int>(std::min<int64_t>(left, kLockRetryMs)));
   }
+}
+
+}  // namespace
+
+bool DiskBase::Lock(pf::Clock& clock, int bound_ms) {
+  if (locked_) return true;
+  return locked_ = LockWithin(*files_.part[0], clock, bound_ms);
 }
 
 void DiskBase::Unlock() {
@@ -60,6 +70,19 @@ std::optional<uint32_t> AppendToBase(std::string_view path, const MessageHeader&
   Held lock(base, clock, bound_ms);
   if (!lock.had()) return std::nullopt;
   return Append(base.files(), header, text, now, layout);
+}
+
+std::optional<Peek> PeekBase(std::string_view path, pf::Clock& clock, int bound_ms) {
+  Peek peek;
+  const std::string jhr = std::string(path) + ".jhr";
+  if (!pf::FileExists(jhr)) return peek;
+  pf::SpanFile file(jhr, pf::SpanFile::Mode::kExisting);
+  if (!LockWithin(file, clock, bound_ms)) return std::nullopt;
+  peek.there = true;
+  peek.size = file.Size();
+  peek.fixed = DecodeFixedHeader(file.ReadAt(0, kFixedHeaderSize));
+  file.Unlock(0, 1);
+  return peek;
 }
 
 std::optional<Batch> ReadBaseAfter(std::string_view path, uint32_t after, const Limits& limits, pf::Clock& clock,

@@ -63,6 +63,18 @@ class DiskBase {
 std::optional<uint32_t> AppendToBase(std::string_view path, const MessageHeader& header, std::string_view text,
                                      uint32_t now, pf::Clock& clock, int bound_ms, Layout layout = Layout::kPlain);
 
+// The fixed header and the header file's size, read under the lock: all a
+// reader needs to tell whether anything changed since it last looked, from
+// one file. None when the lock was not had within bound_ms; a base that is
+// not there yet is a Peek of nothing, and a header file without a fixed
+// header (too short, not JAM) one without `fixed`. Throws pf::DosError.
+struct Peek {
+  bool there = false;
+  std::optional<FixedHeader> fixed;
+  uint64_t size = 0;
+};
+std::optional<Peek> PeekBase(std::string_view path, pf::Clock& clock, int bound_ms);
+
 // One batch read under the lock: none when the lock was not had within
 // bound_ms. A base that is not there yet has no messages. Throws
 // pf::DosError and BaseError.
