@@ -16,6 +16,7 @@
 #include "platform/line/inherited_fds.h"
 #include "platform/line/line_devices.h"
 #include "platform/line/line_fd.h"
+#include "platform/machine/environment.h"
 #include "platform/machine/event_log.h"
 #include "platform/machine/real_clock.h"
 
@@ -78,8 +79,8 @@ void Notice(const std::string& text, const LineDevices& line, Machine& machine) 
 // later turn out to be the console's own terminal.
 class ConsoleOpener {
  public:
-  ConsoleOpener(const char* console_env, bool stdio_is_line, Machine& machine)
-      : console_env_(console_env ? console_env : ""), stdio_is_line_(stdio_is_line), machine_(machine) {}
+  ConsoleOpener(std::string console_env, bool stdio_is_line, Machine& machine)
+      : console_env_(std::move(console_env)), stdio_is_line_(stdio_is_line), machine_(machine) {}
 
   std::unique_ptr<Console> operator()(const std::vector<int>& line_fds) {
     if (chosen_ && !device_) return nullptr;  // headless already: nothing to compare at a re-opening
@@ -126,10 +127,7 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
     m->command_tail += argv[i];
     m->arguments.emplace_back(argv[i]);
   }
-  m->getenv = [](const std::string& name) {
-    const char* v = std::getenv(name.c_str());
-    return v ? std::string(v) : std::string();
-  };
+  m->getenv = EnvironmentValue;
   m->log = MakeDoorLog(m->getenv, *m->clock);
   // The door's own terminal, when it has one, is chosen into the shared
   // console, which also serves the screen to consoles attached from
@@ -138,7 +136,7 @@ std::unique_ptr<Machine> MakeRealMachine(int argc, char** argv) {
   SharedConsole* console = shared.get();
   m->console = std::move(shared);
   const bool stdio_is_line = AsksForStdioLine(argc, argv);
-  m->open_console = [console, opener = ConsoleOpener(std::getenv("TACKWALL_CONSOLE"), stdio_is_line, *m)](
+  m->open_console = [console, opener = ConsoleOpener(EnvironmentValue("TACKWALL_CONSOLE"), stdio_is_line, *m)](
                         const std::vector<int>& line_fds) mutable -> std::unique_ptr<Console> {
     console->SetOwn(opener(line_fds));
     return nullptr;

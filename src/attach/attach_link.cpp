@@ -1,20 +1,18 @@
 #include "attach/attach_link.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 
-#include "platform/console/cp437.h"
 #include "platform/console/printable.h"
+#include "platform/console/terminal_text.h"
+#include "platform/machine/environment.h"
 
 namespace pf {
 
@@ -28,31 +26,8 @@ constexpr int kAnswerMs = 2000;
 // PC showed for it (so no byte of it can act on the terminal), cut or
 // padded to width.
 std::string Shown(const std::string& cp437, size_t width) {
-  std::string out;
-  std::mbstate_t state{};
-  char bytes[MB_LEN_MAX];
-  size_t n = 0;
-  for (char ch : cp437) {
-    if (n == width) break;
-    const size_t len = std::wcrtomb(bytes, static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(ch))), &state);
-    if (len == static_cast<size_t>(-1)) {
-      out += '?';
-      state = {};
-    } else {
-      out.append(bytes, len);
-    }
-    ++n;
-  }
-  out.append(width - n, ' ');
-  return out;
-}
-
-// The character type of the sysop's locale when it is UTF-8, else C.UTF-8,
-// as the console on the door's terminal chooses it.
-void UseUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  const std::string shown = Cp437InLocale(std::string_view(cp437).substr(0, width));
+  return shown + std::string(width - std::min(cp437.size(), width), ' ');
 }
 
 std::string Padded(std::string text, size_t width, bool right = false) {
@@ -173,7 +148,7 @@ std::vector<NodeEntry> AskNodes(const RunDir& dir, int node) {
 }
 
 std::string NodeTable(const std::vector<NodeEntry>& nodes, bool numbered) {
-  UseUtf8();
+  ChooseUtf8CharacterType();
   // Within 80 columns, numbered or not (for a socket name of up to 13).
   auto row = [&](std::string lead, std::string node, std::string caller, std::string left, std::string idle,
                  std::string doing, std::string line, const std::string& socket) {
@@ -201,14 +176,7 @@ std::string NodeTable(const std::vector<NodeEntry>& nodes, bool numbered) {
   return out;
 }
 
-std::string ConsoleRunDirPath() {
-  return RunDirPath(
-      [](const std::string& name) {
-        const char* v = std::getenv(name.c_str());
-        return v ? std::string(v) : std::string();
-      },
-      geteuid());
-}
+std::string ConsoleRunDirPath() { return RunDirPath(EnvironmentValue, geteuid()); }
 
 std::optional<RunDir> ConsoleRunDir(std::string& why, bool& missing) {
   const std::string path = ConsoleRunDirPath();

@@ -7,6 +7,7 @@
 #include "door/local.h"
 #include "door/markup.h"
 #include "door/text.h"
+#include "platform/console/screen.h"
 
 namespace tw {
 
@@ -17,22 +18,22 @@ namespace {
 struct SgrParts {
   std::string esc;
   char intensity;
-  std::string_view fg, bg;
+  std::string fg, bg;  // "30"-"37" and "40"-"47"
 };
 
+// An SGR colour number of a PC colour: 30 + its terminal number for the
+// foreground, 40 + it for the background.
+std::string SgrColour(char tens, int colour) { return {tens, static_cast<char>('0' + pf::OtherColourOrder(colour))}; }
+
 SgrParts PartsOf(const DoorSession& s, int colour, int background) {
-  static constexpr std::string_view kFg[8] = {"30", "34", "32", "36", "31", "35", "33", "37"};
-  static constexpr std::string_view kBg[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
   std::string esc = s.Esc.empty() ? std::string("\x1b") : s.Esc;
-  if (!IsOn(s.Graphics)) return {esc, '1', kFg[7], kBg[0]};
+  if (!IsOn(s.Graphics)) return {esc, '1', SgrColour('3', 7), SgrColour('4', 0)};
   if (colour < 0 || colour > 15) colour = 15;
   if (background < 0 || background > 7) background = 0;
-  return {esc, colour > 7 ? '1' : '0', kFg[colour % 8], kBg[background]};
+  return {esc, colour > 7 ? '1' : '0', SgrColour('3', colour % 8), SgrColour('4', background)};
 }
 
-std::string Sgr(const SgrParts& p, char intensity) {
-  return p.esc + "[" + intensity + ";" + std::string(p.fg) + ";" + std::string(p.bg) + "m";
-}
+std::string Sgr(const SgrParts& p, char intensity) { return p.esc + "[" + intensity + ";" + p.fg + ";" + p.bg + "m"; }
 
 // A colour's whole SGR sequence. A blinking bright colour is its bold
 // sequence followed by the same with intensity 5; any other blinking colour
@@ -61,8 +62,8 @@ std::string SgrText(const DoorSession& s, const std::vector<MarkupSpan>& spans, 
 void DoorColourSequence(const DoorSession& s, int colour, int background, std::string& fg_piece,
                         std::string& bg_piece) {
   const SgrParts p = PartsOf(s, colour, background);
-  fg_piece = p.esc + "[" + p.intensity + ";" + std::string(p.fg) + ";";
-  bg_piece = std::string(p.bg) + "m";
+  fg_piece = p.esc + "[" + p.intensity + ";" + p.fg + ";";
+  bg_piece = p.bg + "m";
 }
 
 void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {

@@ -30,8 +30,6 @@ int RunWall(const std::vector<std::string>& words, WallIo& io);
 // (or the door's directory cannot be seen).
 std::string NodeNetworkLine(long pid);
 
-// The command line asks for the wall tools (its first word is --wall).
-bool WallAsked(int argc, char** argv);
 // RunWall on the process's own standard streams.
 int WallMain(int argc, char** argv);
 

@@ -116,8 +116,6 @@ int RunWall(const std::vector<std::string>& words, WallIo& io) {
   return status;
 }
 
-bool WallAsked(int argc, char** argv) { return argc > 1 && std::string_view(argv[1]) == "--wall"; }
-
 int WallMain(int argc, char** argv) {
   std::vector<std::string> words(argv + 2, argv + argc);
   pf::RealClock clock;

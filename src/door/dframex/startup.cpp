@@ -17,7 +17,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kFossilSignature = 0x1954;
 // The most the door takes of its configuration file: four to six short
 // lines; a longer file is refused, never read whole.
 constexpr int64_t kMostConfigBytes = 64 * 1024;
@@ -133,7 +132,7 @@ void DoorOpenLine(DoorSession& s) {
   DoorServeScreen(s);
   if (IsOn(s.UseFossil)) {
     s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
-    if (s.FossilStatus != kFossilSignature) {
+    if (s.FossilStatus != pf::kFossilSignature) {
       DoorClearScreen(s, 0);
       DoorDisplay(s, "Fossil driver not initialized!",
                   {.fg = 12, .bg = 0, .blink = 1, .row = 10, .col = 1, .lf = 1, .centre = 1});

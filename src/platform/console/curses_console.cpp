@@ -2,7 +2,6 @@
 // painted cell by cell with each code page 437 byte shown as its Unicode
 // character, and the keyboard is decoded into DOS key strings.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,8 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +17,7 @@
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
 #include "platform/console/keys.h"
+#include "platform/console/terminal_text.h"
 #include "platform/line/line_devices.h"
 
 // Last: the library's names stay functions, not macros.
@@ -131,21 +129,9 @@ void AddLeaveString(const char* capability) {
 
 // ---- Characters and colours -------------------------------------------
 
-// The curses library wants the character type of a UTF-8 locale to show the
-// glyphs. Only the character type is taken from the environment, so number
-// and time formats elsewhere stay as they are; a plain C locale (no LANG, as
-// under a service manager or a fresh shell) gets C.UTF-8, which every
-// terminal emulator of today speaks.
-void ChooseCharacterType() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-// PC colour numbers 0-7 (black, blue, green, cyan, red, magenta, brown, grey)
-// as curses colours.
-constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// Curses numbers its colours as the terminal does (screen.h).
+static_assert(COLOR_BLACK == 0 && COLOR_RED == 1 && COLOR_GREEN == 2 && COLOR_YELLOW == 3 && COLOR_BLUE == 4 &&
+              COLOR_MAGENTA == 5 && COLOR_CYAN == 6 && COLOR_WHITE == 7);
 
 // Key sequences terminals send whatever their terminfo entry says: cursor
 // keys in normal as well as application mode, the VT220 editing keys, the
@@ -323,11 +309,11 @@ class CursesConsole final : public Console {
   void Draw(int row, int col, Cell cell) {
     row -= top_ - 1;                                                          // the terminal's row
     if (row < 0 || row >= getmaxy(stdscr) || col >= getmaxx(stdscr)) return;  // a small terminal shows what fits
-    int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
-    attr_t a = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+    const auto [fg, bg, blink] = ColoursOf(cell.attr);
+    attr_t a = blink ? A_BLINK : A_NORMAL;
     short pair = 0;
     if (colours_ > 0) {
-      int cfg = kPcToCurses[fg & 7];
+      int cfg = OtherColourOrder(fg);
       if (fg & 8) {
         if (colours_ == 16) {
           cfg += 8;
@@ -335,7 +321,7 @@ class CursesConsole final : public Console {
           a |= A_BOLD;
         }
       }
-      pair = PairOf(cfg, kPcToCurses[bg]);
+      pair = PairOf(cfg, OtherColourOrder(bg));
     } else {
       if (fg & 8) a |= A_BOLD;
       if (bg != 0 && (fg & 7) == 0) a |= A_REVERSE;
@@ -371,18 +357,8 @@ class CursesConsole final : public Console {
       int from = std::max(printed_.from, 1), to = std::min(printed_.to, LocalScreen::kCols);
       while (from <= to && (row[from - 1].ch == ' ' || row[from - 1].ch == 0)) ++from;
       while (to >= from && (row[to - 1].ch == ' ' || row[to - 1].ch == 0)) --to;
-      std::mbstate_t state{};
-      char bytes[MB_LEN_MAX];
-      for (int c = from; c <= to; ++c) {
-        const auto wc = static_cast<wchar_t>(Cp437ToUnicode(row[c - 1].ch));
-        const size_t n = std::wcrtomb(bytes, wc, &state);
-        if (n == static_cast<size_t>(-1)) {
-          text += '?';
-          state = {};
-        } else {
-          text.append(bytes, n);
-        }
-      }
+      for (int c = from; c <= to; ++c) text += static_cast<char>(row[c - 1].ch);
+      text = Cp437InLocale(text);
       if (!text.empty()) text += "\r\n";
     }
     if (!farewell_.empty()) text += farewell_ + "\r\n";
@@ -470,7 +446,7 @@ std::unique_ptr<Console> OpenOn(int fd, bool own_fd) {
     if (own_fd) close(fd);
     return MakeHeadlessConsole();
   }
-  ChooseCharacterType();
+  ChooseUtf8CharacterType();
 
   FILE* out = stdout;
   FILE* in = stdin;

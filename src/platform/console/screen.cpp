@@ -42,10 +42,6 @@ constexpr size_t kMaxParams = 64;
 // Numbers are capped so that a run of digits cannot overflow.
 constexpr int kMaxNumber = 9999;
 
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
-// to PC colour numbers.
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // The bytes the console acts on instead of drawing them: BEL, BS, TAB, LF, CR, ESC.
 constexpr bool IsControl(uint8_t c) { return c < 28 && ((1u << c) & 0x08002780u) != 0; }
 
@@ -77,8 +73,9 @@ uint8_t PackAttribute(int foreground, int background) {
 }
 
 void UnpackAttribute(uint8_t attr, int& foreground, int& background) {
-  foreground = (attr & 0x0F) + ((attr & 0x80) ? 16 : 0);
-  background = (attr >> 4) & 0x07;
+  const Colours c = ColoursOf(attr);
+  foreground = c.fg + (c.blink ? 16 : 0);
+  background = c.bg;
 }
 
 LocalScreen::LocalScreen() { params_.reserve(kMaxParams); }
@@ -179,9 +176,9 @@ void LocalScreen::RunSequence(char final) {
       } else if (p == 7) {
         attr_ = static_cast<uint8_t>((attr_ & 0x88) | ((attr_ & 0x07) << 4) | ((attr_ >> 4) & 0x07));
       } else if (p >= 30 && p <= 37) {
-        attr_ = static_cast<uint8_t>((attr_ & ~0x07) | kAnsiToPc[p - 30]);
+        attr_ = static_cast<uint8_t>((attr_ & ~0x07) | OtherColourOrder(p - 30));
       } else if (p >= 40 && p <= 47) {
-        attr_ = static_cast<uint8_t>((attr_ & ~0x70) | (kAnsiToPc[p - 40] << 4));
+        attr_ = static_cast<uint8_t>((attr_ & ~0x70) | (OtherColourOrder(p - 40) << 4));
       }
     });
     return;

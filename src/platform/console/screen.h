@@ -18,6 +18,22 @@ namespace pf {
 uint8_t PackAttribute(int foreground, int background);                 // foreground >= 16 sets blink
 void UnpackAttribute(uint8_t attr, int& foreground, int& background);  // blink adds 16
 
+// The three parts of an attribute byte.
+struct Colours {
+  int fg = 7;  // 0-15, bright from 8
+  int bg = 0;  // 0-7
+  bool blink = false;
+};
+constexpr Colours ColoursOf(uint8_t attr) { return {attr & 0x0F, (attr >> 4) & 0x07, (attr & 0x80) != 0}; }
+
+// The PC numbers its eight colours black, blue, green, cyan, red, magenta,
+// brown, grey; a terminal (the ANSI colours 30-37 and 40-47, and curses
+// with them) black, red, green, yellow, blue, magenta, cyan, white. The two
+// orders differ by blue with red and cyan with brown, so the one table
+// turns either into the other.
+constexpr std::array<uint8_t, 8> kPcAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int OtherColourOrder(int colour) { return kPcAnsiOrder[static_cast<size_t>(colour & 7)]; }
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;

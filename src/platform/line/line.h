@@ -82,9 +82,13 @@ struct LineRequest {
   std::optional<std::string> bad_fd{};
 };
 
+// What a fossil driver answers when it is present: the standard-I/O line
+// answers it too, and the door takes the line as the fossil's only then.
+constexpr int kFossilSignature = 0x1954;
+
 struct LineOpenResult {
   std::unique_ptr<Line> line;
-  int fossil_status = 0;  // 0x1954 when the standard-I/O "driver" is present
+  int fossil_status = 0;  // kFossilSignature when the standard-I/O "driver" is present
 };
 
 class LineOpener {

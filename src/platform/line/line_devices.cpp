@@ -55,21 +55,6 @@ std::optional<DeviceId> Resolved(const struct stat& st) {
   return id;
 }
 
-// "fd:<k>" or "telnet:<k>" as the line opener reads them: decimal digits
-// and nothing else after the prefix.
-std::optional<int> FdValue(const std::string& value) {
-  size_t prefix = 0;
-  for (std::string_view p : {"fd:", "telnet:"})
-    if (value.rfind(p, 0) == 0) prefix = p.size();
-  if (prefix == 0) return std::nullopt;
-  const char* first = value.data() + prefix;
-  const char* last = value.data() + value.size();
-  int fd = -1;
-  auto [end, ec] = std::from_chars(first, last, fd);
-  if (first == last || *first < '0' || *first > '9' || ec != std::errc() || end != last) return std::nullopt;
-  return fd;
-}
-
 // The port number of a TACKWALL_COM<n> variable (port 0 included), -1 when
 // the name is not one.
 int PortOfVariable(const std::string& name) {
@@ -81,6 +66,19 @@ int PortOfVariable(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<int> DescriptorOfValue(std::string_view value) {
+  size_t prefix = 0;
+  for (std::string_view p : {"fd:", "telnet:"})
+    if (value.starts_with(p)) prefix = p.size();
+  if (prefix == 0) return std::nullopt;
+  const char* first = value.data() + prefix;
+  const char* last = value.data() + value.size();
+  int fd = -1;
+  auto [end, ec] = std::from_chars(first, last, fd);
+  if (first == last || *first < '0' || *first > '9' || ec != std::errc() || end != last) return std::nullopt;
+  return fd;
+}
 
 bool DeviceId::operator==(const DeviceId& other) const {
   if (character != other.character) return false;
@@ -114,7 +112,7 @@ LineDevices LineDevices::ForThisRun(bool stdio_is_line, const std::vector<std::s
     if (port < 0 || value.empty()) continue;
     if (static_cast<size_t>(port) >= port_named.size()) port_named.resize(static_cast<size_t>(port) + 1);
     port_named[static_cast<size_t>(port)] = true;
-    if (std::optional<int> fd = FdValue(value)) {
+    if (std::optional<int> fd = DescriptorOfValue(value)) {
       d.Add(DeviceOfFd(*fd), name + "=" + value);
     } else {
       d.Add(DeviceOfPath(value), name + "=" + value);

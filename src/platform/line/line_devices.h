@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pf {
@@ -28,6 +29,10 @@ struct DeviceId {
 // The controlling-terminal alias /dev/tty stands for the terminal it is.
 std::optional<DeviceId> DeviceOfFd(int fd);
 std::optional<DeviceId> DeviceOfPath(const std::string& path);
+
+// The descriptor a line value "fd:<k>" or "telnet:<k>" names: decimal
+// digits and nothing else after the prefix. None for any other value.
+std::optional<int> DescriptorOfValue(std::string_view value);
 
 class LineDevices {
  public:

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,19 +15,14 @@
 #include "platform/files/files.h"
 #include "platform/line/inherited_fds.h"
 #include "platform/line/line.h"
+#include "platform/line/line_devices.h"
 #include "platform/line/line_fd.h"
 #include "platform/line/telnet.h"
+#include "platform/machine/environment.h"
 
 namespace pf {
 
 namespace {
-
-constexpr int kFossilSignature = 0x1954;
-
-std::string Env(const std::string& name) {
-  const char* v = std::getenv(name.c_str());
-  return v ? v : "";
-}
 
 // The line that cannot be opened, named for the sysop by what chose it,
 // and why ("permission denied", "no such file", "not open").
@@ -38,16 +32,11 @@ std::string Env(const std::string& name) {
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-// "fd:<k>" or "telnet:<k>": a descriptor number in decimal after the
-// prefix, nothing before or after it.
-int ParseFdValue(const std::string& value, std::string_view prefix, const std::string& subject) {
-  std::string_view digits = std::string_view(value).substr(prefix.size());
-  int fd = -1;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
-  if (digits.empty() || digits[0] < '0' || digits[0] > '9' || ec != std::errc() ||
-      end != digits.data() + digits.size()) {
-    Unavailable("bad line descriptor \"" + value + "\"", subject, "no descriptor number");
-  }
+// "fd:<k>" or "telnet:<k>": a descriptor of the BBS's that is open.
+int OpenFdOfValue(const std::string& value, const std::string& subject) {
+  const std::optional<int> named = DescriptorOfValue(value);
+  if (!named) Unavailable("bad line descriptor \"" + value + "\"", subject, "no descriptor number");
+  const int fd = *named;
   if (!IsOpen(fd)) Unavailable("line descriptor " + std::to_string(fd) + " is not open", subject, ErrnoCause(EBADF));
   if (OpenedByTheDoor(fd)) {
     Unavailable("line descriptor " + std::to_string(fd) + " is one the door opened itself, not the BBS's", subject,
@@ -64,7 +53,7 @@ int ParseFdValue(const std::string& value, std::string_view prefix, const std::s
 // caller, and the warning would otherwise greet every such caller again at
 // each re-initialisation of an idle line.
 bool IsSysopTerminal(int fd) {
-  std::string console = Env("TACKWALL_CONSOLE");
+  std::string console = EnvironmentValue("TACKWALL_CONSOLE");
   if (console.empty() || console == "none" || !isatty(fd)) return false;
   struct stat named {
   }, mine{};
@@ -86,7 +75,7 @@ class RealLineOpener final : public LineOpener {
     LineOpenResult result;
     if (request.fossil) {
       result = OpenStandardIo(request);
-    } else if (request.port == 0 && Env("TACKWALL_COM0").empty()) {
+    } else if (request.port == 0 && EnvironmentValue("TACKWALL_COM0").empty()) {
       result.line = MakeNullLine();
     } else if (request.port < 0) {
       Unavailable("no port " + std::to_string(request.port), "port " + std::to_string(request.port), "no such port");
@@ -124,7 +113,7 @@ class RealLineOpener final : public LineOpener {
   // chose (standard I/O or a descriptor), else the serial device.
   std::unique_ptr<Line> OpenPort(const LineRequest& request) {
     const std::string variable = "TACKWALL_COM" + std::to_string(request.port);
-    std::string value = Env(variable);
+    std::string value = EnvironmentValue(variable);
     std::string subject = variable + "=" + value;
     if (value.empty()) {
       const std::string unset = "port " + std::to_string(request.port) + ", " + variable + " not set";
@@ -151,9 +140,9 @@ class RealLineOpener final : public LineOpener {
     setup.handshake = request.handshake;
     if (value.starts_with("fd:")) {
       // The BBS's descriptor: kept open across every close and re-open.
-      setup.read_fd = setup.write_fd = ParseFdValue(value, "fd:", subject);
+      setup.read_fd = setup.write_fd = OpenFdOfValue(value, subject);
     } else if (value.starts_with("telnet:")) {
-      setup.read_fd = setup.write_fd = ParseFdValue(value, "telnet:", subject);
+      setup.read_fd = setup.write_fd = OpenFdOfValue(value, subject);
       // What was agreed with the client outlives a re-opening of the line;
       // the offers go out once, when the descriptor is first opened.
       std::shared_ptr<TelnetParser>& parser = telnet_[setup.read_fd];

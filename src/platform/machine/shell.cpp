@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/machine/environment.h"
 
 namespace pf {
 
@@ -21,10 +22,8 @@ namespace {
 
 // COMSPEC when set and not empty, else SHELL, else /bin/sh.
 std::string Interpreter() {
-  for (const char* var : {"COMSPEC", "SHELL"}) {
-    const char* value = std::getenv(var);
-    if (value != nullptr && *value != '\0') return value;
-  }
+  for (const char* var : {"COMSPEC", "SHELL"})
+    if (std::string value = EnvironmentValue(var); !value.empty()) return value;
   return "/bin/sh";
 }
 
