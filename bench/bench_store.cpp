@@ -1,6 +1,6 @@
 // The board store on a full wall: counting, the caller lookup among 10,000
-// callers, the viewer's lookup of the last board and a compaction of 999
-// boards, each on real files in a temporary data directory.
+// callers, the viewer's lookup of the last board and the erase that
+// compacts 999 boards, each on real files in a temporary data directory.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -65,11 +65,27 @@ void BM_LoadBoard999(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBoard999)->Unit(benchmark::kMicrosecond);
 
-void BM_CompactBoards999(benchmark::State& state) {
+// The erase of the last of 999 boards: the other 998 written again into the
+// work file and renamed over the board file. The board is saved back, the
+// clock stopped, for the next round.
+void BM_EraseOwnBoardOf999(benchmark::State& state) {
   Wall wall;
-  for (auto _ : state) CompactBoards(wall.a);  // every board live: the whole file is rewritten each time
+  pf::FakeClock clock;
+  pf::Machine machine;
+  machine.clock = &clock;
+  DoorSession s(machine);
+  const BoardRecord last{Num(kMaxBoards), "Caller " + Num(kMaxBoards % 50), {"board " + Num(kMaxBoards), "", "", "x"}};
+  const std::string listed = EncodeBoardRecord(last);
+  wall.a.CallerBoardName = last.Owner;
+  wall.a.BoardLines = last.Lines;
+  for (auto _ : state) {
+    if (!EraseOwnBoard(wall.a, s, kMaxBoards, listed)) state.SkipWithError("not erased");
+    state.PauseTiming();
+    if (SaveNewBoard(wall.a, s, kMaxBoards) != AppendResult::kSaved) state.SkipWithError("not saved back");
+    state.ResumeTiming();
+  }
 }
-BENCHMARK(BM_CompactBoards999)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EraseOwnBoardOf999)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tw

@@ -128,21 +128,6 @@ int FindCallerRecord(const std::string& bytes, int count, const std::string& key
   return 0;
 }
 
-bool EraseLocked(BoardAppState& a, int position) {
-  pf::RecordFile boards(a.BoardFilePath, kBoardRecordLength);
-  if (position < 1 || position > boards.Count()) return false;
-  std::string record = boards.Read(position);
-  if (!Owns(NameKey(a.CallerBoardName), record) || Trim(NumberOf(record)) != Num(position)) return false;
-  boards.Write(position, EncodeBoardRecord(BoardRecord{}));
-  return true;
-}
-
-void CompactLocked(BoardAppState& a) {
-  int count = 0;
-  std::string source = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
-  ReplaceBoards(a, LiveRecords(source, count));
-}
-
 void SaveCallerLocked(BoardAppState& a, DoorSession& s) {
   const std::string key = NameKey(a.CallerBoardName);
   int count = 0;
@@ -236,11 +221,6 @@ void SaveCaller(BoardAppState& a, DoorSession& s) {
   SaveCallerLocked(a, s);
 }
 
-AppendResult AppendBoard(BoardAppState& a) {
-  StoreLock lock(a);
-  return AppendLocked(a);
-}
-
 AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own, const std::function<void()>& also) {
   StoreLock lock(a);
   int count = 0;
@@ -255,16 +235,6 @@ AppendResult SaveNewBoard(BoardAppState& a, DoorSession& s, int most_own, const 
   return saved;
 }
 
-bool EraseBoardRecord(BoardAppState& a, int position) {
-  StoreLock lock(a);
-  return EraseLocked(a, position);
-}
-
-void CompactBoards(BoardAppState& a) {
-  StoreLock lock(a);
-  CompactLocked(a);
-}
-
 namespace {
 
 // Under the lock: the board file without the record at `position`, when that
@@ -276,13 +246,6 @@ bool EraseListedLocked(BoardAppState& a, const std::string& boards, int count, i
 }
 
 }  // namespace
-
-bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed) {
-  StoreLock lock(a);
-  int count = 0;
-  const std::string boards = ReadRecords(a.BoardFilePath, kBoardRecordLength, kMaxBoards, count);
-  return !IsDeleted(listed) && EraseListedLocked(a, boards, count, position, listed);
-}
 
 bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed,
                    const std::function<void()>& also) {
@@ -324,12 +287,6 @@ std::vector<ListedBoard> ListOwnBoardRecords(const BoardAppState& a) {
     if (Owns(key, record)) own.push_back({r, std::string(record)});
   }
   return own;
-}
-
-std::vector<int> ListOwnBoards(const BoardAppState& a) {
-  std::vector<int> positions;
-  for (const ListedBoard& b : ListOwnBoardRecords(a)) positions.push_back(b.position);
-  return positions;
 }
 
 void SetCompactionProbe(CompactionProbe probe) { store_detail::SetProbe(probe); }

@@ -105,43 +105,28 @@ void SaveCaller(BoardAppState& a, DoorSession& s);
 
 enum class AppendResult { kSaved, kWallFull, kTooMany };
 
-// Appends the working board (owner CallerBoardName, the seven BoardLines)
-// with the number the board file's record count + 1 has at the moment of
-// appending; BoardCount := that number. A board beyond the 999th is refused:
-// nothing is written and BoardCount is left as it was.
-AppendResult AppendBoard(BoardAppState& a);
-
-// Overwrites the record at `position` with the deleted mark, when it still
-// is the caller's board (owner matching CallerBoardName) and still carries
-// the number `position`; false, and nothing written, when not (also for a
-// position outside the file).
-bool EraseBoardRecord(BoardAppState& a, int position);
-
-// Replaces the board file by its live records, in order, numbered 1, 2, ...:
-// they are written to REORG.DBF, which is first made empty, the work file is
-// flushed to disk and then renamed over TACKWALL.DAT, so at every instant the
-// board file is whole, either the old one or the new one.
-void CompactBoards(BoardAppState& a);
-
-// Erases the board at `position` and compacts, as one replacement of the
-// board file (the erased record is simply left out of the new file): a crash
-// leaves either the old file or the new one, never the deleted mark. The
-// record there must still be exactly `listed`, the bytes read when the
-// caller's boards were listed; when another node has erased or renumbered
-// boards since, the board the caller chose has gone or moved, and nothing is
-// changed (false).
-bool EraseAndCompact(BoardAppState& a, int position, std::string_view listed);
-
-// The eraser's call: EraseAndCompact of the caller's own board, and the
-// caller's record written with OwnBoardCount := the caller's boards left on
-// the wall, under one hold of the lock; `also`, when given, runs last under
-// that hold once the board is erased.
+// The eraser's call. Erases the caller's board at `position` (owner
+// matching CallerBoardName) and compacts, as one replacement of the board
+// file: the live records, in order, numbered 1, 2, ..., the erased one left
+// out, are written to REORG.DBF, which is first made empty, flushed to disk
+// and renamed over TACKWALL.DAT, so a crash leaves either the old file or
+// the new one, never a deleted mark. The record there must still be exactly
+// `listed`, the bytes read when the caller's boards were listed; when
+// another node has erased or renumbered boards since, the board the caller
+// chose has gone or moved, and nothing is changed (false). When erased, the
+// caller's record is written with OwnBoardCount := the caller's boards left
+// on the wall, under the same hold of the lock; `also`, when given, runs
+// last under that hold.
 bool EraseOwnBoard(BoardAppState& a, DoorSession& s, int position, std::string_view listed,
                    const std::function<void()>& also = nullptr);
 
 // The writer's call. Counts the caller's boards on the wall under the lock:
 // with `most_own` or more there, nothing is written (kTooMany), whatever the
-// caller's record says. Otherwise AppendBoard, and when saved, the caller's
+// caller's record says. Otherwise the working board (owner CallerBoardName,
+// the seven BoardLines) is appended with the number the board file's record
+// count + 1 has at the moment of appending, BoardCount := that number; a
+// board beyond the 999th is refused (kWallFull): nothing is written and
+// BoardCount is left as it was. When saved, the caller's
 // record written with OwnBoardCount := the caller's boards now on the wall,
 // under the same hold of the lock, so that no hang-up can come between the
 // board and the count. `also`, when given, runs last under that same hold
@@ -161,8 +146,6 @@ struct ListedBoard {
   std::string record;
 };
 std::vector<ListedBoard> ListOwnBoardRecords(const BoardAppState& a);
-// Their positions only.
-std::vector<int> ListOwnBoards(const BoardAppState& a);
 
 // Called after each step of a compaction with the step's number: 1 the work
 // file emptied, 2 created, 3 written, 4 flushed, 5 closed, 6 renamed over the

@@ -318,7 +318,9 @@ TEST(StoreCrashTest, BoardFileIsWholeWhereverACompactionStops) {
   test::TempDir temp;
   const fs::path dir = temp.path();
   BoardAppState a = StateFor(dir);
-  // 200 boards, every tenth of them erased: the file before and after.
+  a.CallerBoardName = "Owner 1";
+  // 200 boards, every tenth of them erased by an older door: the file before
+  // and after the erase of board 1, which compacts them all.
   std::string before, after;
   int live = 0;
   for (int i = 1; i <= 200; ++i) {
@@ -328,13 +330,19 @@ TEST(StoreCrashTest, BoardFileIsWholeWhereverACompactionStops) {
     }
     BoardRecord b{Num(i), "Owner " + Num(i % 7), {"board " + Num(i)}};
     before += EncodeBoardRecord(b);
+    if (i == 1) continue;
     b.Number = Num(++live);
     after += EncodeBoardRecord(b);
   }
+  const std::string chosen = before.substr(0, kBoardRecordLength);
   auto reset = [&] {
     std::ofstream(dir / "TACKWALL.DAT", std::ios::binary | std::ios::trunc) << before;
     fs::remove(dir / "REORG.DBF");
   };
+  pf::FakeClock clock(pf::Date{3, 7, 2026}, pf::TimeOfDay{12, 0, 0});
+  pf::Machine machine;
+  machine.clock = &clock;
+  DoorSession s(machine);
 
   int stops = 0;
   bool renamed = false;
@@ -343,7 +351,7 @@ TEST(StoreCrashTest, BoardFileIsWholeWhereverACompactionStops) {
     const int code = ExitCode(Spawn([&] {
       g_stop_at = k;
       SetCompactionProbe(StopAtStep);
-      CompactBoards(a);
+      EraseOwnBoard(a, s, 1, chosen);
       return 0;
     }));
     ASSERT_TRUE(code == 42 || code == 0) << "step " << k << " exit " << code;
@@ -355,8 +363,9 @@ TEST(StoreCrashTest, BoardFileIsWholeWhereverACompactionStops) {
                                  << now.size() << " bytes)";
       EXPECT_FALSE(renamed) << "the old board file came back after step " << k;
     }
-    // The next compaction, on any node, starts over from what is left.
-    CompactBoards(a);
+    // The next compaction, on any node, starts over from what is left (the
+    // erase again, which finds its board gone once the new file is there).
+    EraseOwnBoard(a, s, 1, chosen);
     EXPECT_TRUE(ReadBytes(dir / "TACKWALL.DAT") == after) << "compacting again after a stop at step " << k;
     EXPECT_FALSE(fs::exists(dir / "REORG.DBF"));
     if (code == 0) break;  // the compaction ran past its last step

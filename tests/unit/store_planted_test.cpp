@@ -81,7 +81,7 @@ TEST_F(StorePlanted, LinksAndFifosByTheStoresNamesAreRefused) {
   const auto listed = [](BoardAppState& a) { return ListOwnBoardRecords(a).at(0).record; };
   const std::vector<Case> cases = {
       {"TACKWALL.DAT", false, "a new board", [](BoardAppState& a, DoorSession& s) { SaveNewBoard(a, s, 10); }},
-      {"TACKWALL.DAT", false, "a board appended", [](BoardAppState& a, DoorSession&) { AppendBoard(a); }},
+      {"TACKWALL.DAT", true, "a new board", [](BoardAppState& a, DoorSession& s) { SaveNewBoard(a, s, 10); }},
       {"TACKWALL.DAT", false, "a board looked up", [](BoardAppState& a, DoorSession&) { LoadBoard(a, 1); }},
       {"TACKWALL.DAT", true, "the boards counted", [](BoardAppState& a, DoorSession&) { CountBoards(a); }},
       {"PLAYERS.DAT", false, "the caller found", [](BoardAppState& a, DoorSession& s) { FindCaller(a, s); }},

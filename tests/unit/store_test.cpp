@@ -49,6 +49,17 @@ class StoreTest : public ::testing::Test {
     bytes.resize(static_cast<size_t>(position) * 383, ' ');
     return bytes.substr(static_cast<size_t>(position - 1) * 383);
   }
+  // The working board saved as the writer saves it, with room for any
+  // number of the caller's own.
+  AppendResult Save() { return SaveNewBoard(a_, session_, 1000); }
+  // The positions of the caller's boards, as the eraser lists them.
+  std::vector<int> OwnPositions(const BoardAppState& a) const {
+    std::vector<int> positions;
+    for (const ListedBoard& b : ListOwnBoardRecords(a)) positions.push_back(b.position);
+    return positions;
+  }
+  // Erases the board at a position as the eraser does, with the record as it is there now.
+  bool Erase(int position) { return EraseOwnBoard(a_, session_, position, At(position)); }
   // Boards 1..n, owners from the list in turn, line 1 naming the board.
   void PutBoards(int n, const std::vector<std::string>& owners) const {
     std::string bytes;
@@ -148,7 +159,7 @@ TEST_F(StoreTest, CountsBeyondSixteenBitsSaturate) {
 TEST_F(StoreTest, FirstBoardOnAnEmptyWallIsNumberOne) {
   a_.CallerBoardName = "Alice Smith";
   a_.BoardLines = {"Hello, wall!", "", "", "", "", "", "bye"};
-  EXPECT_EQ(AppendBoard(a_), AppendResult::kSaved);
+  EXPECT_EQ(Save(), AppendResult::kSaved);
   EXPECT_EQ(a_.BoardCount, 1);
   EXPECT_EQ(Bytes("TACKWALL.DAT"),
             "1  Alice Smith" + Blanks(19) + "Hello, wall!" + Blanks(38) + Blanks(250) + "bye" + Blanks(47));
@@ -159,7 +170,7 @@ TEST_F(StoreTest, NewBoardTakesItsNumberFromTheFileNotFromAStaleCount) {
   a_.BoardCount = 1;  // counted before another node added two boards
   a_.CallerBoardName = "Alice";
   a_.BoardLines = {"mine"};
-  EXPECT_EQ(AppendBoard(a_), AppendResult::kSaved);
+  EXPECT_EQ(Save(), AppendResult::kSaved);
   EXPECT_EQ(a_.BoardCount, 4);
   EXPECT_EQ(Bytes("TACKWALL.DAT").substr(3 * 383), Board(4, "Alice", "mine"));
 }
@@ -167,20 +178,20 @@ TEST_F(StoreTest, NewBoardTakesItsNumberFromTheFileNotFromAStaleCount) {
 TEST_F(StoreTest, AppendOverwritesATrailingPartialRecord) {
   Put("TACKWALL.DAT", Board(1, "A") + "junk");
   a_.CallerBoardName = "B";
-  AppendBoard(a_);
+  Save();
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "A") + Board(2, "B"));
 }
 
 TEST_F(StoreTest, TheWallHoldsAtMost999Boards) {
   PutBoards(998, {"Other"});
   a_.CallerBoardName = "Alice";
-  ASSERT_EQ(AppendBoard(a_), AppendResult::kSaved);
+  ASSERT_EQ(Save(), AppendResult::kSaved);
   EXPECT_EQ(a_.BoardCount, 999);
   EXPECT_EQ(Bytes("TACKWALL.DAT").substr(998 * 383, 33), "999Alice" + Blanks(25));
 
   const std::string before = Bytes("TACKWALL.DAT");
   a_.BoardCount = 7;
-  EXPECT_EQ(AppendBoard(a_), AppendResult::kWallFull);
+  EXPECT_EQ(Save(), AppendResult::kWallFull);
   EXPECT_EQ(a_.BoardCount, 7);
   EXPECT_EQ(Bytes("TACKWALL.DAT"), before);
 }
@@ -271,7 +282,7 @@ TEST_F(StoreTest, LongNamesAreStoredCutAndFoundAgain) {
   SaveCaller(a_, session_);
   EXPECT_EQ(Bytes("PLAYERS.DAT"), "Bartholomew Fitzgerald-Ormsby 0  03-07-20261  ");
   a_.BoardLines = {"long"};
-  AppendBoard(a_);
+  Save();
 
   BoardAppState next = a_;  // the next visit
   next.CallerRecordNumber = 0;
@@ -279,8 +290,8 @@ TEST_F(StoreTest, LongNamesAreStoredCutAndFoundAgain) {
   FindCaller(next, session_);
   EXPECT_EQ(next.CallerRecordNumber, 1);
   EXPECT_EQ(next.OwnBoardCount, 1);
-  EXPECT_EQ(ListOwnBoards(a_), std::vector<int>{1});    // the first visit's full name owns it
-  EXPECT_EQ(ListOwnBoards(next), std::vector<int>{1});  // and so does the stored one
+  EXPECT_EQ(OwnPositions(a_), std::vector<int>{1});    // the first visit's full name owns it
+  EXPECT_EQ(OwnPositions(next), std::vector<int>{1});  // and so does the stored one
   SaveCaller(next, session_);
   EXPECT_EQ(Bytes("PLAYERS.DAT").size(), 46u);
 }
@@ -336,20 +347,20 @@ TEST_F(StoreTest, ListOwnBoardsGivesEveryOneInFileOrder) {
   }
   Put("TACKWALL.DAT", bytes + Blanks(383));  // and a deleted record
   a_.CallerBoardName = PadRight("Bob Jones", 30);
-  EXPECT_EQ(ListOwnBoards(a_), expected);  // 15 boards, beyond ten
+  EXPECT_EQ(OwnPositions(a_), expected);  // 15 boards, beyond ten
   a_.CallerBoardName = "Nobody";
-  EXPECT_TRUE(ListOwnBoards(a_).empty());
+  EXPECT_TRUE(OwnPositions(a_).empty());
   a_.CallerBoardName = "";  // a blank name owns no deleted record
-  EXPECT_TRUE(ListOwnBoards(a_).empty());
+  EXPECT_TRUE(OwnPositions(a_).empty());
 }
 
 // ---- erasing and compacting ----
 
-TEST_F(StoreTest, EraseWritesTheDeletedMark) {
+TEST_F(StoreTest, EraseFindsTheOwnerWhateverItsCaseAndBlanks) {
   PutBoards(3, {"Ann", "bob", "Cy"});
   a_.CallerBoardName = "BOB ";
-  EXPECT_TRUE(EraseBoardRecord(a_, 2));
-  EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Blanks(383) + Board(3, "Cy", "text 3"));
+  EXPECT_TRUE(Erase(2));
+  EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Board(2, "Cy", "text 3"));
 }
 
 TEST_F(StoreTest, EraseRefusesABoardNoLongerTheCallers) {
@@ -362,7 +373,6 @@ TEST_F(StoreTest, EraseRefusesABoardNoLongerTheCallers) {
   } cases[] = {{1, "another caller's board"}, {3, "number 4 at position 3"}, {4, "a deleted record"},
                {5, "past the end"},           {0, "before the start"},       {-1, "negative"}};
   for (const auto& c : cases) {
-    EXPECT_FALSE(EraseBoardRecord(a_, c.position)) << c.why;
     EXPECT_FALSE(EraseOwnBoard(a_, session_, c.position, At(c.position))) << c.why;
     EXPECT_EQ(Bytes("TACKWALL.DAT"), bytes) << c.why;
   }
@@ -372,7 +382,7 @@ TEST_F(StoreTest, EraseRefusesABoardNoLongerTheCallers) {
 TEST_F(StoreTest, CompactingRenumbersTheBoardsAfterTheErasedOne) {
   PutBoards(5, {"Ann", "Bob", "Cy", "Dee", "Ed"});
   a_.CallerBoardName = "Bob";
-  ASSERT_TRUE(EraseAndCompact(a_, 2, At(2)));
+  ASSERT_TRUE(Erase(2));
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Board(2, "Cy", "text 3") + Board(3, "Dee", "text 4") +
                                        Board(4, "Ed", "text 5"));
   EXPECT_FALSE(Exists("REORG.DBF"));
@@ -386,7 +396,7 @@ TEST_F(StoreTest, CompactingIgnoresALeftoverWorkFile) {
   for (int i = 1; i <= 8; ++i) leftover += Board(i, "Stale", "from a crash");
   Put("REORG.DBF", leftover);
   a_.CallerBoardName = "Ann";
-  ASSERT_TRUE(EraseAndCompact(a_, 3, At(3)));
+  ASSERT_TRUE(Erase(3));
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "text 1") + Board(2, "Ann", "text 2"));
   EXPECT_FALSE(Exists("REORG.DBF"));
 }
@@ -406,7 +416,6 @@ TEST_F(StoreTest, EraseIdentifiesTheBoardByTheRecordListed) {
   const std::string after = Board(1, "Bob", "b2") + Board(2, "Bob", "b3");
   ASSERT_EQ(Bytes("TACKWALL.DAT"), after);
   EXPECT_FALSE(EraseOwnBoard(a_, session_, 2, listed[0].record));
-  EXPECT_FALSE(EraseAndCompact(a_, 2, listed[0].record));
   EXPECT_EQ(Bytes("TACKWALL.DAT"), after);
   // A list read again finds the board at its new place.
   ASSERT_TRUE(EraseOwnBoard(a_, session_, 1, At(1)));
@@ -470,11 +479,14 @@ TEST_F(StoreTest, SavingCountsTheCallersBoardsOnTheWall) {
 }
 
 TEST_F(StoreTest, CompactingDropsEveryDeletedRecordAndAPartialTail) {
-  Put("TACKWALL.DAT", Blanks(383) + Board(2, "Ann", "a") + Blanks(383) + Blanks(383) + Board(5, "Bo", "b") + "xyz");
-  CompactBoards(a_);
+  // Deleted marks as an older door left them, compacted by the next erase.
+  a_.CallerBoardName = "Cy";
+  Put("TACKWALL.DAT", Blanks(383) + Board(2, "Ann", "a") + Blanks(383) + Blanks(383) + Board(5, "Bo", "b") +
+                          Board(6, "Cy", "c") + "xyz");
+  ASSERT_TRUE(Erase(6));
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "a") + Board(2, "Bo", "b"));
-  Put("TACKWALL.DAT", Blanks(383));
-  CompactBoards(a_);
+  Put("TACKWALL.DAT", Blanks(383) + Board(2, "Cy", "c"));
+  ASSERT_TRUE(Erase(2));
   EXPECT_EQ(Bytes("TACKWALL.DAT").size(), 0u);
 }
 
@@ -483,7 +495,7 @@ TEST_F(StoreTest, TheHundredthBoardIsNumber100AndFoundByIt) {
   for (int i = 2; i <= 102; ++i) bytes += Board(i, "Ann", "text " + Num(i));
   Put("TACKWALL.DAT", bytes);
   a_.CallerBoardName = "gone";
-  ASSERT_TRUE(EraseAndCompact(a_, 1, At(1)));
+  ASSERT_TRUE(Erase(1));
   std::string after = Bytes("TACKWALL.DAT");
   ASSERT_EQ(after.size(), 101u * 383);
   EXPECT_EQ(after.substr(99 * 383), Board(100, "Ann", "text 101") + Board(101, "Ann", "text 102"));
@@ -495,12 +507,12 @@ TEST_F(StoreTest, TheHundredthBoardIsNumber100AndFoundByIt) {
 
 TEST_F(StoreTest, ACallerWhoErasesCanSaveAgain) {
   a_.CallerBoardName = "Ann";
-  for (int i = 0; i < 3; ++i) AppendBoard(a_);
-  ASSERT_TRUE(EraseAndCompact(a_, 2, At(2)));
+  for (int i = 0; i < 3; ++i) Save();
+  ASSERT_TRUE(Erase(2));
   a_.BoardLines = {"again"};
-  ASSERT_EQ(AppendBoard(a_), AppendResult::kSaved);
+  ASSERT_EQ(Save(), AppendResult::kSaved);
   EXPECT_EQ(a_.BoardCount, 3);
-  EXPECT_EQ(ListOwnBoards(a_), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(OwnPositions(a_), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(Bytes("TACKWALL.DAT").substr(2 * 383), Board(3, "Ann", "again"));
 }
 
@@ -508,7 +520,7 @@ TEST_F(StoreTest, StoreFailuresAreDosErrors) {
   a_.BoardFilePath = a_.DataPath + "NO-SUCH-DIR/TACKWALL.DAT";
   EXPECT_THROW(CountBoards(a_), pf::DosError);
   a_.DataPath += "NO-SUCH-DIR/";  // nowhere to put the lock either
-  EXPECT_THROW(ListOwnBoards(a_), pf::DosError);
+  EXPECT_THROW(OwnPositions(a_), pf::DosError);
 }
 
 // ---- SETUP.DAT ----
@@ -617,7 +629,7 @@ TEST_F(SetupTest, EmptyDataPathKeepsTheDataFilesInTheCurrentDirectory) {
   ReadSetup(s);
   s.CallerBoardName = "Ann";
   s.BoardLines = {"here"};
-  ASSERT_EQ(AppendBoard(s), AppendResult::kSaved);
+  ASSERT_EQ(SaveNewBoard(s, session_, 10), AppendResult::kSaved);
   EXPECT_EQ(Bytes("TACKWALL.DAT"), Board(1, "Ann", "here"));
   EXPECT_TRUE(Exists("TACKWALL.LCK"));
 }
