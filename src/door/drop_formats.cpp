@@ -31,13 +31,13 @@ constexpr DropFormatRow kFormats[] = {
      .location = loc::kDoorSys,
      .read = ReadDoorSys,
      .write = {WriteDoorSys},
-     .lines = 52},
+     .lines = droplines::DoorSysLines},
     {.kind = F::kCallInfoBbs,
      .name = "CALLINFO.BBS",
      .location = loc::kCallInfoBbs,
      .read = ReadCallInfoBbs,
      .write = {WriteCallInfoBbs},
-     .lines = 36},
+     .lines = droplines::CallInfoLines},
     // DORINFO1.DEF, DORINFO.DEF, ...: "DORINFO" among the last 12 characters.
     {.kind = F::kDorInfoDef,
      .name = "DORINFO",
@@ -45,20 +45,20 @@ constexpr DropFormatRow kFormats[] = {
      .location = loc::kDorInfoDef,
      .read = ReadDorInfoDef,
      .write = {WriteDorInfoDef},
-     .lines = 13},
+     .lines = droplines::DorInfoLines},
     {.kind = F::kSfDoorsDat,
      .name = "SFDOORS.DAT",
      .location = loc::kSfDoorsDat,
      .read = ReadSfDoorsDat,
      .write = {WriteSfDoorsDat},
-     .lines = 33},
+     .lines = droplines::SfDoorsLines},
     // The DOOR.SYS beside it is read first, and not written back.
     {.kind = F::kUserInfoDat,
      .name = "USERINFO.DAT",
      .location = loc::kUserInfoDat,
      .read = ReadUserInfoDatWithDoorSys,
      .write = {WriteUserInfoDat},
-     .lines = 19},
+     .lines = droplines::UserInfoLines},
     {.kind = F::kGtUserBbs,
      .name = "GTUSER.BBS",
      .location = loc::kGtUserBbs,
@@ -69,14 +69,14 @@ constexpr DropFormatRow kFormats[] = {
      .location = loc::kTriBbsSys,
      .read = ReadTriBbsSys,
      .write = {WriteTriBbsSys},
-     .lines = 18},
+     .lines = droplines::TriBbsLines},
     // The BBS reads nothing back from it.
     {.kind = F::kDoor32Sys,
      .name = "DOOR32.SYS",
      .location = loc::kDoor32Sys,
      .read = ReadDoor32Sys,
      .chooses_line = true,
-     .lines = 11},
+     .lines = droplines::Door32Lines},
 };
 
 bool Chooses(const DropFormatRow& f, std::string_view drop_path) {
@@ -84,6 +84,8 @@ bool Chooses(const DropFormatRow& f, std::string_view drop_path) {
 }
 
 }  // namespace
+
+int LineCount(const DropFormatRow& format) { return format.lines == nullptr ? 0 : format.lines().back().number; }
 
 DropFormat FormatOf(const DoorSession& s) { return static_cast<DropFormat>(s.DropKind); }
 

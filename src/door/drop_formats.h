@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "door/drop_lines.h"
 #include "door/session.h"
 
 namespace tw {
@@ -57,10 +58,14 @@ struct DropFormatRow {
   // standard input and output: until the line is open, the sysop console
   // keeps off them.
   bool chooses_line = false;
-  // A text format's lines; a file of fewer is read all the same (the
-  // missing lines empty), and the sysop's log says so. 0 for the others.
-  int lines = 0;
+  // A text format's line table (door/drop_lines.h): its lines, read and
+  // written from it; a file of fewer is read all the same (the missing
+  // lines empty), and the sysop's log says so. None for the others.
+  std::span<const droplines::Line> (*lines)() = nullptr;
 };
+
+// How many lines a text format has; 0 for the others.
+int LineCount(const DropFormatRow& format);
 
 // Every format, in the order a drop path is matched against them: the first
 // that matches wins.

@@ -53,8 +53,8 @@ bool ReadDropFileByName(DoorSession& s, const std::string& port_line, const std:
   format->read(s);
   DoorLogNode(s);
   if (format->kind == DropFormat::kUserInfoDat)
-    NoteShortFile(s, DoorSysBeside(s.DropPath), FindFormat(DropFormat::kDoorSys)->lines);
-  NoteShortFile(s, s.DropPath, format->lines);
+    NoteShortFile(s, DoorSysBeside(s.DropPath), LineCount(*FindFormat(DropFormat::kDoorSys)));
+  NoteShortFile(s, s.DropPath, LineCount(*format));
   return true;
 }
 

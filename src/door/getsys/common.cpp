@@ -1,5 +1,8 @@
 // What every drop-file reader shares: the existence check with its screen,
 // line tables and the common rules.
+#include <type_traits>
+#include <variant>
+
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
 #include "door/text.h"
@@ -68,6 +71,37 @@ std::vector<std::string> ReadLineTable(const std::string& path, int count, bool 
   std::string line;
   for (int n = 1; n <= count && in.ReadLine(line); ++n) lines[static_cast<size_t>(n)] = trim ? Trim(line) : line;
   return lines;
+}
+
+std::vector<std::string> ReadLines(DoorSession& s, std::span<const droplines::Line> table, bool trim) {
+  std::vector<std::string> lines = ReadLineTable(s.DropPath, table.back().number, trim);
+  ApplyLines(s, table, lines);
+  return lines;
+}
+
+void ApplyLines(DoorSession& s, std::span<const droplines::Line> table, const std::vector<std::string>& lines) {
+  using droplines::Read;
+  for (const droplines::Line& row : table) {
+    const std::string& line = lines[static_cast<size_t>(row.number)];
+    if (row.only_when_given && line.empty()) continue;
+    std::visit(
+        [&](auto member) {
+          using M = decltype(member);
+          if constexpr (std::is_same_v<M, std::string DoorSession::*>) {
+            if (row.read == Read::kText) s.*member = line;
+          } else if constexpr (std::is_same_v<M, int32_t DoorSession::*>) {
+            if (row.read == Read::kNumber) s.*member = IntValue(line);
+          } else if constexpr (std::is_same_v<M, int16_t DoorSession::*>) {
+            if (row.read == Read::kInt16) ReadInt16(s, member, line);
+            if (row.read == Read::kSaturated) s.*member = Int16Value(line);
+            if (row.read == Read::kFlagY) s.*member = line == "Y" ? -1 : 0;
+            if (row.read == Read::kFlagYOne) s.*member = line == "Y" ? 1 : 0;
+          }
+        },
+        row.member);
+    if (row.read == Read::kMinutes) SetMinutesLeft(s, IntValue(line));
+    if (row.also_read != nullptr) row.also_read(s, line);
+  }
 }
 
 void ApplyPortRule(DoorSession& s) {

@@ -1,4 +1,5 @@
-// DOOR32.SYS: 11 lines, each trimmed; lines past the eleventh are not read.
+// DOOR32.SYS: 11 lines, each trimmed, each as its line table says
+// (door/drop_lines.cpp); lines past the eleventh are not read.
 //
 // Line 1 is the comm type (0 local, 1 serial, 2 telnet), line 2 the handle
 // of the caller's connection, a descriptor the BBS left open for the door
@@ -41,18 +42,9 @@ void ReadDoor32Sys(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kDoor32Sys);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
-    const auto l = getsys::ReadLineTable(s.DropPath, 11, true);
+    const auto l = getsys::ReadLines(s, droplines::Door32Lines(), true);
     const int32_t comm_type = IntValue(l[1]);
     const int32_t handle = IntValue(l[2]);
-    s.BbsSoftware = l[4];
-    s.UserRecord = getsys::Int16Value(l[5]);
-    s.UserName = l[6];
-    if (size_t b = l[6].find(' '); b != std::string::npos) s.FirstName = l[6].substr(0, b);
-    s.Alias = l[7];
-    s.SecurityLevel = IntValue(l[8]);
-    getsys::SetMinutesLeft(s, IntValue(l[9]));
-    s.Graphics = IntValue(l[10]) >= 1 ? -1 : 0;
-    s.NodeNumber = std::max<int16_t>(1, getsys::Int16Value(l[11]));
     // The format's line is port 1: comm type 0 is a local caller unless the
     // sysop named a line for it (/FD or TACKWALL_COM1).
     if (comm_type == kLocal && !SysopNamedLine(s, 1)) {

@@ -1,7 +1,9 @@
 // GTUSER.BBS: one line of blank-separated fields, led by a security-level
-// character and ended by the logon time.
+// character and ended by the logon time; the fields are read as their table
+// says (door/drop_lines.cpp).
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "door/getsys/getsys.h"
 #include "door/getsys/internal.h"
@@ -40,28 +42,11 @@ void ReadGtUserBbs(DoorSession& s) {
                            pf::FileSubject(s.DropPath));
       from = b[k] + (k == 6 ? 2 : 1);
     }
-    auto field = [&](size_t k) { return Trim(std::string_view(line).substr(b[k], b[k + 1] - b[k])); };
-
-    s.FirstName = field(1);
-    s.LastName = field(2);
-    if (s.LastName == ";") s.LastName = " ";
-    s.UserName = s.FirstName + " " + s.LastName;
+    std::vector<std::string> fields(9);  // slot 0 unused: fields count from 1
+    for (size_t k = 1; k <= 8; ++k) fields[k] = Trim(std::string_view(line).substr(b[k], b[k + 1] - b[k]));
+    getsys::ApplyLines(s, droplines::GtUserFields(), fields);
     if (line.find(" SY ") != std::string::npos) s.IsSysop = 1;
-
-    const std::string speed = field(4);
-    if (size_t comma = speed.find(','); comma != std::string::npos) {
-      s.PortSpeed = TrimLeft(speed.substr(0, comma));
-      s.ConnectSpeed = TrimRight(speed.substr(comma + 1));
-    } else {
-      s.ConnectSpeed = speed;
-    }
-    if (speed.find("LOCAL") != std::string::npos) {
-      s.ConnectSpeed = "LOCAL";
-      s.LocalMode = 1;
-    }
-    if (field(5) == "ANSI") s.Graphics = -1;
-    s.LastCallDate = field(6);
-    const double a = NumericValue(field(7)), limit_b = NumericValue(field(8));
+    const double a = NumericValue(fields[7]), limit_b = NumericValue(fields[8]);
 
     s.LogonTime = Right(line, 5);
     getsys::ApplyLogonMinuteRule(s);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/drop_formats.h"
+#include "door/drop_lines.h"
 #include "door/session.h"
 #include "door/text.h"
 #include "platform/files/files.h"
@@ -30,6 +32,12 @@ void SetMinutesLeft(DoorSession& s, int64_t minutes);
 // Lines 1..count of a text file (an ending of CR LF, CR or LF), trimmed when
 // asked; lines past the end of the file are empty.
 std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim);
+// DropPath's lines as a format's line table reads them into the session,
+// each as its row says, in the table's order; returns the lines (slot 0
+// unused) for what the reader does with them besides.
+std::vector<std::string> ReadLines(DoorSession& s, std::span<const droplines::Line> table, bool trim);
+// The same walk over lines (or fields) already read: `lines[n]` for row n.
+void ApplyLines(DoorSession& s, std::span<const droplines::Line> table, const std::vector<std::string>& lines);
 
 // ComPort from ComPortText without its first three characters; a port
 // outside 1..15 is port 0, which makes the session local unless the sysop

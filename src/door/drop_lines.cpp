@@ -1,0 +1,480 @@
+#include "door/drop_lines.h"
+
+#include <algorithm>
+
+#include "door/getsys/getsys.h"
+#include "door/getsys/internal.h"
+#include "door/putsys/fields.h"
+#include "door/text.h"
+
+namespace tw::droplines {
+
+namespace {
+
+using S = DoorSession;
+using R = Read;
+using W = Write;
+
+// ---- DOOR.SYS ----
+
+// mm/dd/yy or mm/dd/yyyy, any separator: two digits, one character, two
+// digits, one character, then two or four digits.
+bool IsDropFileDate(std::string_view d) {
+  return (d.size() == 8 || d.size() == 10) && IsDigits(d.substr(0, 2), 2) && IsDigits(d.substr(3, 2), 2) &&
+         IsDigits(d.substr(6), d.size() - 6);
+}
+
+// Case: the yes/no lines compare exactly ("Y", not "y"), as the write-back
+// expects; only line 1 ("LOCAL") and line 20 (graphics) are upper-cased
+// before the test. The BBS reads back what the door writes, so the reader
+// does not widen these rules.
+constexpr Line kDoorSys[] = {
+    {1, R::kNone, W::kText, &S::ComPortText,
+     [](S& s, const std::string& l) { s.ComPortText = Upper(l) == "LOCAL" ? "COM0:" : l; }},
+    {2, R::kText, W::kText, &S::DropSpeedText,
+     [](S& s, const std::string& l) {
+       s.ConnectSpeed = l;
+       getsys::ApplyPortRule(s);
+     }},
+    {3, R::kInt16, W::kAsRead, &S::DataBits},
+    {4, R::kInt16, W::kAsRead, &S::NodeNumber},
+    {5, R::kText, W::kText, &S::PortSpeed},
+    {6, R::kFlagY, W::kYesNo, &S::LocalDisplay},
+    {7, R::kFlagY, W::kYesNo, &S::PrinterOn},
+    {8, R::kFlagY, W::kYesNo, &S::PageBell},
+    {9, R::kFlagY, W::kYesNo, &S::CallerAlarm},
+    {10, R::kText, W::kText, &S::UserName},
+    {11, R::kText, W::kText, &S::City},
+    {12, R::kText, W::kText, &S::VoicePhone},
+    {13, R::kText, W::kText, &S::DataPhone},
+    {14, R::kText, W::kText, &S::Password},
+    {15, R::kNumber, W::kNumber, &S::SecurityLevel},
+    {16, R::kInt16, W::kAsRead, &S::TimesOn},
+    // 12/31/95 and 12-31-1995 both become 12-31-95. Anything that is not a
+    // date of one of those shapes (a blank line included) stays as read:
+    // dashes cut into it would be written back and grow each round.
+    {17, R::kNone, W::kText, &S::LastCallDate,
+     [](S& s, const std::string& l) {
+       if (IsDropFileDate(l)) {
+         s.LastCallDate = Mid(l, 1, 2) + "-" + Mid(l, 4, 2) + "-" + Right(l, 2);
+       } else if (!l.empty()) {
+         s.LastCallDate = l;
+       }
+     }},
+    {18, R::kText, W::kText, &S::SecondsLeftText},  // as read: the BBS recomputes it from line 19
+    {19, R::kMinutes, W::kTimeLeft},
+    {20, R::kNone, W::kText, &S::GraphicsText,
+     [](S& s, const std::string& l) {
+       s.GraphicsText = Upper(l);
+       s.Graphics = (s.GraphicsText == "GR" || s.GraphicsText == "RIP") ? -1 : 0;
+     }},
+    {21, R::kInt16, W::kAsRead, &S::PageLength},
+    {22, R::kText, W::kText, &S::ExpertMode},
+    {23, R::kText, W::kText, &S::Conferences},
+    {24, R::kText, W::kText, &S::ExitConference, nullptr, [](const S& s) { return TrimLeft(s.ExitConference); }},
+    {25, R::kText, W::kText, &S::ExpirationDate},
+    {26, R::kInt16, W::kAsRead, &S::UserRecord,
+     [](S& s, const std::string&) { s.IsSysop = s.UserRecord == 1 ? 1 : 0; }},
+    {27, R::kText, W::kText, &S::Protocol},
+    {28, R::kNumber, W::kNumber, &S::Uploads},
+    {29, R::kNumber, W::kNumber, &S::Downloads},
+    {30, R::kNumber, W::kNumber, &S::DailyDownloadK},
+    {31, R::kNumber, W::kNumber, &S::DailyDownloadLimitK},
+    {32, R::kText, W::kText, &S::BirthDate},
+    // The short forms of the file end after the last directory line given.
+    {33, R::kText, W::kText, &S::MainDirectory, nullptr, nullptr, true},
+    {34, R::kText, W::kText, &S::GenDirectory, nullptr, nullptr, true},
+    {35, R::kText, W::kText, &S::DropSysopName},
+    {36, R::kText, W::kText, &S::Alias},
+    {37, R::kText, W::kText, &S::EventTime},
+    {38, R::kFlagYOne, W::kYesNo, &S::ErrorCorrected},
+    {39, R::kText, W::kText, &S::AnsiNgMode},
+    {40, R::kText, W::kText, &S::RecordLockingText},
+    {41, R::kInt16, W::kAsRead, &S::DefaultColor},
+    {42, R::kInt16, W::kAsRead, &S::TimeCredits},
+    {43, R::kText, W::kText, &S::LastScanDate},
+    {44, R::kText, W::kText, &S::LogonTime, [](S& s, const std::string&) { getsys::ApplyLogonMinuteRule(s); }},
+    {45, R::kText, W::kText, &S::LastCallTime},
+    {46, R::kNumber, W::kNumber, &S::DailyFileLimit},
+    {47, R::kNumber, W::kNumber, &S::FilesToday},
+    {48, R::kNumber, W::kNumber, &S::UploadK},
+    {49, R::kNumber, W::kNumber, &S::DownloadK},
+    {50, R::kText, W::kText, &S::Comment},
+    {51, R::kInt16, W::kAsRead, &S::DoorsOpened},
+    {52, R::kNone, W::kNumber, &S::UsersSysLong254},  // only USERS.SYS fills it: 0 here
+};
+
+// ---- CALLINFO.BBS ----
+
+// Line 2's speed codes, one table for both ways. Any other text stays as it
+// is: the reader keeps an unknown code such as "6" as the speed, and the
+// write-back returns a speed the table does not know as it stands, so the
+// code that was read is written again.
+constexpr const char* kSpeedCodes[][2] = {{"0", "2400"}, {"1", "300"},   {"2", "1200"},
+                                          {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"}};
+
+std::string SpeedFromCode(const std::string& code) {
+  for (const auto& c : kSpeedCodes)
+    if (code == c[0]) return c[1];
+  return code;
+}
+
+std::string CodeFromSpeed(const std::string& speed) {
+  for (const auto& c : kSpeedCodes)
+    if (speed == c[1]) return c[0];
+  return speed;
+}
+
+// Lines 31 to 36 count only when not empty.
+constexpr Line kCallInfo[] = {
+    {1, R::kText, W::kText, &S::UserName},
+    {2, R::kNone, W::kText, &S::ConnectSpeed,
+     [](S& s, const std::string& l) {
+       s.ConnectSpeed = SpeedFromCode(l);
+       if (s.ConnectSpeed == "LOCAL") s.LocalMode = 1;
+     },
+     [](const S& s) { return CodeFromSpeed(s.ConnectSpeed); }},
+    {3, R::kText, W::kText, &S::City},
+    {4, R::kNumber, W::kNumber, &S::SecurityLevel},
+    {5, R::kMinutes, W::kTimeLeft},
+    {6, R::kText, W::kText, &S::GraphicsText, [](S& s, const std::string& l) { s.Graphics = l == "COLOR" ? -1 : 0; }},
+    {7, R::kText, W::kText, &S::Password},
+    {8, R::kInt16, W::kAsRead, &S::UserRecord, [](S& s, const std::string&) { s.IsSysop = s.UserRecord == 1 ? 1 : 0; }},
+    {9, R::kSaturated, W::kNumber, &S::MinutesUsed},
+    {10, R::kText, W::kText, &S::CallInfoLine10},
+    {11, R::kText, W::kText, &S::LogonTimeText,
+     [](S& s, const std::string& l) {
+       s.LogonTime = Trim(Left(l, 5));
+       getsys::ApplyLogonMinuteRule(s);
+     }},
+    {12, R::kText, W::kText, &S::Conferences},
+    {13, R::kNumber, W::kNumber, &S::FilesToday},
+    {14, R::kNumber, W::kNumber, &S::DailyDownloadLimitK},
+    {15, R::kNumber, W::kNumber, &S::DailyDownloadK},
+    {16, R::kNumber, W::kNumber, &S::CallInfoLine16},
+    {17, R::kText, W::kText, &S::VoicePhone},
+    {18, R::kText, W::kText, &S::LastCallDateText,
+     [](S& s, const std::string& l) {
+       s.LastCallDate = Left(l, 8);
+       for (char& c : s.LastCallDate)
+         if (c == '/') c = '-';
+     }},
+    {19, R::kText, W::kText, &S::ExpertMode},
+    {20, R::kText, W::kText, &S::Protocol},
+    {21, R::kText, W::kText, &S::LastScanDate},
+    {22, R::kInt16, W::kAsRead, &S::TimesOn},
+    {23, R::kInt16, W::kAsRead, &S::PageLength},
+    {24, R::kText, W::kText, &S::CallInfoLine24},
+    {25, R::kNumber, W::kNumber, &S::Uploads},
+    {26, R::kNumber, W::kNumber, &S::Downloads},
+    {27, R::kText, W::kText, &S::CallInfoLine27},
+    {28, R::kText, W::kText, &S::CallInfoLine28,
+     [](S& s, const std::string& l) {
+       if (Upper(l) != "LOCAL") return;
+       s.ConnectSpeed = "LOCAL";
+       s.LocalMode = 1;
+     }},
+    {29, R::kText, W::kText, &S::ComPortText, [](S& s, const std::string&) { getsys::ApplyPortRule(s); }},
+    {30, R::kText, W::kText, &S::BirthDate},
+    {31, R::kText, W::kText, &S::PortSpeed, nullptr, nullptr, false, true},
+    {32, R::kText, W::kText, &S::CallInfoLine32, nullptr, nullptr, false, true},
+    {33, R::kText, W::kText, &S::CallInfoLine33,
+     [](S& s, const std::string& l) {
+       if (l.find("MNP") != std::string::npos) s.ErrorCorrected = -1;
+     },
+     nullptr, false, true},
+    {34, R::kText, W::kText, &S::CallInfoLine34, nullptr, nullptr, false, true},
+    {35, R::kInt16, W::kAsRead, &S::NodeNumber,
+     [](S& s, const std::string&) {
+       if (s.NodeNumber < 1) s.NodeNumber = 1;
+     },
+     nullptr, false, true},
+    {36, R::kText, W::kText, &S::CallInfoLine36, nullptr, nullptr, false, true},
+};
+
+// ---- USERINFO.DAT ----
+
+constexpr Line kUserInfo[] = {
+    {1, R::kText, W::kText, &S::UserName},
+    {2, R::kText, W::kText, &S::ConnectSpeed},
+    {3, R::kText, W::kText, &S::CallInfoLine27},
+    {4, R::kText, W::kText, &S::AnsiNgMode},
+    {5, R::kFlagYOne, W::kYesNo, &S::ErrorCorrected},
+    {6, R::kText, W::kText, &S::LogonTimeText,
+     [](S& s, const std::string& l) {
+       s.LogonTime = Trim(Left(l, 5));
+       getsys::ApplyLogonMinuteRule(s);
+     }},
+    {7, R::kText, W::kText, &S::CallInfoLine10},
+    {8, R::kMinutes, W::kTimeLeft},
+    {9, R::kText, W::kText, &S::UserInfoLine9},
+    {10, R::kInt16, W::kAsRead, &S::UserInfoLine10},
+    {11, R::kInt16, W::kAsRead, &S::UserInfoLine11},
+    {12, R::kText, W::kText, &S::UserInfoLine12},
+    {13, R::kInt16, W::kAsRead, &S::UserInfoLine13},
+    {14, R::kText, W::kText, &S::CallInfoLine36},
+    {15, R::kText, W::kText, &S::Alias},
+    {16, R::kText, W::kText, &S::UserInfoLine16},
+    {17, R::kNumber, W::kNumber, &S::UserInfoLine17},
+    {18, R::kNumber, W::kNumber, &S::UserInfoLine18},
+    {19, R::kText, W::kTrimmed, &S::LastScanDate},
+};
+
+// ---- DORINFOx.DEF ----
+
+constexpr Line kDorInfo[] = {
+    {1, R::kText, W::kTrimmed, &S::DorInfoLine1},
+    {2, R::kText, W::kText, &S::DorInfoLine2},
+    {3, R::kText, W::kText, &S::DorInfoLine3},
+    {4, R::kText, W::kText, &S::ComPortText, nullptr,
+     [](const S& s) { return IsOn(s.LocalMode) ? std::string("COM0") : s.ComPortText; }},
+    // "2400 BAUD,N,8,1": the speed is the part before the first blank.
+    {5, R::kText, W::kText, &S::DorInfoLine5,
+     [](S& s, const std::string& l) {
+       if (size_t b = l.find(' '); b != std::string::npos) s.ConnectSpeed = l.substr(0, b);
+     }},
+    {6, R::kText, W::kText, &S::RecordLockingText},
+    {7, R::kText, W::kText, &S::FirstName},
+    {8, R::kText, W::kText, &S::LastName,
+     [](S& s, const std::string&) { s.UserName = s.FirstName + " " + s.LastName; }},
+    {9, R::kText, W::kText, &S::City},
+    {10, R::kText, W::kText, &S::GraphicsText, [](S& s, const std::string& l) { s.Graphics = l == "0" ? 0 : -1; }},
+    {11, R::kNumber, W::kSignBlank, &S::SecurityLevel},
+    {12, R::kMinutes, W::kTimeLeftSignBlank},
+    {13, R::kText, W::kText, &S::DorInfoLine13, nullptr, nullptr, true},
+};
+
+// ---- SFDOORS.DAT ----
+
+// "0" for a local speed, else the speed as it stands (SFDOORS.DAT, TRIBBS.SYS).
+std::string SpeedOrZero(const std::string& speed) { return speed == "LOCAL" ? "0" : speed; }
+
+constexpr Line kSfDoors[] = {
+    {1, R::kInt16, W::kAsRead, &S::UserRecord},
+    {2, R::kText, W::kText, &S::UserName},
+    {3, R::kText, W::kText, &S::Password},
+    {4, R::kText, W::kText, &S::FirstName},
+    {5, R::kNone, W::kText, &S::ConnectSpeed,
+     [](S& s, const std::string& l) { s.ConnectSpeed = NumericValue(l) == 0 ? "LOCAL" : l; },
+     [](const S& s) { return SpeedOrZero(s.ConnectSpeed); }},
+    {6, R::kInt16, W::kAsRead, &S::ComPort},
+    {7, R::kMinutes, W::kTimeLeft},
+    {8, R::kNumber, W::kNumber, &S::SfDoorsLine8},
+    {9, R::kText, W::kText, &S::SfDoorsLine9},
+    {10, R::kText, W::kText, &S::SfDoorsLine10,
+     [](S& s, const std::string& l) {
+       if (Upper(l) == "TRUE") s.AnsiDetected = s.Graphics = -1;
+     }},
+    {11, R::kNumber, W::kNumber, &S::SecurityLevel},
+    {12, R::kNumber, W::kNumber, &S::Uploads},
+    {13, R::kNumber, W::kNumber, &S::Downloads},
+    {14, R::kInt16, W::kAsRead, &S::SfDoorsLine14},
+    // Seconds after midnight, shown as h:m without leading zeros (9:5);
+    // LogonMinute keeps the clock's value.
+    {15, R::kNumber, W::kNumber, &S::LogonSeconds,
+     [](S& s, const std::string&) {
+       s.LogonTime = Num(s.LogonSeconds / 3600) + ":" + Num(s.LogonSeconds % 3600 / 60);
+     }},
+    // Kept in seconds, written in minutes as read.
+    {16, R::kNone, W::kNumber, &S::SfDoorsLine16,
+     [](S& s, const std::string& l) { s.SfDoorsLine16 = RoundEven(NumericValue(l) * 60); },
+     [](const S& s) { return Num(s.SfDoorsLine16 / 60); }},
+    {17, R::kText, W::kText, &S::SfDoorsLine17},
+    {18, R::kText, W::kText, &S::SfDoorsLine18},
+    {19, R::kText, W::kText, &S::SfDoorsLine19},
+    {20, R::kText, W::kText, &S::SfDoorsLine20},
+    {21,
+     R::kNone,
+     W::kText,
+     {},
+     [](S& s, const std::string& l) {
+       if (Upper(l) == "TRUE") s.ErrorCorrected = 1;
+     },
+     [](const S& s) { return std::string(IsOn(s.ErrorCorrected) ? "TRUE" : "FALSE"); }},
+    {22, R::kText, W::kText, &S::SfDoorsLine22},
+    {23, R::kText, W::kText, &S::SfDoorsLine23},
+    {24, R::kInt16, W::kAsRead, &S::NodeNumber},
+    {25, R::kNumber, W::kNumber, &S::SfDoorsLine25},
+    {26, R::kNumber, W::kNumber, &S::FilesToday},
+    {27, R::kNumber, W::kNumber, &S::DailyDownloadLimitK},
+    {28, R::kNumber, W::kNumber, &S::DailyDownloadK},
+    {29, R::kNumber, W::kNumber, &S::UploadK},
+    {30, R::kNumber, W::kNumber, &S::DownloadK},
+    {31, R::kText, W::kText, &S::VoicePhone},
+    {32, R::kText, W::kText, &S::City},
+    {33, R::kText, W::kText, &S::DorInfoLine13, nullptr, nullptr, true, true},
+};
+
+// ---- TRIBBS.SYS ----
+
+// Lines are not trimmed except where the table trims. Untrimmed lines keep
+// their trailing blanks in the texts the write-back returns (a blank after
+// the name stays part of UserName). The "0" tests of the two speed lines
+// look at the line without trailing blanks: a "0 " would otherwise be taken
+// for a speed and a local session for a remote one, and the write-back
+// writes the same "0" for it.
+constexpr Line kTriBbs[] = {
+    {1, R::kInt16, W::kAsRead, &S::UserRecord, [](S& s, const std::string&) { s.IsSysop = s.UserRecord == 1 ? 1 : 0; }},
+    {2, R::kText, W::kText, &S::UserName,
+     [](S& s, const std::string& l) {
+       if (size_t b = l.find(' '); b != std::string::npos) s.FirstName = l.substr(0, b);
+     }},
+    {3, R::kText, W::kText, &S::Password},
+    {4, R::kNumber, W::kNumber, &S::SecurityLevel},
+    {5, R::kNone, W::kText, &S::ExpertMode, [](S& s, const std::string& l) { s.ExpertMode = Trim(l); }},
+    {6, R::kNone, W::kYesNo, &S::AnsiDetected,
+     [](S& s, const std::string& l) { s.AnsiDetected = Trim(l) == "Y" ? -1 : 0; }},
+    {7, R::kMinutes, W::kTimeLeft},
+    {8, R::kText, W::kText, &S::VoicePhone},
+    {9, R::kText, W::kText, &S::City},
+    {10, R::kText, W::kText, &S::BirthDate},
+    {11, R::kInt16, W::kAsRead, &S::NodeNumber},
+    {12, R::kInt16, W::kAsRead, &S::ComPort},
+    {13, R::kNone, W::kText, &S::ConnectSpeed,
+     [](S& s, const std::string& l) { s.ConnectSpeed = TrimRight(l) == "0" ? "LOCAL" : l; },
+     [](const S& s) { return SpeedOrZero(s.ConnectSpeed); }},
+    // "0" is read back as the connect speed, so it is written only where
+    // that is what the port speed is; a port speed of "LOCAL" beside another
+    // connect speed (a file the BBS did not write that way) goes back as it
+    // stands.
+    {14, R::kNone, W::kText, &S::PortSpeed,
+     [](S& s, const std::string& l) { s.PortSpeed = TrimRight(l) == "0" ? s.ConnectSpeed : l; },
+     [](const S& s) {
+       return s.PortSpeed == "LOCAL" && s.ConnectSpeed != "LOCAL" ? s.PortSpeed : SpeedOrZero(s.PortSpeed);
+     }},
+    {15, R::kText, W::kText, &S::TriBbsLine15},
+    {16, R::kNone, W::kYesNo, &S::ErrorCorrected,
+     [](S& s, const std::string& l) { s.ErrorCorrected = Trim(l) == "Y" ? -1 : 0; }},
+    {17, R::kText, W::kText, &S::DorInfoLine1},
+    {18, R::kNone, W::kText, &S::SysopName,
+     [](S& s, const std::string& l) {
+       s.SysopName = Trim(l);
+       if (size_t b = s.SysopName.find(' '); b != std::string::npos) {
+         s.SysopFirstName = s.SysopName.substr(0, b);
+         s.SysopLastName = s.SysopName.substr(b + 1);
+       }
+     }},
+};
+
+// ---- DOOR32.SYS ----
+
+// Lines 1 to 3 (the comm type, the handle of the caller's connection and
+// the speed) choose the line together: the reader takes them after the
+// table. The BBS reads nothing back.
+constexpr Line kDoor32[] = {
+    {1, R::kNone, W::kNotWritten},
+    {2, R::kNone, W::kNotWritten},
+    {3, R::kNone, W::kNotWritten},
+    {4, R::kText, W::kNotWritten, &S::BbsSoftware},
+    {5, R::kSaturated, W::kNotWritten, &S::UserRecord},
+    {6, R::kText, W::kNotWritten, &S::UserName,
+     [](S& s, const std::string& l) {
+       if (size_t b = l.find(' '); b != std::string::npos) s.FirstName = l.substr(0, b);
+     }},
+    {7, R::kText, W::kNotWritten, &S::Alias},
+    {8, R::kNumber, W::kNotWritten, &S::SecurityLevel},
+    {9, R::kMinutes, W::kNotWritten},
+    // The emulation: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all.
+    {10, R::kNone, W::kNotWritten, {}, [](S& s, const std::string& l) { s.Graphics = IntValue(l) >= 1 ? -1 : 0; }},
+    {11, R::kNone, W::kNotWritten, &S::NodeNumber,
+     [](S& s, const std::string& l) { s.NodeNumber = std::max<int16_t>(1, getsys::Int16Value(l)); }},
+};
+
+// ---- GTUSER.BBS ----
+
+constexpr Line kGtUser[] = {
+    {1, R::kText, W::kNotWritten, &S::FirstName},
+    {2, R::kNone, W::kNotWritten, &S::LastName,
+     [](S& s, const std::string& l) {
+       s.LastName = l == ";" ? " " : l;
+       s.UserName = s.FirstName + " " + s.LastName;
+     }},
+    {3, R::kNone, W::kNotWritten},
+    // The port speed and the connect speed, "19200,2400", or the connect speed alone.
+    {4, R::kNone, W::kNotWritten, &S::ConnectSpeed,
+     [](S& s, const std::string& l) {
+       if (size_t comma = l.find(','); comma != std::string::npos) {
+         s.PortSpeed = TrimLeft(l.substr(0, comma));
+         s.ConnectSpeed = TrimRight(l.substr(comma + 1));
+       } else {
+         s.ConnectSpeed = l;
+       }
+       if (l.find("LOCAL") != std::string::npos) {
+         s.ConnectSpeed = "LOCAL";
+         s.LocalMode = 1;
+       }
+     }},
+    {5,
+     R::kNone,
+     W::kNotWritten,
+     {},
+     [](S& s, const std::string& l) {
+       if (l == "ANSI") s.Graphics = -1;
+     }},
+    {6, R::kText, W::kNotWritten, &S::LastCallDate},
+    // The minutes the caller has, two ways: the reader takes the fewer of them.
+    {7, R::kNone, W::kNotWritten},
+    {8, R::kNone, W::kNotWritten},
+};
+
+// Each row's read and write fit its member, and the rows are the file's
+// lines in order, from line 1.
+constexpr bool Fits(const Line& l) {
+  const bool none = std::holds_alternative<std::monostate>(l.member);
+  const bool text = std::holds_alternative<std::string S::*>(l.member);
+  const bool int16 = std::holds_alternative<int16_t S::*>(l.member);
+  const bool int32 = std::holds_alternative<int32_t S::*>(l.member);
+  bool read = false;
+  switch (l.read) {
+    case R::kNone:
+    case R::kMinutes:
+      read = true;
+      break;
+    case R::kText:
+      read = text;
+      break;
+    case R::kNumber:
+      read = int32;
+      break;
+    default:  // kInt16, kSaturated, kFlagY, kFlagYOne
+      read = int16;
+  }
+  if (l.written != nullptr) return read;
+  switch (l.write) {
+    case W::kNotWritten:
+    case W::kTimeLeft:
+    case W::kTimeLeftSignBlank:
+      return read;
+    case W::kText:
+    case W::kTrimmed:
+      return read && text;
+    case W::kAsRead:
+    case W::kYesNo:
+      return read && int16;
+    default:  // kNumber, kSignBlank
+      return read && (int16 || int32) && !none;
+  }
+}
+
+template <size_t N>
+constexpr bool AllFit(const Line (&table)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (table[i].number != static_cast<int>(i) + 1 || !Fits(table[i])) return false;
+  return true;
+}
+
+static_assert(AllFit(kDoorSys) && AllFit(kCallInfo) && AllFit(kUserInfo) && AllFit(kDorInfo) && AllFit(kSfDoors) &&
+              AllFit(kTriBbs) && AllFit(kDoor32) && AllFit(kGtUser));
+
+}  // namespace
+
+std::span<const Line> DoorSysLines() { return kDoorSys; }
+std::span<const Line> CallInfoLines() { return kCallInfo; }
+std::span<const Line> UserInfoLines() { return kUserInfo; }
+std::span<const Line> DorInfoLines() { return kDorInfo; }
+std::span<const Line> SfDoorsLines() { return kSfDoors; }
+std::span<const Line> TriBbsLines() { return kTriBbs; }
+std::span<const Line> Door32Lines() { return kDoor32; }
+std::span<const Line> GtUserFields() { return kGtUser; }
+
+}  // namespace tw::droplines
