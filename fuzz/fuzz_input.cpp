@@ -42,12 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   try {
     for (int call = 0; call < 8; ++call) {
-      tw::DoorInput(s, r);
+      const tw::InputResult read = tw::DoorInput(s, r);
       sysop_untouched();
       Check(s.CursorRow >= 1 && s.CursorRow <= 23 && s.CursorCol >= 1 && s.CursorCol <= 80);
-      if (r.timeout != 0 && s.InputResult == "-1") continue;
-      for (char c : s.InputResult) Check(Printable(c));
-      if (r.max_length > 0) Check(s.InputResult.size() <= static_cast<size_t>(r.max_length));
+      Check(read.text == s.InputTyped);
+      if (r.timeout != 0 && read.text == "-1") continue;
+      Check(read.end == tw::InputEnd::kEnter || read.end == tw::InputEnd::kLimit);
+      for (char c : read.text) Check(Printable(c));
+      if (r.max_length > 0) Check(read.text.size() <= static_cast<size_t>(r.max_length));
     }
   } catch (const tw::SessionEnd&) {
     // The caller went quiet: the keyboard time-out ended the session.

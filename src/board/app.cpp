@@ -32,8 +32,8 @@ void ConfirmAnsiMode(DoorSession& s) {
   };
   for (const auto& [row, text] : kLines) DoorDisplay(s, text, {.fg = 7, .bg = 0, .row = row, .col = 1, .lf = 1});
   for (;;) {
-    DoorInput(s, {.max_length = 1, .fg = 7, .bg = 0, .auto_enter = 1, .prompt_fg = 13, .row = 9, .col = 24});
-    std::string answer = Upper(s.InputResult);
+    const std::string answer = Upper(
+        DoorInput(s, {.max_length = 1, .fg = 7, .bg = 0, .auto_enter = 1, .prompt_fg = 13, .row = 9, .col = 24}).text);
     if (answer == "N") {
       DoorClearScreen(s, 0);
       DoorShutdown(s, "Y", "the caller has no ANSI terminal (answered N)");
@@ -96,8 +96,9 @@ Redraw RunChoice(DoorSession& s, BoardAppState& a) {
     DoorFlushInput(s, 0);
     DoorDisplay(s, " ", {.fg = 0, .bg = 7, .row = 17, .col = 51});
     for (;;) {
-      DoorInput(s, {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .row = 17, .col = 51});
-      a.MenuKey = Upper(Trim(s.InputResult));
+      const InputResult key =
+          DoorInput(s, {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .row = 17, .col = 51});
+      a.MenuKey = Upper(Trim(key.text));
       if (a.MenuKey.size() == 1 && std::string_view("VWEMIQ").find(a.MenuKey[0]) != std::string_view::npos) break;
     }
     redraw = RunChoice(s, a);

@@ -56,9 +56,11 @@ void AskBoardToErase(DoorSession& s, BoardAppState& a) {
   a.QuitErase = false;
   DoorDisplay(s, ShownList(a), {.fg = 13, .row = 1, .lf = 1, .centre = 1});
   DoorDisplay(s, "Enter the number to erase: ", {.fg = 13, .row = 2, .lf = 1, .centre = 1});
-  DoorInput(
-      s, {.max_length = 2, .fg = 15, .bg = 0, .auto_enter = 0, .prompt_fg = 15, .prompt_bg = 0, .row = 2, .col = 53});
-  const std::string answer = Trim(s.InputResult);
+  const std::string answer = Trim(
+      DoorInput(
+          s,
+          {.max_length = 2, .fg = 15, .bg = 0, .auto_enter = 0, .prompt_fg = 15, .prompt_bg = 0, .row = 2, .col = 53})
+          .text);
   if (answer.empty() || Upper(answer) == "Q") {
     a.QuitErase = true;
     ClearEraseRows(s, a);

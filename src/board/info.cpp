@@ -43,8 +43,7 @@ void ShowInstructions(DoorSession& s) {
                {21, 1, 7, "the letter A.  If you make a mistake, you must start over."},
            },
            21);
-  DoorPauseOrExit(s);
-  if (Upper(s.InputResult) == "E") return;
+  if (Upper(DoorPauseOrExit(s).text) == "E") return;
   ShowPage(s,
            {
                {1, 27, 13, "I n s t r u c t i o n s"},

@@ -45,12 +45,17 @@ void ShowBoard(DoorSession& s, BoardAppState& a) {
     DoorDisplay(s, " ", {.fg = 15, .row = 16, .col = 38, .lf = 1});
     std::string key;
     do {
-      DoorInput(
-          s,
-          {.max_length = 1, .fg = 15, .bg = 0, .auto_enter = 0, .prompt_fg = 15, .prompt_bg = 0, .row = 16, .col = 38});
-      key = Upper(s.InputResult);
+      a.CommandKey = DoorInput(s, {.max_length = 1,
+                                   .fg = 15,
+                                   .bg = 0,
+                                   .auto_enter = 0,
+                                   .prompt_fg = 15,
+                                   .prompt_bg = 0,
+                                   .row = 16,
+                                   .col = 38})
+                         .text;
+      key = Upper(a.CommandKey);
     } while (key != "N" && key != "P" && key != "Q");
-    a.CommandKey = s.InputResult;
     if (key == "Q") {
       a.QuitViewing = true;
       return;
@@ -80,9 +85,11 @@ bool StartViewing(DoorSession& s, BoardAppState& a) {
   DrawViewMenu(s);
   std::string key;
   do {
-    DoorInput(
-        s, {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .prompt_bg = 0, .row = 13, .col = 15});
-    key = Upper(s.InputResult);
+    key = Upper(
+        DoorInput(
+            s,
+            {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .prompt_bg = 0, .row = 13, .col = 15})
+            .text);
   } while (key != "B" && key != "S" && key != "Q");
   a.FromBeginning = false;
   if (key == "Q") {

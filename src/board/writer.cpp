@@ -20,24 +20,29 @@ constexpr int kMostOwnBoards = 10;
 // Reads the seven lines, then the command letter.
 void EditBoard(DoorSession& s, BoardAppState& a) {
   for (int i = 0; i < 7; ++i) {
-    DoorInput(s, {.max_length = 50,
-                  .fg = 15,
-                  .bg = 0,
-                  .auto_enter = 0,
-                  .prompt_fg = 15,
-                  .prompt_bg = 0,
-                  .row = 8 + i,
-                  .col = 16});
-    a.BoardLines[static_cast<size_t>(i)] = s.InputResult;
+    a.BoardLines[static_cast<size_t>(i)] = DoorInput(s, {.max_length = 50,
+                                                         .fg = 15,
+                                                         .bg = 0,
+                                                         .auto_enter = 0,
+                                                         .prompt_fg = 15,
+                                                         .prompt_bg = 0,
+                                                         .row = 8 + i,
+                                                         .col = 16})
+                                               .text;
   }
   std::string key;
   do {
-    DoorInput(
-        s,
-        {.max_length = 1, .fg = 15, .bg = 0, .auto_enter = 0, .prompt_fg = 15, .prompt_bg = 0, .row = 16, .col = 38});
-    key = Upper(s.InputResult);
+    a.CommandKey = DoorInput(s, {.max_length = 1,
+                                 .fg = 15,
+                                 .bg = 0,
+                                 .auto_enter = 0,
+                                 .prompt_fg = 15,
+                                 .prompt_bg = 0,
+                                 .row = 16,
+                                 .col = 38})
+                       .text;
+    key = Upper(a.CommandKey);
   } while (key != "S" && key != "A");
-  a.CommandKey = s.InputResult;
 }
 
 void CheckBlankBoard(BoardAppState& a) {

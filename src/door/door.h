@@ -58,7 +58,23 @@ struct InputRequest {
   int row = 0, col = 0;  // of the prompt; 0 keeps
   int echo = 1;          // exactly 1 shows typed characters
 };
-void DoorInput(DoorSession& s, const InputRequest& request);
+// Why an input ended.
+enum class InputEnd : uint8_t {
+  kEnter,        // the caller or the sysop pressed Enter
+  kLimit,        // the input's limit: max_length with auto_enter, or the most an unlimited input holds
+  kTimeOut,      // the request's time-out: the text is "-1"
+  kChatEsc,      // the sysop's Esc ended the chat this input was a turn of
+  kCarrierLost,  // the caller hung up with carrier watching off: the text as it stood
+};
+// What an input read, and why it ended.
+struct InputResult {
+  std::string text;
+  InputEnd end = InputEnd::kEnter;
+};
+// Reads one input. While it runs, what it has taken (after its last
+// wrapped line) is in the session's InputTyped, and an input nested in it
+// (the sysop's chat, a pause) leaves that as it found it.
+InputResult DoorInput(DoorSession& s, const InputRequest& request);
 // 1: the line's received bytes; 2: the sysop keyboard; anything else: both.
 void DoorFlushInput(DoorSession& s, int which);
 int DoorKeyCode(std::string_view key);
@@ -79,7 +95,8 @@ int32_t SecondsSince(int32_t since, int32_t now);
 // second): what the caller types meanwhile waits for the next input.
 void DoorWait(DoorSession& s, int seconds);
 void DoorPause(DoorSession& s);
-void DoorPauseOrExit(DoorSession& s);
+// The caller's answer: "E" (in either case) to exit.
+InputResult DoorPauseOrExit(DoorSession& s);
 void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int clear_first);
 
 // ---- Chat, shell, repaint (dframex, scrsave) ----

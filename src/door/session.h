@@ -84,7 +84,13 @@ struct DoorSession {
 
   // Fields owned by other parts of the kit.
   std::string ProgramTitle, ProgramVersion;
-  std::string InputResult;
+  // The line the input under way has taken so far, after its last wrapped
+  // line ("-1" once its time-out fell), and once the outermost input has
+  // returned, what it read: the record's view of the caller's typing, also
+  // of an input the end of the session cut short. The door's callers take
+  // what DoorInput returns.
+  std::string InputTyped;
+  bool InputUnderWay = false;  // a DoorInput runs (one nested in it leaves its text alone)
   int16_t NoInputLineFeed = 0, ChatActive = 0;
   int16_t TimeLeft = 0, MinutesInDoor = 0, KeyboardTimeout = 0;
   int16_t HelpShown = 0;

@@ -56,7 +56,7 @@ TEST(AttachedConsole, ChatsWithTheCallerAndPutsTheMenuBackCellForCell) {
   d.h.line->Wait(3).Receive("\x1bHi from the caller\r").Wait(10).Receive("\r").Wait(1).Receive("\r");
   DoorInput(s, {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .row = 17, .col = 51});
 
-  EXPECT_EQ(s.InputResult, "");
+  EXPECT_EQ(s.InputTyped, "");
   EXPECT_EQ(s.ChatActive, 0);
   const std::string& sent = d.h.line->Sent();
   EXPECT_TRUE(Contains(sent, E("[1;1f") + E("[1;37;40m") + "Sysop CHAT active at 14:05" + E("[0m") + "\r\n"));
@@ -184,7 +184,7 @@ TEST(AttachedConsole, TheCallersBytesNeverReachIt) {
   // Every sysop key a terminal or a DOS program might send, from the line.
   d.h.line->Receive("\x1bOR\x1b[21~\x1b[A\x1b[B\x1bOH").Receive(std::string("\0\x44\0\x48\0\x3f", 6)).Receive("z\r");
   DoorInput(s, {.row = 10, .col = 1});
-  EXPECT_EQ(s.InputResult, "DH?z");  // the sequences swallowed whole, the DOS pairs as their characters
+  EXPECT_EQ(s.InputTyped, "DH?z");  // the sequences swallowed whole, the DOS pairs as their characters
   EXPECT_EQ(s.TimeAdjust, 0);
   EXPECT_EQ(s.ChatActive, 0);
   EXPECT_EQ(d.h.shell->runs, 0);
@@ -212,7 +212,7 @@ TEST(AttachedConsole, F5FromItRunsTheShellThereAndNothingReachesTheCaller) {
     unsetenv("COMSPEC");
   }
 
-  EXPECT_EQ(s.InputResult, "q");
+  EXPECT_EQ(s.InputTyped, "q");
   EXPECT_EQ(d.h.keys->suspends_, 0) << "not on the door's own terminal";
   d.console->Read();
   std::string out;
@@ -248,7 +248,7 @@ TEST(AttachedConsole, TheDoorSaysTheShellRunsWhileItDoes) {
   h.keys->Press(pf::key::kF5);
   h.line->Wait(1).Receive("\r").Receive("q");
   DoorInput(s, {.max_length = 1, .auto_enter = 1, .row = 10, .col = 1});
-  EXPECT_EQ(s.InputResult, "q");
+  EXPECT_EQ(s.InputTyped, "q");
   EXPECT_EQ(shell.doing, "shell");
   EXPECT_EQ(h.machine.describe().doing, "menu");
 }

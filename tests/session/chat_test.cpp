@@ -62,7 +62,7 @@ TEST(Chat, GivesTheChatMinutesBackAndTheInterruptedAnswer) {
     // The caller's Esc did not end the chat: all its minutes are given back.
     EXPECT_EQ(s.TimeAdjust, -run.minutes);
     EXPECT_EQ(s.ChatActive, 0);
-    EXPECT_EQ(s.InputResult, "abc");
+    EXPECT_EQ(s.InputTyped, "abc");
     const std::string& sent = h.line->Sent();
     EXPECT_EQ(Count(sent, "Sysop CHAT active"), 1u);
     EXPECT_EQ(Count(sent, "Sysop CHAT ended"), 1u);
@@ -167,7 +167,7 @@ TEST(Chat, HangUpWithCarrierWatchingOffEndsTheChat) {
   h.line->Receive("ab").Wait(3).HangUp();
   h.keys->Wait(1).Press(pf::key::kF10);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), -1);
-  EXPECT_EQ(s.InputResult, "ab");
+  EXPECT_EQ(s.InputTyped, "ab");
   EXPECT_EQ(s.ChatActive, 0);
   EXPECT_EQ(s.LocalMode, 1);
   EXPECT_EQ(h.Text(5, 1, 3), "ab ");  // repainted after the chat
@@ -222,7 +222,7 @@ TEST(Shell, RunsWhileTheCallerWaitsAndPutsTheInputBack) {
   // are not idle time.
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), -1);
   EXPECT_EQ(shell.runs, 1);
-  EXPECT_EQ(s.InputResult, "abc");
+  EXPECT_EQ(s.InputTyped, "abc");
   EXPECT_EQ(s.TimeAdjust, 0);  // the shell's minutes count against the caller
 
   // The caller was told, and then nothing more until the sysop came back.

@@ -61,7 +61,7 @@ Waited Wait(const Step& at, const Step* step, int16_t minutes_left, const std::f
   const size_t opened = h.opener->requests.size();
   Waited w;
   w.ended = h.Ends([&] { DoorInput(s, kLine); });
-  w.result = s.InputResult;
+  w.result = s.InputTyped;
   w.sent = h.line->Sent();
   for (int r = 1; r <= 25; ++r) w.rows.push_back(h.Row(r));
   w.elapsed_ms = h.clock.MonotonicMs() - before;
@@ -134,7 +134,7 @@ TEST(ClockStep, AChatGivesBackTheMinutesItTook) {
     h.clock.StepAfter(61 * 1000, step_ms);
     DoorInput(s, kLine);
     EXPECT_EQ(s.TimeAdjust, -5);
-    EXPECT_EQ(s.InputResult, "c");
+    EXPECT_EQ(s.InputTyped, "c");
     EXPECT_NE(h.line->Sent().find("Sysop CHAT active at 10:58"), std::string::npos);
     EXPECT_NE(h.line->Sent().find(std::string("Sysop CHAT ended at ") + ended), std::string::npos) << h.line->Sent();
   }

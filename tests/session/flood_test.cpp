@@ -214,7 +214,7 @@ TEST(Flood, SupervisionGoesOnUnderEveryFlood) {
     // door sends of itself (the end's message and goodbye among it).
     EXPECT_LE(f.h.clock.MonotonicMs() - start, c.most_ms);
     EXPECT_LE(f.flood.most_queued, 16u * 1024 + 1024);
-    EXPECT_EQ(f.s.InputResult, "");  // nothing of the flood was a key
+    EXPECT_EQ(f.s.InputTyped, "");  // nothing of the flood was a key
   }
 }
 

@@ -303,7 +303,7 @@ TEST_F(EndOfSession, IdleReinitialisationKeepsTheCaller) {
     const size_t before = x.opener->requests.size();
     EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), -1) << idle;
     const int n = static_cast<int>(x.opener->requests.size() - before);
-    EXPECT_EQ(s.InputResult, typed.substr(0, typed.size() - 1)) << idle;
+    EXPECT_EQ(s.InputTyped, typed.substr(0, typed.size() - 1)) << idle;
     EXPECT_EQ(x.line->closes_, n) << idle;
     EXPECT_FALSE(x.line->Closed()) << idle;
     EXPECT_EQ(s.LocalMode, 0) << idle;
@@ -331,7 +331,7 @@ TEST_F(EndOfSession, IdleReinitialisationKeepsTheCaller) {
   s.DropKind = 9;
   x.line->Wait(51).Receive("a").Wait(1).Receive("b").Wait(60).Receive("c\r");
   EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), -1);
-  EXPECT_EQ(s.InputResult, "abc");
+  EXPECT_EQ(s.InputTyped, "abc");
   EXPECT_TRUE(Contains(x.line->Sent(), "a" + E("[0m")));
 }
 

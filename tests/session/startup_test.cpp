@@ -1047,7 +1047,7 @@ TEST_F(Startup, ProbeLeavesLaterKeysAlone) {
   DoorDetectTerminal(s());
   EXPECT_EQ(s().AnsiDetected, -1);
   DoorInput(s(), {.row = 5, .col = 1});
-  EXPECT_EQ(s().InputResult, "k");
+  EXPECT_EQ(s().InputTyped, "k");
 }
 
 TEST_F(Startup, CarrierLostDuringTheProbe) {
@@ -1144,7 +1144,7 @@ TEST_F(Startup, CallersFunctionKeysAreNeverSysopKeys) {
     SCOPED_TRACE(c.key);
     h.line->Receive(c.bytes).Receive("\r");
     EXPECT_EQ(h.Ends([&] { DoorInput(ses, {.row = 5, .col = 1}); }), -1);  // F8 would have ended it
-    EXPECT_EQ(ses.InputResult, c.typed);
+    EXPECT_EQ(ses.InputTyped, c.typed);
     EXPECT_EQ(ses.TimeAdjust, 0);
     EXPECT_EQ(ses.SecurityLevel, 110);
     EXPECT_EQ(h.shell->runs, 0);

@@ -50,7 +50,7 @@ TEST_F(Supervision, IdleForExactlyThreeHundredSecondsIsAllowed) {
   DoorSession& s = Remote();
   h.line->Wait(300).Receive("a\r");
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), -1);
-  EXPECT_EQ(s.InputResult, "a");
+  EXPECT_EQ(s.InputTyped, "a");
 }
 
 TEST_F(Supervision, IdleForThreeHundredAndOneSecondsEndsTheSession) {
@@ -71,7 +71,7 @@ TEST_F(Supervision, IdleWaitSleepsFromOneCheckToTheNext) {
   const int before = h.clock.BlockCalls();
   h.keys->Wait(250).Type("k\r");
   DoorInput(s, kLine);
-  EXPECT_EQ(s.InputResult, "k");
+  EXPECT_EQ(s.InputTyped, "k");
   EXPECT_EQ(h.clock.BlockCalls() - before, 9);  // 14:05:30 ... 14:09:00, then the key at 14:09:10
   EXPECT_EQ(h.Text(25, 75, 5), "14:09");
 }
@@ -113,7 +113,7 @@ TEST_F(Supervision, AKeyOrAHangUpIsAnsweredTheMomentItComes) {
       const int64_t before = run.clock.MonotonicMs();
       DoorInput(s, one_key);
       EXPECT_EQ(run.clock.MonotonicMs() - before, ms);
-      EXPECT_EQ(s.InputResult, "v");
+      EXPECT_EQ(s.InputTyped, "v");
       EXPECT_TRUE(Contains(run.line->Sent(), "v"));
     }
     {
@@ -143,7 +143,7 @@ TEST_F(Supervision, IdleLineIsReopenedWithoutHangingUp) {
   h.line->Wait(120).Receive("x\r");
   const size_t opened = h.opener->requests.size();
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), -1);
-  EXPECT_EQ(s.InputResult, "x");
+  EXPECT_EQ(s.InputTyped, "x");
   // Every pass inside 50-55 and 110-115 idle seconds re-opens the line; each waits 2 seconds.
   EXPECT_GE(h.opener->requests.size() - opened, 4u);
   EXPECT_EQ(h.opener->requests.size() - opened, 6u);  // at 50, 52, 54, 110, 112 and 114 idle seconds

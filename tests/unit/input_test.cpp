@@ -14,10 +14,10 @@ TEST(Input, OneKeyEndsAtOnceAndEnterAloneIsEmpty) {
   DoorSession& s = h.Remote();
   h.line->Receive("v");
   DoorInput(s, kOneKey);
-  EXPECT_EQ(s.InputResult, "v");
+  EXPECT_EQ(s.InputTyped, "v");
   h.line->Receive("\r");
   DoorInput(s, kOneKey);
-  EXPECT_EQ(s.InputResult, "");
+  EXPECT_EQ(s.InputTyped, "");
 }
 
 TEST(Input, LimitRefusesWithABell) {
@@ -25,7 +25,7 @@ TEST(Input, LimitRefusesWithABell) {
   DoorSession& s = h.Remote();
   h.line->Receive("abcd\r");
   DoorInput(s, {.max_length = 3, .auto_enter = 0, .row = 4, .col = 1});
-  EXPECT_EQ(s.InputResult, "abc");
+  EXPECT_EQ(s.InputTyped, "abc");
   // The refused key is answered by an empty text with the bell at the cursor.
   EXPECT_NE(h.line->Sent().find(E("[4;4f") + E("[1;37;40m") + E("[0m") + "\a"), std::string::npos);
   EXPECT_EQ(h.Text(4, 1, 4), "abc ");
@@ -78,7 +78,7 @@ TEST(Input, CallerKeysAsLinuxTerminalsSendThem) {
     DoorSession& s = h.Remote();
     c.send(*h.line);
     DoorInput(s, {.row = 2, .col = 1});
-    EXPECT_EQ(s.InputResult, c.result);
+    EXPECT_EQ(s.InputTyped, c.result);
     EXPECT_EQ(h.Text(2, 1, static_cast<int>(c.result.size()) + 1), c.result + " ");
     EXPECT_FALSE(h.line->DataWaiting());
     EXPECT_FALSE(s.CallerKeys.Holding());
@@ -93,7 +93,7 @@ TEST(Input, DelErasesTheLastCharacter) {
   DoorSession& s = h.Remote();
   h.line->Receive("ab\x7f\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputResult, "a");
+  EXPECT_EQ(s.InputTyped, "a");
   EXPECT_NE(h.line->Sent().find("b" + E("[0m") + "\b \b"), std::string::npos);
 }
 
@@ -106,7 +106,7 @@ TEST(Input, AnEscWaitsOnlyBrieflyForItsSequence) {
     DoorSession& s = h.Remote();
     h.line->Receive("\x1b").WaitMs(delay_ms).Receive("Ok\r");
     DoorInput(s, {.row = 2, .col = 1});
-    EXPECT_EQ(s.InputResult, result) << delay_ms;
+    EXPECT_EQ(s.InputTyped, result) << delay_ms;
   }
 }
 
@@ -115,9 +115,9 @@ TEST(Input, KeysTypedAheadKeepTheirSequencesWhole) {
   DoorSession& s = h.Remote();
   h.line->Receive("v\x1b[Aw");
   DoorInput(s, kOneKey);
-  EXPECT_EQ(s.InputResult, "v");
+  EXPECT_EQ(s.InputTyped, "v");
   DoorInput(s, kOneKey);
-  EXPECT_EQ(s.InputResult, "w");
+  EXPECT_EQ(s.InputTyped, "w");
 }
 
 TEST(Input, FlushingTheLineDropsAHeldSequence) {
@@ -129,7 +129,7 @@ TEST(Input, FlushingTheLineDropsAHeldSequence) {
   EXPECT_FALSE(s.CallerKeys.Holding());
   h.line->Receive("A\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputResult, "A");
+  EXPECT_EQ(s.InputTyped, "A");
 }
 
 // The standard-I/O line once dropped every "*" (a DOS driver's quirk); a
@@ -141,7 +141,7 @@ TEST(Input, AStarIsTypedOnEveryLine) {
     s.UseFossil = fossil;
     h.line->Receive("a*b\r");
     DoorInput(s, {.row = 2, .col = 1});
-    EXPECT_EQ(s.InputResult, "a*b") << fossil;
+    EXPECT_EQ(s.InputTyped, "a*b") << fossil;
   }
 }
 
@@ -151,7 +151,7 @@ TEST(Input, LocalKeyWinsWhenBothSidesTypeInOnePass) {
   h.line->Receive("r\r");
   h.keys->Type("L");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputResult, "L");
+  EXPECT_EQ(s.InputTyped, "L");
 }
 
 TEST(Input, WordWrapMovesTheLastWordAndBackspaceReopensTheLine) {
@@ -161,7 +161,7 @@ TEST(Input, WordWrapMovesTheLastWordAndBackspaceReopensTheLine) {
   h.line->Receive("\b\b\b");  // empties the continuation line and reopens the first
   h.line->Receive("\bx\r");   // the reopened line's trailing space goes, then x
   DoorInput(s, {.fg = 10, .row = 5, .col = 75});
-  EXPECT_EQ(s.InputResult, "aaax");
+  EXPECT_EQ(s.InputTyped, "aaax");
   EXPECT_EQ(h.Text(5, 75, 6), "aaax  ");
   EXPECT_EQ(h.Text(6, 1, 3), "   ");
 }
@@ -171,7 +171,7 @@ TEST(Input, WrappedLineIsReturnedWhole) {
   DoorSession& s = h.Remote();
   h.line->Receive("aaa bbb\r");
   DoorInput(s, {.fg = 10, .row = 5, .col = 75});
-  EXPECT_EQ(s.InputResult, "aaa bbb");
+  EXPECT_EQ(s.InputTyped, "aaa bbb");
   EXPECT_EQ(h.Text(5, 75, 6), "aaa   ");
   EXPECT_EQ(h.Text(6, 1, 4), "bbb ");
   EXPECT_EQ(h.Attr(6, 1), pf::PackAttribute(10, 0));
@@ -183,7 +183,7 @@ TEST(Input, BackspaceOnAnEmptyFirstLineDoesNothing) {
   DoorSession& s = h.Remote();
   h.line->Receive("\b\bok\r");
   DoorInput(s, {.row = 3, .col = 10});
-  EXPECT_EQ(s.InputResult, "ok");
+  EXPECT_EQ(s.InputTyped, "ok");
   EXPECT_EQ(h.line->Sent().find("\b \b"), std::string::npos);
 }
 
@@ -195,13 +195,13 @@ TEST(Input, ATwentyFirstWrapEndsTheInput) {
   h.line->Receive(words);
   DoorInput(s, {.row = 1, .col = 1});
   // Twenty wrapped pieces and the word that would have wrapped again.
-  EXPECT_GT(s.InputResult.size(), 20u * 75);
-  EXPECT_LT(s.InputResult.size(), 21u * 80);
-  EXPECT_EQ(words.substr(0, s.InputResult.size()), s.InputResult);
+  EXPECT_GT(s.InputTyped.size(), 20u * 75);
+  EXPECT_LT(s.InputTyped.size(), 21u * 80);
+  EXPECT_EQ(words.substr(0, s.InputTyped.size()), s.InputTyped);
   // Exactly: each line wraps when its 79th character is typed, the fifteen
   // words before the last blank going up as a piece of 75; the line that
   // would wrap a twenty-first time ends the input with its 79 characters.
-  EXPECT_EQ(s.InputResult.size(), 20u * 75 + 79);
+  EXPECT_EQ(s.InputTyped.size(), 20u * 75 + 79);
 }
 
 // Without a limit and without a blank the line never wraps: a caller who
@@ -212,9 +212,9 @@ TEST(Input, AnInputWithoutALimitEndsAtSixtyFourKilobytes) {
   DoorSession& s = h.Remote();
   h.line->Receive(std::string(64 * 1024, 'x') + "yz\r");
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 1, .col = 1}); }), -1);
-  EXPECT_EQ(s.InputResult, std::string(64 * 1024, 'x'));
+  EXPECT_EQ(s.InputTyped, std::string(64 * 1024, 'x'));
   DoorInput(s, {.row = 1, .col = 1});
-  EXPECT_EQ(s.InputResult, "yz");
+  EXPECT_EQ(s.InputTyped, "yz");
 }
 
 TEST(Input, TimeoutUsesTheAbsoluteValueAndSpansMidnight) {
@@ -224,9 +224,61 @@ TEST(Input, TimeoutUsesTheAbsoluteValueAndSpansMidnight) {
     s.MinutesLeft = 999;
     int64_t began = h.clock.MonotonicMs();
     DoorInput(s, {.timeout = timeout, .row = 2, .col = 1});
-    EXPECT_EQ(s.InputResult, "-1");
+    EXPECT_EQ(s.InputTyped, "-1");
     int64_t waited = (h.clock.MonotonicMs() - began) / 1000;
     EXPECT_EQ(waited, std::abs(timeout) + 1);
+  }
+}
+
+// DoorInput returns what it read and why it ended, and leaves the outer
+// input's text alone when it runs nested in one (the sysop's chat).
+TEST(Input, ReturnsWhatItReadAndWhyItEnded) {
+  struct Case {
+    const char* what;
+    void (*script)(Harness& h, DoorSession& s);
+    InputRequest request;
+    const char* text;
+    InputEnd end;
+  };
+  const Case cases[] = {
+      {"Enter",
+       [](Harness& h, DoorSession&) { h.line->Receive("ab\r"); },
+       {.row = 2, .col = 1},
+       "ab",
+       InputEnd::kEnter},
+      {"one key", [](Harness& h, DoorSession&) { h.line->Receive("v"); }, kOneKey, "v", InputEnd::kLimit},
+      {"the time-out",
+       [](Harness& h, DoorSession&) { h.line->Receive("a"); },
+       {.timeout = 5, .row = 2, .col = 1},
+       "-1",
+       InputEnd::kTimeOut},
+      {"a hang-up with carrier watching off",
+       [](Harness& h, DoorSession& s) {
+         s.CarrierWatch = 0;
+         h.line->Receive("ab").Wait(1).HangUp();
+       },
+       {.row = 2, .col = 1},
+       "ab",
+       InputEnd::kCarrierLost},
+      {"the sysop's Esc in a chat turn",
+       [](Harness& h, DoorSession& s) {
+         s.ChatActive = -1;
+         h.line->Receive("hi");
+         h.keys->Wait(1).Press(pf::key::kEsc);
+       },
+       {.row = 2, .col = 1},
+       "\x1b",
+       InputEnd::kChatEsc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    DoorSession& s = h.Remote();
+    c.script(h, s);
+    InputResult read;
+    EXPECT_EQ(h.Ends([&] { read = DoorInput(s, c.request); }), -1);
+    EXPECT_EQ(read.text, c.text);
+    EXPECT_EQ(read.end, c.end);
   }
 }
 
@@ -238,7 +290,7 @@ TEST(Input, SysopTimeAndLevelKeysLeaveTheLineAlone) {
   h.keys->Wait(1).Press(pf::key::kUp).Press(pf::key::kUp).Press(pf::key::kDown).Press(pf::key::kRight);
   h.keys->Press(pf::key::kLeft).Press(pf::key::kLeft).Type("c\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputResult, "abc");
+  EXPECT_EQ(s.InputTyped, "abc");
   EXPECT_EQ(s.TimeAdjust, -5);
   EXPECT_EQ(s.SecurityLevel, 9);
   EXPECT_EQ(h.Text(25, 71, 3), " 65");  // 60 minutes left, 5 more

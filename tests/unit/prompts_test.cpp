@@ -21,7 +21,7 @@ TEST(Pause, SendsThePromptAndPutsTheCursorBack) {
   DoorPause(s);
   // Typed keys are not echoed; the prompt row is cleared before and after.
   EXPECT_EQ(h.line->Sent(), kClearRow23 + kPausePrompt + E("[23;53f") + E("[1;36;40m") + E("[0m") + kClearRow23);
-  EXPECT_EQ(s.InputResult, "xyz");
+  EXPECT_EQ(s.InputTyped, "xyz");
   EXPECT_EQ(s.CursorRow, 5);
   EXPECT_EQ(s.CursorCol, 7);
   EXPECT_EQ(s.NoInputLineFeed, 0);
@@ -42,7 +42,7 @@ TEST(Pause, EightyKeysAreKeptAndTheNextRingsTheBell) {
   DoorSession& s = h.Remote();
   h.line->Receive(std::string(81, 'k') + "\r");
   DoorPause(s);
-  EXPECT_EQ(s.InputResult, std::string(80, 'k'));
+  EXPECT_EQ(s.InputTyped, std::string(80, 'k'));
   EXPECT_NE(h.line->Sent().find("\a"), std::string::npos);
 }
 
@@ -61,11 +61,11 @@ TEST(PauseOrExit, ReturnsTheKeyAsTyped) {
   DoorSession& s = h.Remote();
   h.line->Receive("e");
   DoorPauseOrExit(s);
-  EXPECT_EQ(s.InputResult, "e");
+  EXPECT_EQ(s.InputTyped, "e");
   EXPECT_NE(h.line->Sent().find(E("[23;19f")), std::string::npos);  // the 42-character prompt, centred
   h.line->Receive("\r");
   DoorPauseOrExit(s);
-  EXPECT_EQ(s.InputResult, "");
+  EXPECT_EQ(s.InputTyped, "");
 }
 
 class ShowFile : public testing::Test {

@@ -130,7 +130,7 @@ TEST(TimedParts, InputTimeoutOnlyForAnInputThatHasOne) {
   EXPECT_FALSE(t.Expired());
   t.Act(kNoon + 11);
   EXPECT_TRUE(t.Expired());
-  EXPECT_EQ(s.InputResult, "-1");
+  EXPECT_EQ(s.InputTyped, "-1");
 }
 
 }  // namespace

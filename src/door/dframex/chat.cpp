@@ -7,11 +7,10 @@ namespace tw {
 
 namespace {
 
-void Restore(DoorSession& s, int row, int col, const std::string& result) {
+void Restore(DoorSession& s, int row, int col) {
   s.CursorRow = static_cast<int16_t>(row);
   s.CursorCol = static_cast<int16_t>(col);
   DoorDisplay(s, "", {.fg = 15, .row = row, .col = col});
-  s.InputResult = result;
 }
 
 }  // namespace
@@ -22,7 +21,6 @@ void DoorChat(DoorSession& s) {
   pf::ScreenCopy saved;
   DoorScreenSave(s, saved);
   const int row = s.CursorRow, col = s.CursorCol;
-  const std::string result = s.InputResult;
 
   DoorClearScreen(s, 0);
   DoorDisplay(s, "Sysop CHAT active at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
@@ -31,15 +29,13 @@ void DoorChat(DoorSession& s) {
   s.ChatActive = 1;
   s.CursorRow = 3;
   s.CursorCol = 1;
-  for (;;) {
+  for (InputEnd end = InputEnd::kEnter; end != InputEnd::kChatEsc;) {
     s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
-    if (s.InputResult == s.Esc) break;
     // A caller who hung up while carrier watching is off ends the chat too:
     // every input returns at once from then on, before any key is read.
     if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) break;
-    DoorInput(s, {.max_length = 0, .fg = 10, .bg = 0, .auto_enter = 1, .prompt_fg = 11, .echo = 1});
+    end = DoorInput(s, {.max_length = 0, .fg = 10, .bg = 0, .auto_enter = 1, .prompt_fg = 11, .echo = 1}).end;
   }
-  s.InputResult.clear();
   DoorLineFeed(s, 2);
   DoorDisplay(s, "Sysop CHAT ended at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
   const int32_t end = SteadySecond(s) / 60;
@@ -55,14 +51,13 @@ void DoorChat(DoorSession& s) {
   }
   DoorPause(s);
   DoorScreenRepaint(s, saved);
-  Restore(s, row, col, result);
+  Restore(s, row, col);
 }
 
 void DoorShell(DoorSession& s) {
   pf::ScreenCopy saved;
   DoorScreenSave(s, saved);
   const int row = s.CursorRow, col = s.CursorCol;
-  const std::string result = s.InputResult;
 
   DoorLineFeed(s, 1);
   DoorDisplay(s, "Sysop has exited to DOS ...", {.fg = 12, .bg = 0, .lf = 1});
@@ -83,7 +78,7 @@ void DoorShell(DoorSession& s) {
   DoorDisplay(s, "I'm back. Thanks for waiting!", {.fg = 11, .bg = 0, .lf = 1, .centre = 1});
   DoorPause(s);
   DoorScreenRepaint(s, saved);
-  Restore(s, row, col, result);
+  Restore(s, row, col);
 }
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 // time, the half-minute status refresh, the carrier, and the sysop's keys.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "door/charset.h"
@@ -38,11 +39,12 @@ struct InputCall {
   std::vector<std::string> wrapped{};
   size_t wrapped_length = 0;
   bool done = false;
+  InputEnd end = InputEnd::kEnter;
 };
 
 enum class KeyOutcome { kGoOn, kReturn };
 
-void Finish(DoorSession& s, InputCall& c) {
+void Finish(DoorSession& s, InputCall& c, InputEnd end) {
   if (IsOn(s.NoInputLineFeed)) {
     s.NoInputLineFeed = 0;
   } else {
@@ -50,12 +52,13 @@ void Finish(DoorSession& s, InputCall& c) {
   }
   std::string whole;
   for (const std::string& w : c.wrapped) whole += w;
-  s.InputResult = whole + s.InputResult;
+  s.InputTyped = whole + s.InputTyped;
   c.done = true;
+  c.end = end;
 }
 
 void Backspace(DoorSession& s, InputCall& c) {
-  if (!s.InputResult.empty()) {
+  if (!s.InputTyped.empty()) {
     if (IsOn(s.LocalDisplay)) {
       int row = s.CursorRow, col = s.CursorCol;
       s.m.screen.Backspace(row, col);
@@ -67,12 +70,12 @@ void Backspace(DoorSession& s, InputCall& c) {
       --s.CursorRow;
       s.CursorCol = 80;
     }
-    s.InputResult.pop_back();
+    s.InputTyped.pop_back();
     s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
   }
-  if (s.InputResult.empty() && !c.wrapped.empty()) {
-    s.InputResult = c.wrapped.back();
-    int len = static_cast<int>(s.InputResult.size());
+  if (s.InputTyped.empty() && !c.wrapped.empty()) {
+    s.InputTyped = c.wrapped.back();
+    int len = static_cast<int>(s.InputTyped.size());
     s.CursorCol = static_cast<int16_t>(c.wrapped.size() == 1 ? len + c.start_col : len + 1);
     --s.CursorRow;
     DoorDisplay(s, "", {.row = s.CursorRow, .col = s.CursorCol});
@@ -82,38 +85,39 @@ void Backspace(DoorSession& s, InputCall& c) {
 }
 
 void WordWrap(DoorSession& s, InputCall& c) {
-  size_t space = s.InputResult.rfind(' ');
+  size_t space = s.InputTyped.rfind(' ');
   if (s.CursorCol < 80 || space == std::string::npos) return;
   if (c.wrapped.size() == kMaxWrappedLines) {
-    Finish(s, c);
+    Finish(s, c, InputEnd::kLimit);
     return;
   }
   const size_t i = space + 1;  // the head keeps its space
-  std::string tail = s.InputResult.substr(i);
-  c.wrapped.push_back(s.InputResult.substr(0, i));
+  std::string tail = s.InputTyped.substr(i);
+  c.wrapped.push_back(s.InputTyped.substr(0, i));
   c.wrapped_length += i;
-  s.CursorCol = static_cast<int16_t>(s.CursorCol + static_cast<int>(i) - static_cast<int>(s.InputResult.size()));
+  s.CursorCol = static_cast<int16_t>(s.CursorCol + static_cast<int>(i) - static_cast<int>(s.InputTyped.size()));
   DoorDisplay(s, Spaces(static_cast<int>(tail.size())),
               {.fg = c.request.fg, .bg = c.request.bg, .row = s.CursorRow, .col = s.CursorCol, .lf = 1});
   DoorDisplay(s, tail, {.fg = c.request.fg, .bg = c.request.bg, .row = s.CursorRow, .col = s.CursorCol});
-  s.InputResult = tail;
+  s.InputTyped = tail;
 }
 
 void Accept(DoorSession& s, InputCall& c, char ch) {
   s.LastKeySecond = SteadySecond(s);
   const InputRequest& p = c.request;
-  size_t typed = s.InputResult.size() + c.wrapped_length;
+  size_t typed = s.InputTyped.size() + c.wrapped_length;
   if (p.max_length > 0 && p.auto_enter == 0 && typed == static_cast<size_t>(p.max_length)) {
     DoorDisplay(s, "", {.fg = 15, .bell = 1});
     return;
   }
   if (p.echo == 1) DoorDisplay(s, std::string(1, ch), {.fg = p.fg, .bg = p.bg});
-  s.InputResult += ch;
+  s.InputTyped += ch;
   WordWrap(s, c);
   if (c.done) return;
-  typed = s.InputResult.size() + c.wrapped_length;
-  if (p.max_length > 0 && p.auto_enter == 1 && typed >= static_cast<size_t>(p.max_length)) Finish(s, c);
-  if (p.max_length <= 0 && typed >= kMaxUnlimited) Finish(s, c);
+  typed = s.InputTyped.size() + c.wrapped_length;
+  if (p.max_length > 0 && p.auto_enter == 1 && typed >= static_cast<size_t>(p.max_length))
+    Finish(s, c, InputEnd::kLimit);
+  if (p.max_length <= 0 && typed >= kMaxUnlimited) Finish(s, c, InputEnd::kLimit);
 }
 
 void Toggle(int16_t& flag) { flag = IsOn(flag) ? 0 : -1; }
@@ -158,7 +162,6 @@ const SysopKey kSysopKeys[] = {
     {pf::key::kEsc,
      [](DoorSession& s) {
        if (!IsOn(s.ChatActive)) return GoOn();
-       s.InputResult = s.Esc;
        return KeyOutcome::kReturn;
      }},
     {pf::key::kHome,
@@ -253,9 +256,12 @@ int32_t SteadySecond(DoorSession& s) { return static_cast<int32_t>(s.Steady.Seco
 
 int32_t SecondsSince(int32_t since, int32_t now) { return ((now - since) % 86400 + 86400) % 86400; }
 
-void DoorInput(DoorSession& s, const InputRequest& request) {
+namespace {
+
+// The input proper: its text is left in InputTyped.
+InputEnd ReadInput(DoorSession& s, const InputRequest& request) {
   InputCall c{request};
-  s.InputResult.clear();
+  s.InputTyped.clear();
   s.LastKeySecond = SteadySecond(s);
   c.start_second = s.LastKeySecond;
   DoorDisplay(s, request.prompt,
@@ -278,7 +284,7 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
       // would only queue more.
       if (!IsOn(s.LocalMode) && !s.m.line->OutputHeld()) remote = ReadCallerKey(s);
     }
-    if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) return;
+    if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) return InputEnd::kCarrierLost;
     s.m.Paint();
     std::string local = s.m.console ? s.m.console->ReadKey() : std::string();
     int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : -1;
@@ -286,25 +292,48 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
     if (local_char == 8 || remote == caller_key::kBackspace) {
       Backspace(s, c);
     } else if (local_char == 13 || remote == caller_key::kEnter) {
-      Finish(s, c);
-      return;
+      Finish(s, c, InputEnd::kEnter);
+      return c.end;
     } else if (Printable(local_char)) {
       Accept(s, c, static_cast<char>(local_char));
     } else if (Printable(remote)) {
       Accept(s, c, static_cast<char>(remote));
     }
-    if (c.done) return;
+    if (c.done) return c.end;
 
     now = SteadySecond(s);
     if (!local.empty()) {
       s.LastKeySecond = now;
-      if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) return;
+      if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) {
+        s.InputTyped = s.Esc;
+        return InputEnd::kChatEsc;
+      }
     }
-    if (supervisor.InputTimedOut(now)) return;
+    if (supervisor.InputTimedOut(now)) return InputEnd::kTimeOut;
     const int seconds = supervisor.SecondsToNext(now);
     const int ms = CallerKeySleepMs(s, seconds * 1000 - s.Steady.MillisIntoSecond(*s.m.clock) + s.m.clock->WakeLagMs());
     if (ms > 0) s.m.WaitForInput(ms);
   }
+}
+
+}  // namespace
+
+InputResult DoorInput(DoorSession& s, const InputRequest& request) {
+  // An input nested in another (the sysop's chat or a pause, from a sysop
+  // key) gives the other its text back once it has read its own; the
+  // outermost leaves what it read.
+  const bool nested = std::exchange(s.InputUnderWay, true);
+  std::string outer = nested ? std::move(s.InputTyped) : std::string();
+  InputResult read;
+  try {
+    read.end = ReadInput(s, request);
+  } catch (...) {
+    s.InputUnderWay = nested;
+    throw;
+  }
+  s.InputUnderWay = nested;
+  read.text = nested ? std::exchange(s.InputTyped, std::move(outer)) : s.InputTyped;
+  return read;
 }
 
 void DoorFlushInput(DoorSession& s, int which) {

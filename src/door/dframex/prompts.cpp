@@ -28,7 +28,7 @@ void DoorPause(DoorSession& s) {
   }
 }
 
-void DoorPauseOrExit(DoorSession& s) {
+InputResult DoorPauseOrExit(DoorSession& s) {
   if (s.CursorRow == 23) {
     DoorLineFeed(s, 1);
   } else {
@@ -43,12 +43,13 @@ void DoorPauseOrExit(DoorSession& s) {
     DoorDisplay(s, Spaces(20) + "Press (ENTER) to Continue or (E) to Exit", {.fg = 15, .bg = 0, .lf = 1});
   }
   s.NoInputLineFeed = 1;
-  DoorInput(s, {.max_length = 1, .fg = 10, .bg = 0, .auto_enter = 1, .echo = 0});
+  InputResult answer = DoorInput(s, {.max_length = 1, .fg = 10, .bg = 0, .auto_enter = 1, .echo = 0});
   if (IsOn(s.AnsiDetected)) {
     DoorClearEol(s, 23, 1, 0);
     s.CursorRow = static_cast<int16_t>(row);
     s.CursorCol = static_cast<int16_t>(col);
   }
+  return answer;
 }
 
 namespace {
@@ -103,8 +104,7 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
       ++s.CursorRow;
       s.CursorCol = 1;
       if (++shown % 21 == 0) {
-        DoorPauseOrExit(s);
-        if (Upper(s.InputResult) == "E") break;
+        if (Upper(DoorPauseOrExit(s).text) == "E") break;
         DoorClearScreen(s, 0);
       }
     }

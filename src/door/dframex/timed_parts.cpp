@@ -104,7 +104,7 @@ int InputTimeout::NextDue(int32_t now) const {
 
 void InputTimeout::Act(int32_t now) {
   if (NextDue(now) != 0) return;
-  s_.InputResult = "-1";
+  s_.InputTyped = "-1";
   expired_ = true;
 }
 
