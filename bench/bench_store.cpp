@@ -50,7 +50,7 @@ void BM_FindCallerLastOf10000(benchmark::State& state) {
   pf::Machine machine;
   machine.clock = &clock;
   DoorSession s(machine);
-  s.UserName = "caller 10000";
+  s.caller.UserName = "caller 10000";
   for (auto _ : state) {
     FindCaller(wall.a, s);
     if (wall.a.CallerRecordNumber != 10000) state.SkipWithError("not found");

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   tw::test::Harness h;
   tw::DoorSession& s = h.Remote();
-  s.DropKind = 9;  // a drop file that is not written back
+  s.format = tw::DropFormat::kGtUserBbs;  // a drop file that is not written back
   tw::InputRequest r;
   r.max_length = data[0] & 0x3f;
   r.auto_enter = (data[0] >> 6) & 1;
@@ -35,17 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.row = 1 + data[1] % 23;
   r.col = 1 + (data[1] >> 1) % 80;
   h.line->Receive(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
-  const int32_t level = s.SecurityLevel;
+  const int32_t level = s.caller.SecurityLevel;
   auto sysop_untouched = [&] {
-    Check(h.shell->runs == 0 && s.ChatActive == 0 && s.TimeAdjust == 0 && s.SecurityLevel == level);
-    Check(s.PrinterOn == 0 && s.PageBell == 0 && s.CallerAlarm == 0 && s.HelpShown == 0);
+    Check(h.shell->runs == 0 && s.sysop.ChatActive == 0 && s.supervision.TimeAdjust == 0 &&
+          s.caller.SecurityLevel == level);
+    Check(s.sysop.PrinterOn == 0 && s.sysop.PageBell == 0 && s.sysop.CallerAlarm == 0 && s.sysop.HelpShown == 0);
   };
   try {
     for (int call = 0; call < 8; ++call) {
       const tw::InputResult read = tw::DoorInput(s, r);
       sysop_untouched();
-      Check(s.CursorRow >= 1 && s.CursorRow <= 23 && s.CursorCol >= 1 && s.CursorCol <= 80);
-      Check(read.text == s.InputTyped);
+      Check(s.term.CursorRow >= 1 && s.term.CursorRow <= 23 && s.term.CursorCol >= 1 && s.term.CursorCol <= 80);
+      Check(read.text == s.term.InputTyped);
       if (r.timeout != 0 && read.text == "-1") continue;
       Check(read.end == tw::InputEnd::kEnter || read.end == tw::InputEnd::kLimit);
       for (char c : read.text) Check(Printable(c));

@@ -40,7 +40,7 @@ void ConfirmAnsiMode(DoorSession& s) {
     }
     if (answer == "Y") break;
   }
-  s.Graphics = -1;
+  s.term.Graphics = -1;
 }
 
 void ShowTitleScreen(DoorSession& s) {
@@ -54,7 +54,7 @@ void ShowTitleScreen(DoorSession& s) {
   DrawExitScreen(s);
   DoorPause(s);
   DoorClearScreen(s, 0);
-  s.Graphics = a.SavedGraphics;
+  s.term.Graphics = a.SavedGraphics;
   DoorShutdown(s, "Y", "the caller quit");
 }
 
@@ -114,15 +114,15 @@ void RunSession(DoorSession& s, BoardAppState& a) {
   a.StoreWait = {s.m.clock, [&m = s.m] { return m.EndSignalled(); }, pf::HangUpSignalFd()};
   try {
     DoorDetectTerminal(s);
-    if (!IsOn(s.AnsiDetected)) {
+    if (!IsOn(s.term.AnsiDetected)) {
       DoorClearScreen(s, 0);
       DoorDisplay(s, "This door program requires ANSI.SYS compatibility.", {.fg = 7, .row = 1, .col = 1, .lf = 1});
       DoorDisplay(s, "Returning you back to the BBS...", {.fg = 7, .row = 2, .col = 1, .lf = 1});
       DoorWait(s, 3);
       DoorShutdown(s, "Y", "no ANSI terminal");
     }
-    a.SavedGraphics = s.Graphics;
-    if (!IsOn(s.Graphics)) ConfirmAnsiMode(s);
+    a.SavedGraphics = s.term.Graphics;
+    if (!IsOn(s.term.Graphics)) ConfirmAnsiMode(s);
     if (const std::string note = ReadSetup(a); !note.empty()) DoorLogNote(s, note);
     // TACKNET.CFG shares the wall over the network; a file with anything
     // wrong in it leaves the wall this BBS's alone, and says why each time
@@ -136,7 +136,7 @@ void RunSession(DoorSession& s, BoardAppState& a) {
     a.FromBeginning = false;
     MainMenuLoop(s, a);
   } catch (const pf::DosError& e) {
-    s.Graphics = a.SavedGraphics;
+    s.term.Graphics = a.SavedGraphics;
     s.PendingError = static_cast<int16_t>(e.number());
     s.PendingErrorLocation = e.location();
     DoorErrorTrap(s, e);
@@ -144,7 +144,7 @@ void RunSession(DoorSession& s, BoardAppState& a) {
     // Asked to end (a hang-up, SIGTERM) while the store waited for its
     // lock: nothing was done under it, and the session ends as a hang-up
     // ends it, the drop file written back.
-    if (!IsOn(s.LocalMode) && s.LineOpened) DoorCarrierLost(s);
+    if (!IsOn(s.line.LocalMode) && s.line.LineOpened) DoorCarrierLost(s);
     DoorShutdown(s, "N");
   }
 }

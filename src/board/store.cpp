@@ -200,10 +200,10 @@ void FindCaller(BoardAppState& a, const DoorSession& s) {
   StoreLock lock(a);
   int count = 0;
   std::string callers = ReadRecords(a.CallerFilePath, kCallerRecordLength, kMostCallers, count);
-  int r = FindCallerRecord(callers, count, NameKey(s.UserName));
+  int r = FindCallerRecord(callers, count, NameKey(s.caller.UserName));
   if (r == 0) {
     a.LastReadText = "0";
-    a.CallerBoardName = WithoutControls(s.UserName);
+    a.CallerBoardName = WithoutControls(s.caller.UserName);
     a.CallerRecordNumber = Int16Saturated(int64_t{count} + 1);
     return;
   }

@@ -42,7 +42,7 @@ std::string Cp437ToTerminalUtf8(std::string_view cp437) {
 }
 
 void SendToCaller(DoorSession& s, std::string_view cp437) {
-  if (s.CallerUtf8) {
+  if (s.term.CallerUtf8) {
     s.m.line->Send(Cp437ToTerminalUtf8(cp437));
   } else {
     s.m.line->Send(cp437);

@@ -26,8 +26,8 @@ struct SgrParts {
 std::string SgrColour(char tens, int colour) { return {tens, static_cast<char>('0' + pf::OtherColourOrder(colour))}; }
 
 SgrParts PartsOf(const DoorSession& s, int colour, int background) {
-  std::string esc = s.Esc.empty() ? std::string("\x1b") : s.Esc;
-  if (!IsOn(s.Graphics)) return {esc, '1', SgrColour('3', 7), SgrColour('4', 0)};
+  std::string esc = s.term.Esc.empty() ? std::string("\x1b") : s.term.Esc;
+  if (!IsOn(s.term.Graphics)) return {esc, '1', SgrColour('3', 7), SgrColour('4', 0)};
   if (colour < 0 || colour > 15) colour = 15;
   if (background < 0 || background > 7) background = 0;
   return {esc, colour > 7 ? '1' : '0', SgrColour('3', colour % 8), SgrColour('4', background)};
@@ -50,7 +50,7 @@ std::string SgrText(const DoorSession& s, const std::vector<MarkupSpan>& spans, 
   std::string out;
   for (size_t i = 0; i < spans.size(); ++i) {
     const MarkupSpan& span = spans[i];
-    if (i > 0) out += s.Esc + "[0m";
+    if (i > 0) out += s.term.Esc + "[0m";
     const bool own = span.colour == kOwnColour;
     out += Sequence(s, own ? look.fg : span.colour, look.bg, own ? look.blink != 0 : span.blink) + span.text;
   }
@@ -68,8 +68,8 @@ void DoorColourSequence(const DoorSession& s, int colour, int background, std::s
 
 void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
   DoorCheckEvents(s);
-  if (look.row != 0) s.CursorRow = static_cast<int16_t>(look.row);
-  if (look.col != 0) s.CursorCol = static_cast<int16_t>(look.col);
+  if (look.row != 0) s.term.CursorRow = static_cast<int16_t>(look.row);
+  if (look.col != 0) s.term.CursorCol = static_cast<int16_t>(look.col);
 
   std::string text(text_in);
   if (look.case_mode == 1) text = Upper(text);
@@ -80,28 +80,28 @@ void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
   const std::string coloured = SgrText(s, spans, look);
   const std::string plain = PlainText(spans);
 
-  s.CursorRow = static_cast<int16_t>(std::clamp<int>(s.CursorRow, 1, 23));
-  s.CursorCol = static_cast<int16_t>(std::clamp<int>(s.CursorCol, 1, 80));
+  s.term.CursorRow = static_cast<int16_t>(std::clamp<int>(s.term.CursorRow, 1, 23));
+  s.term.CursorCol = static_cast<int16_t>(std::clamp<int>(s.term.CursorCol, 1, 80));
   if (look.centre == 1 && plain.size() < 81)
-    s.CursorCol = static_cast<int16_t>(std::max<int>(1, (80 - static_cast<int>(plain.size())) / 2));
+    s.term.CursorCol = static_cast<int16_t>(std::max<int>(1, (80 - static_cast<int>(plain.size())) / 2));
 
   std::string out;
-  if (IsOn(s.AnsiDetected)) {
-    out = s.Esc + "[" + Num(s.CursorRow) + ";" + Num(s.CursorCol) + "f" + (IsOn(s.Graphics) ? coloured : plain) +
-          s.Esc + "[0m";
+  if (IsOn(s.term.AnsiDetected)) {
+    out = s.term.Esc + "[" + Num(s.term.CursorRow) + ";" + Num(s.term.CursorCol) + "f" +
+          (IsOn(s.term.Graphics) ? coloured : plain) + s.term.Esc + "[0m";
   } else {
     out = plain;
   }
 
-  if (IsOn(s.LocalDisplay)) {
-    s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
+  if (IsOn(s.sysop.LocalDisplay)) {
+    s.m.screen.SetCursor(s.term.CursorRow, s.term.CursorCol);
     s.m.screen.Write(out);
   }
-  if (!IsOn(s.LocalMode)) {
+  if (!IsOn(s.line.LocalMode)) {
     if (look.bell != 0) out += '\a';
     SendToCaller(s, out);
   }
-  s.CursorCol = static_cast<int16_t>(std::min<size_t>(80, s.CursorCol + plain.size()));
+  s.term.CursorCol = static_cast<int16_t>(std::min<size_t>(80, s.term.CursorCol + plain.size()));
   if (look.lf != 0) DoorLineFeed(s, 1);
   s.m.screen.SetColour(15, 0);
 }
@@ -110,19 +110,19 @@ void DoorLineFeed(DoorSession& s, int count) {
   if (count <= 0) return;
   DoorCheckEvents(s);
   for (int i = 0; i < count; ++i) {
-    if (!IsOn(s.LocalMode)) SendToCaller(s, s.CrLf);
-    if (IsOn(s.LocalDisplay)) LocalPrintLine(s, "");
-    if (++s.CursorRow > 23) {
-      s.CursorRow = 23;
-      if (!IsOn(s.LocalMode)) SendToCaller(s, s.CrLf);
+    if (!IsOn(s.line.LocalMode)) SendToCaller(s, s.term.CrLf);
+    if (IsOn(s.sysop.LocalDisplay)) LocalPrintLine(s, "");
+    if (++s.term.CursorRow > 23) {
+      s.term.CursorRow = 23;
+      if (!IsOn(s.line.LocalMode)) SendToCaller(s, s.term.CrLf);
     }
   }
-  s.CursorCol = 1;
+  s.term.CursorCol = 1;
 }
 
 void DoorClearScreen(DoorSession& s, int& background) {
   DoorCheckEvents(s);
-  s.CursorRow = s.CursorCol = 1;
+  s.term.CursorRow = s.term.CursorCol = 1;
   if (background >= 32) {
     background = 0;
   } else if (background >= 24) {
@@ -136,11 +136,11 @@ void DoorClearScreen(DoorSession& s, int& background) {
   DoorColourSequence(s, 15, background, f, b);
   // ESC [H after the erase: the PC's console device homed the cursor on the
   // erase, a terminal of the xterm kind leaves it where it was.
-  std::string seq = f + b + s.Esc + "[2J" + s.Esc + "[H";
-  if (!IsOn(s.LocalMode)) SendToCaller(s, IsOn(s.AnsiDetected) ? seq : std::string("\f"));
-  if (IsOn(s.LocalDisplay)) {
+  std::string seq = f + b + s.term.Esc + "[2J" + s.term.Esc + "[H";
+  if (!IsOn(s.line.LocalMode)) SendToCaller(s, IsOn(s.term.AnsiDetected) ? seq : std::string("\f"));
+  if (IsOn(s.sysop.LocalDisplay)) {
     s.m.screen.SetCursor(1, 1);
-    if (IsOn(s.AnsiDetected)) {
+    if (IsOn(s.term.AnsiDetected)) {
       ConsoleWriteLine(s, seq);
     } else {
       s.m.screen.ClearWindow();
@@ -153,17 +153,17 @@ void DoorClearEol(DoorSession& s, int row, int col, int background) {
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   std::string f, b;
   DoorColourSequence(s, 15, background, f, b);
-  std::string seq = f + b + s.Esc + "[0K";
-  if (IsOn(s.LocalDisplay)) {
+  std::string seq = f + b + s.term.Esc + "[0K";
+  if (IsOn(s.sysop.LocalDisplay)) {
     s.m.screen.SetCursor(row, col);
     ConsoleWriteLine(s, seq);
   }
-  if (!IsOn(s.LocalMode)) {
+  if (!IsOn(s.line.LocalMode)) {
     DoorDisplay(s, "", {.fg = 0, .bg = 0, .row = row, .col = col});
     SendToCaller(s, seq);
   }
-  DoorDisplay(s, "", {.fg = 15, .bg = 0, .row = s.CursorRow, .col = s.CursorCol});
-  s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
+  DoorDisplay(s, "", {.fg = 15, .bg = 0, .row = s.term.CursorRow, .col = s.term.CursorCol});
+  s.m.screen.SetCursor(s.term.CursorRow, s.term.CursorCol);
 }
 
 }  // namespace tw

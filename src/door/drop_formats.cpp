@@ -87,10 +87,6 @@ bool Chooses(const DropFormatRow& f, std::string_view drop_path) {
 
 int LineCount(const DropFormatRow& format) { return format.lines == nullptr ? 0 : format.lines().back().number; }
 
-DropFormat FormatOf(const DoorSession& s) { return static_cast<DropFormat>(s.DropKind); }
-
-void SetFormat(DoorSession& s, DropFormat format) { s.DropKind = static_cast<int16_t>(format); }
-
 std::span<const DropFormatRow> DropFormats() { return kFormats; }
 
 const DropFormatRow* FindFormat(DropFormat format) {

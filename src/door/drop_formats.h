@@ -14,26 +14,9 @@
 
 namespace tw {
 
-// The formats, by the numbers the session record keeps in DropKind; kNone
-// is a session without a drop file (LOCAL). 5 is not used.
-enum class DropFormat : int16_t {
-  kNone = 0,
-  kPcBoardSys = 1,
-  kUsersSys = 2,
-  kDoorSys = 3,
-  kCallInfoBbs = 4,
-  kDorInfoDef = 6,
-  kSfDoorsDat = 7,
-  kUserInfoDat = 8,
-  kGtUserBbs = 9,
-  kTriBbsSys = 10,
-  kDoor32Sys = 11,
-};
-
-// The record keeps the format as its number: these two are the only places
-// that number is read or set.
-DropFormat FormatOf(const DoorSession& s);
-void SetFormat(DoorSession& s, DropFormat format);
+// The session's format (its reader sets it).
+inline DropFormat FormatOf(const DoorSession& s) { return s.format; }
+inline void SetFormat(DoorSession& s, DropFormat format) { s.format = format; }
 
 using DropFileStep = void (*)(DoorSession&);
 

@@ -29,79 +29,82 @@ bool IsDropFileDate(std::string_view d) {
 // before the test. The BBS reads back what the door writes, so the reader
 // does not widen these rules.
 constexpr Line kDoorSys[] = {
-    {1, R::kNone, W::kText, &S::ComPortText,
-     [](S& s, const std::string& l) { s.ComPortText = Upper(l) == "LOCAL" ? "COM0:" : l; }},
-    {2, R::kText, W::kText, &S::DropSpeedText,
+    {1, R::kNone, W::kText, Of<&S::line, &LineFacts::ComPortText>,
+     [](S& s, const std::string& l) { s.line.ComPortText = Upper(l) == "LOCAL" ? "COM0:" : l; }},
+    {2, R::kText, W::kText, Of<&S::doorsys, &DoorSysImage::SpeedText>,
      [](S& s, const std::string& l) {
-       s.ConnectSpeed = l;
+       s.line.ConnectSpeed = l;
        getsys::ApplyPortRule(s);
      }},
-    {3, R::kInt16, W::kAsRead, &S::DataBits},
-    {4, R::kInt16, W::kAsRead, &S::NodeNumber},
-    {5, R::kText, W::kText, &S::PortSpeed},
-    {6, R::kFlagY, W::kYesNo, &S::LocalDisplay},
-    {7, R::kFlagY, W::kYesNo, &S::PrinterOn},
-    {8, R::kFlagY, W::kYesNo, &S::PageBell},
-    {9, R::kFlagY, W::kYesNo, &S::CallerAlarm},
-    {10, R::kText, W::kText, &S::UserName},
-    {11, R::kText, W::kText, &S::City},
-    {12, R::kText, W::kText, &S::VoicePhone},
-    {13, R::kText, W::kText, &S::DataPhone},
-    {14, R::kText, W::kText, &S::Password},
-    {15, R::kNumber, W::kNumber, &S::SecurityLevel},
-    {16, R::kInt16, W::kAsRead, &S::TimesOn},
+    {3, R::kInt16, W::kAsRead, Of<&S::doorsys, &DoorSysImage::DataBits>},
+    {4, R::kInt16, W::kAsRead, Of<&S::line, &LineFacts::NodeNumber>},
+    {5, R::kText, W::kText, Of<&S::line, &LineFacts::PortSpeed>},
+    {6, R::kFlagY, W::kYesNo, Of<&S::sysop, &SysopSwitches::LocalDisplay>},
+    {7, R::kFlagY, W::kYesNo, Of<&S::sysop, &SysopSwitches::PrinterOn>},
+    {8, R::kFlagY, W::kYesNo, Of<&S::sysop, &SysopSwitches::PageBell>},
+    {9, R::kFlagY, W::kYesNo, Of<&S::sysop, &SysopSwitches::CallerAlarm>},
+    {10, R::kText, W::kText, Of<&S::caller, &CallerFacts::UserName>},
+    {11, R::kText, W::kText, Of<&S::caller, &CallerFacts::City>},
+    {12, R::kText, W::kText, Of<&S::caller, &CallerFacts::VoicePhone>},
+    {13, R::kText, W::kText, Of<&S::caller, &CallerFacts::DataPhone>},
+    {14, R::kText, W::kText, Of<&S::caller, &CallerFacts::Password>},
+    {15, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::SecurityLevel>},
+    {16, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::TimesOn>},
     // 12/31/95 and 12-31-1995 both become 12-31-95. Anything that is not a
     // date of one of those shapes (a blank line included) stays as read:
     // dashes cut into it would be written back and grow each round.
-    {17, R::kNone, W::kText, &S::LastCallDate,
+    {17, R::kNone, W::kText, Of<&S::caller, &CallerFacts::LastCallDate>,
      [](S& s, const std::string& l) {
        if (IsDropFileDate(l)) {
-         s.LastCallDate = Mid(l, 1, 2) + "-" + Mid(l, 4, 2) + "-" + Right(l, 2);
+         s.caller.LastCallDate = Mid(l, 1, 2) + "-" + Mid(l, 4, 2) + "-" + Right(l, 2);
        } else if (!l.empty()) {
-         s.LastCallDate = l;
+         s.caller.LastCallDate = l;
        }
      }},
-    {18, R::kText, W::kText, &S::SecondsLeftText},  // as read: the BBS recomputes it from line 19
+    {18, R::kText, W::kText,
+     Of<&S::doorsys, &DoorSysImage::SecondsLeft>},  // as read: the BBS recomputes it from line 19
     {19, R::kMinutes, W::kTimeLeft},
-    {20, R::kNone, W::kText, &S::GraphicsText,
+    {20, R::kNone, W::kText, Of<&S::term, &CallerTerminal::GraphicsText>,
      [](S& s, const std::string& l) {
-       s.GraphicsText = Upper(l);
-       s.Graphics = (s.GraphicsText == "GR" || s.GraphicsText == "RIP") ? -1 : 0;
+       s.term.GraphicsText = Upper(l);
+       s.term.Graphics = (s.term.GraphicsText == "GR" || s.term.GraphicsText == "RIP") ? -1 : 0;
      }},
-    {21, R::kInt16, W::kAsRead, &S::PageLength},
-    {22, R::kText, W::kText, &S::ExpertMode},
-    {23, R::kText, W::kText, &S::Conferences},
-    {24, R::kText, W::kText, &S::ExitConference, nullptr, [](const S& s) { return TrimLeft(s.ExitConference); }},
-    {25, R::kText, W::kText, &S::ExpirationDate},
-    {26, R::kInt16, W::kAsRead, &S::UserRecord,
-     [](S& s, const std::string&) { s.IsSysop = s.UserRecord == 1 ? 1 : 0; }},
-    {27, R::kText, W::kText, &S::Protocol},
-    {28, R::kNumber, W::kNumber, &S::Uploads},
-    {29, R::kNumber, W::kNumber, &S::Downloads},
-    {30, R::kNumber, W::kNumber, &S::DailyDownloadK},
-    {31, R::kNumber, W::kNumber, &S::DailyDownloadLimitK},
-    {32, R::kText, W::kText, &S::BirthDate},
+    {21, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::PageLength>},
+    {22, R::kText, W::kText, Of<&S::caller, &CallerFacts::ExpertMode>},
+    {23, R::kText, W::kText, Of<&S::caller, &CallerFacts::Conferences>},
+    {24, R::kText, W::kText, Of<&S::caller, &CallerFacts::ExitConference>, nullptr,
+     [](const S& s) { return TrimLeft(s.caller.ExitConference); }},
+    {25, R::kText, W::kText, Of<&S::caller, &CallerFacts::ExpirationDate>},
+    {26, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::UserRecord>,
+     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0; }},
+    {27, R::kText, W::kText, Of<&S::caller, &CallerFacts::Protocol>},
+    {28, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Uploads>},
+    {29, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Downloads>},
+    {30, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::DailyDownloadK>},
+    {31, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::DailyDownloadLimitK>},
+    {32, R::kText, W::kText, Of<&S::caller, &CallerFacts::BirthDate>},
     // The short forms of the file end after the last directory line given.
-    {33, R::kText, W::kText, &S::MainDirectory, nullptr, nullptr, true},
-    {34, R::kText, W::kText, &S::GenDirectory, nullptr, nullptr, true},
-    {35, R::kText, W::kText, &S::DropSysopName},
-    {36, R::kText, W::kText, &S::Alias},
-    {37, R::kText, W::kText, &S::EventTime},
-    {38, R::kFlagYOne, W::kYesNo, &S::ErrorCorrected},
-    {39, R::kText, W::kText, &S::AnsiNgMode},
-    {40, R::kText, W::kText, &S::RecordLockingText},
-    {41, R::kInt16, W::kAsRead, &S::DefaultColor},
-    {42, R::kInt16, W::kAsRead, &S::TimeCredits},
-    {43, R::kText, W::kText, &S::LastScanDate},
-    {44, R::kText, W::kText, &S::LogonTime, [](S& s, const std::string&) { getsys::ApplyLogonMinuteRule(s); }},
-    {45, R::kText, W::kText, &S::LastCallTime},
-    {46, R::kNumber, W::kNumber, &S::DailyFileLimit},
-    {47, R::kNumber, W::kNumber, &S::FilesToday},
-    {48, R::kNumber, W::kNumber, &S::UploadK},
-    {49, R::kNumber, W::kNumber, &S::DownloadK},
-    {50, R::kText, W::kText, &S::Comment},
-    {51, R::kInt16, W::kAsRead, &S::DoorsOpened},
-    {52, R::kNone, W::kNumber, &S::UsersSysLong254},  // only USERS.SYS fills it: 0 here
+    {33, R::kText, W::kText, Of<&S::doorsys, &DoorSysImage::MainDirectory>, nullptr, nullptr, true},
+    {34, R::kText, W::kText, Of<&S::doorsys, &DoorSysImage::GenDirectory>, nullptr, nullptr, true},
+    {35, R::kText, W::kText, Of<&S::doorsys, &DoorSysImage::SysopName>},
+    {36, R::kText, W::kText, Of<&S::caller, &CallerFacts::Alias>},
+    {37, R::kText, W::kText, Of<&S::doorsys, &DoorSysImage::EventTime>},
+    {38, R::kFlagYOne, W::kYesNo, Of<&S::line, &LineFacts::ErrorCorrected>},
+    {39, R::kText, W::kText, Of<&S::term, &CallerTerminal::AnsiNgMode>},
+    {40, R::kText, W::kText, Of<&S::bbs, &BbsFacts::RecordLockingText>},
+    {41, R::kInt16, W::kAsRead, Of<&S::doorsys, &DoorSysImage::DefaultColor>},
+    {42, R::kInt16, W::kAsRead, Of<&S::doorsys, &DoorSysImage::TimeCredits>},
+    {43, R::kText, W::kText, Of<&S::caller, &CallerFacts::LastScanDate>},
+    {44, R::kText, W::kText, Of<&S::supervision, &Supervision::LogonTime>,
+     [](S& s, const std::string&) { getsys::ApplyLogonMinuteRule(s); }},
+    {45, R::kText, W::kText, Of<&S::doorsys, &DoorSysImage::LastCallTime>},
+    {46, R::kNumber, W::kNumber, Of<&S::doorsys, &DoorSysImage::DailyFileLimit>},
+    {47, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::FilesToday>},
+    {48, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::UploadK>},
+    {49, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::DownloadK>},
+    {50, R::kText, W::kText, Of<&S::caller, &CallerFacts::Comment>},
+    {51, R::kInt16, W::kAsRead, Of<&S::doorsys, &DoorSysImage::DoorsOpened>},
+    {52, R::kNone, W::kNumber, Of<&S::pcboard, &PcBoardImage::MessagesLeft>},  // only USERS.SYS fills it: 0 here
 };
 
 // ---- CALLINFO.BBS ----
@@ -127,121 +130,125 @@ std::string CodeFromSpeed(const std::string& speed) {
 
 // Lines 31 to 36 count only when not empty.
 constexpr Line kCallInfo[] = {
-    {1, R::kText, W::kText, &S::UserName},
-    {2, R::kNone, W::kText, &S::ConnectSpeed,
+    {1, R::kText, W::kText, Of<&S::caller, &CallerFacts::UserName>},
+    {2, R::kNone, W::kText, Of<&S::line, &LineFacts::ConnectSpeed>,
      [](S& s, const std::string& l) {
-       s.ConnectSpeed = SpeedFromCode(l);
-       if (s.ConnectSpeed == "LOCAL") s.LocalMode = 1;
+       s.line.ConnectSpeed = SpeedFromCode(l);
+       if (s.line.ConnectSpeed == "LOCAL") s.line.LocalMode = 1;
      },
-     [](const S& s) { return CodeFromSpeed(s.ConnectSpeed); }},
-    {3, R::kText, W::kText, &S::City},
-    {4, R::kNumber, W::kNumber, &S::SecurityLevel},
+     [](const S& s) { return CodeFromSpeed(s.line.ConnectSpeed); }},
+    {3, R::kText, W::kText, Of<&S::caller, &CallerFacts::City>},
+    {4, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::SecurityLevel>},
     {5, R::kMinutes, W::kTimeLeft},
-    {6, R::kText, W::kText, &S::GraphicsText, [](S& s, const std::string& l) { s.Graphics = l == "COLOR" ? -1 : 0; }},
-    {7, R::kText, W::kText, &S::Password},
-    {8, R::kInt16, W::kAsRead, &S::UserRecord, [](S& s, const std::string&) { s.IsSysop = s.UserRecord == 1 ? 1 : 0; }},
-    {9, R::kSaturated, W::kNumber, &S::MinutesUsed},
-    {10, R::kText, W::kText, &S::CallInfoLine10},
-    {11, R::kText, W::kText, &S::LogonTimeText,
+    {6, R::kText, W::kText, Of<&S::term, &CallerTerminal::GraphicsText>,
+     [](S& s, const std::string& l) { s.term.Graphics = l == "COLOR" ? -1 : 0; }},
+    {7, R::kText, W::kText, Of<&S::caller, &CallerFacts::Password>},
+    {8, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::UserRecord>,
+     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0; }},
+    {9, R::kSaturated, W::kNumber, Of<&S::supervision, &Supervision::MinutesUsed>},
+    {10, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line10>},
+    {11, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::LogonText>,
      [](S& s, const std::string& l) {
-       s.LogonTime = Trim(Left(l, 5));
+       s.supervision.LogonTime = Trim(Left(l, 5));
        getsys::ApplyLogonMinuteRule(s);
      }},
-    {12, R::kText, W::kText, &S::Conferences},
-    {13, R::kNumber, W::kNumber, &S::FilesToday},
-    {14, R::kNumber, W::kNumber, &S::DailyDownloadLimitK},
-    {15, R::kNumber, W::kNumber, &S::DailyDownloadK},
-    {16, R::kNumber, W::kNumber, &S::CallInfoLine16},
-    {17, R::kText, W::kText, &S::VoicePhone},
-    {18, R::kText, W::kText, &S::LastCallDateText,
+    {12, R::kText, W::kText, Of<&S::caller, &CallerFacts::Conferences>},
+    {13, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::FilesToday>},
+    {14, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::DailyDownloadLimitK>},
+    {15, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::DailyDownloadK>},
+    {16, R::kNumber, W::kNumber, Of<&S::callinfo, &CallInfoImage::Line16>},
+    {17, R::kText, W::kText, Of<&S::caller, &CallerFacts::VoicePhone>},
+    {18, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::LastCallText>,
      [](S& s, const std::string& l) {
-       s.LastCallDate = Left(l, 8);
-       for (char& c : s.LastCallDate)
+       s.caller.LastCallDate = Left(l, 8);
+       for (char& c : s.caller.LastCallDate)
          if (c == '/') c = '-';
      }},
-    {19, R::kText, W::kText, &S::ExpertMode},
-    {20, R::kText, W::kText, &S::Protocol},
-    {21, R::kText, W::kText, &S::LastScanDate},
-    {22, R::kInt16, W::kAsRead, &S::TimesOn},
-    {23, R::kInt16, W::kAsRead, &S::PageLength},
-    {24, R::kText, W::kText, &S::CallInfoLine24},
-    {25, R::kNumber, W::kNumber, &S::Uploads},
-    {26, R::kNumber, W::kNumber, &S::Downloads},
-    {27, R::kText, W::kText, &S::CallInfoLine27},
-    {28, R::kText, W::kText, &S::CallInfoLine28,
+    {19, R::kText, W::kText, Of<&S::caller, &CallerFacts::ExpertMode>},
+    {20, R::kText, W::kText, Of<&S::caller, &CallerFacts::Protocol>},
+    {21, R::kText, W::kText, Of<&S::caller, &CallerFacts::LastScanDate>},
+    {22, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::TimesOn>},
+    {23, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::PageLength>},
+    {24, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line24>},
+    {25, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Uploads>},
+    {26, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Downloads>},
+    {27, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line27>},
+    {28, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line28>,
      [](S& s, const std::string& l) {
        if (Upper(l) != "LOCAL") return;
-       s.ConnectSpeed = "LOCAL";
-       s.LocalMode = 1;
+       s.line.ConnectSpeed = "LOCAL";
+       s.line.LocalMode = 1;
      }},
-    {29, R::kText, W::kText, &S::ComPortText, [](S& s, const std::string&) { getsys::ApplyPortRule(s); }},
-    {30, R::kText, W::kText, &S::BirthDate},
-    {31, R::kText, W::kText, &S::PortSpeed, nullptr, nullptr, false, true},
-    {32, R::kText, W::kText, &S::CallInfoLine32, nullptr, nullptr, false, true},
-    {33, R::kText, W::kText, &S::CallInfoLine33,
+    {29, R::kText, W::kText, Of<&S::line, &LineFacts::ComPortText>,
+     [](S& s, const std::string&) { getsys::ApplyPortRule(s); }},
+    {30, R::kText, W::kText, Of<&S::caller, &CallerFacts::BirthDate>},
+    {31, R::kText, W::kText, Of<&S::line, &LineFacts::PortSpeed>, nullptr, nullptr, false, true},
+    {32, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line32>, nullptr, nullptr, false, true},
+    {33, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line33>,
      [](S& s, const std::string& l) {
-       if (l.find("MNP") != std::string::npos) s.ErrorCorrected = -1;
+       if (l.find("MNP") != std::string::npos) s.line.ErrorCorrected = -1;
      },
      nullptr, false, true},
-    {34, R::kText, W::kText, &S::CallInfoLine34, nullptr, nullptr, false, true},
-    {35, R::kInt16, W::kAsRead, &S::NodeNumber,
+    {34, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line34>, nullptr, nullptr, false, true},
+    {35, R::kInt16, W::kAsRead, Of<&S::line, &LineFacts::NodeNumber>,
      [](S& s, const std::string&) {
-       if (s.NodeNumber < 1) s.NodeNumber = 1;
+       if (s.line.NodeNumber < 1) s.line.NodeNumber = 1;
      },
      nullptr, false, true},
-    {36, R::kText, W::kText, &S::CallInfoLine36, nullptr, nullptr, false, true},
+    {36, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line36>, nullptr, nullptr, false, true},
 };
 
 // ---- USERINFO.DAT ----
 
 constexpr Line kUserInfo[] = {
-    {1, R::kText, W::kText, &S::UserName},
-    {2, R::kText, W::kText, &S::ConnectSpeed},
-    {3, R::kText, W::kText, &S::CallInfoLine27},
-    {4, R::kText, W::kText, &S::AnsiNgMode},
-    {5, R::kFlagYOne, W::kYesNo, &S::ErrorCorrected},
-    {6, R::kText, W::kText, &S::LogonTimeText,
+    {1, R::kText, W::kText, Of<&S::caller, &CallerFacts::UserName>},
+    {2, R::kText, W::kText, Of<&S::line, &LineFacts::ConnectSpeed>},
+    {3, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line27>},
+    {4, R::kText, W::kText, Of<&S::term, &CallerTerminal::AnsiNgMode>},
+    {5, R::kFlagYOne, W::kYesNo, Of<&S::line, &LineFacts::ErrorCorrected>},
+    {6, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::LogonText>,
      [](S& s, const std::string& l) {
-       s.LogonTime = Trim(Left(l, 5));
+       s.supervision.LogonTime = Trim(Left(l, 5));
        getsys::ApplyLogonMinuteRule(s);
      }},
-    {7, R::kText, W::kText, &S::CallInfoLine10},
+    {7, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line10>},
     {8, R::kMinutes, W::kTimeLeft},
-    {9, R::kText, W::kText, &S::UserInfoLine9},
-    {10, R::kInt16, W::kAsRead, &S::UserInfoLine10},
-    {11, R::kInt16, W::kAsRead, &S::UserInfoLine11},
-    {12, R::kText, W::kText, &S::UserInfoLine12},
-    {13, R::kInt16, W::kAsRead, &S::UserInfoLine13},
-    {14, R::kText, W::kText, &S::CallInfoLine36},
-    {15, R::kText, W::kText, &S::Alias},
-    {16, R::kText, W::kText, &S::UserInfoLine16},
-    {17, R::kNumber, W::kNumber, &S::UserInfoLine17},
-    {18, R::kNumber, W::kNumber, &S::UserInfoLine18},
-    {19, R::kText, W::kTrimmed, &S::LastScanDate},
+    {9, R::kText, W::kText, Of<&S::userinfo, &UserInfoImage::Line9>},
+    {10, R::kInt16, W::kAsRead, Of<&S::userinfo, &UserInfoImage::Line10>},
+    {11, R::kInt16, W::kAsRead, Of<&S::userinfo, &UserInfoImage::Line11>},
+    {12, R::kText, W::kText, Of<&S::userinfo, &UserInfoImage::Line12>},
+    {13, R::kInt16, W::kAsRead, Of<&S::userinfo, &UserInfoImage::Line13>},
+    {14, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line36>},
+    {15, R::kText, W::kText, Of<&S::caller, &CallerFacts::Alias>},
+    {16, R::kText, W::kText, Of<&S::userinfo, &UserInfoImage::Line16>},
+    {17, R::kNumber, W::kNumber, Of<&S::userinfo, &UserInfoImage::Line17>},
+    {18, R::kNumber, W::kNumber, Of<&S::userinfo, &UserInfoImage::Line18>},
+    {19, R::kText, W::kTrimmed, Of<&S::caller, &CallerFacts::LastScanDate>},
 };
 
 // ---- DORINFOx.DEF ----
 
 constexpr Line kDorInfo[] = {
-    {1, R::kText, W::kTrimmed, &S::DorInfoLine1},
-    {2, R::kText, W::kText, &S::DorInfoLine2},
-    {3, R::kText, W::kText, &S::DorInfoLine3},
-    {4, R::kText, W::kText, &S::ComPortText, nullptr,
-     [](const S& s) { return IsOn(s.LocalMode) ? std::string("COM0") : s.ComPortText; }},
+    {1, R::kText, W::kTrimmed, Of<&S::dorinfo, &DorInfoImage::BbsName>},
+    {2, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::SysopFirstName>},
+    {3, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::SysopLastName>},
+    {4, R::kText, W::kText, Of<&S::line, &LineFacts::ComPortText>, nullptr,
+     [](const S& s) { return IsOn(s.line.LocalMode) ? std::string("COM0") : s.line.ComPortText; }},
     // "2400 BAUD,N,8,1": the speed is the part before the first blank.
-    {5, R::kText, W::kText, &S::DorInfoLine5,
+    {5, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::SpeedLine>,
      [](S& s, const std::string& l) {
-       if (size_t b = l.find(' '); b != std::string::npos) s.ConnectSpeed = l.substr(0, b);
+       if (size_t b = l.find(' '); b != std::string::npos) s.line.ConnectSpeed = l.substr(0, b);
      }},
-    {6, R::kText, W::kText, &S::RecordLockingText},
-    {7, R::kText, W::kText, &S::FirstName},
-    {8, R::kText, W::kText, &S::LastName,
-     [](S& s, const std::string&) { s.UserName = s.FirstName + " " + s.LastName; }},
-    {9, R::kText, W::kText, &S::City},
-    {10, R::kText, W::kText, &S::GraphicsText, [](S& s, const std::string& l) { s.Graphics = l == "0" ? 0 : -1; }},
-    {11, R::kNumber, W::kSignBlank, &S::SecurityLevel},
+    {6, R::kText, W::kText, Of<&S::bbs, &BbsFacts::RecordLockingText>},
+    {7, R::kText, W::kText, Of<&S::caller, &CallerFacts::FirstName>},
+    {8, R::kText, W::kText, Of<&S::caller, &CallerFacts::LastName>,
+     [](S& s, const std::string&) { s.caller.UserName = s.caller.FirstName + " " + s.caller.LastName; }},
+    {9, R::kText, W::kText, Of<&S::caller, &CallerFacts::City>},
+    {10, R::kText, W::kText, Of<&S::term, &CallerTerminal::GraphicsText>,
+     [](S& s, const std::string& l) { s.term.Graphics = l == "0" ? 0 : -1; }},
+    {11, R::kNumber, W::kSignBlank, Of<&S::caller, &CallerFacts::SecurityLevel>},
     {12, R::kMinutes, W::kTimeLeftSignBlank},
-    {13, R::kText, W::kText, &S::DorInfoLine13, nullptr, nullptr, true},
+    {13, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::Line13>, nullptr, nullptr, true},
 };
 
 // ---- SFDOORS.DAT ----
@@ -250,59 +257,59 @@ constexpr Line kDorInfo[] = {
 std::string SpeedOrZero(const std::string& speed) { return speed == "LOCAL" ? "0" : speed; }
 
 constexpr Line kSfDoors[] = {
-    {1, R::kInt16, W::kAsRead, &S::UserRecord},
-    {2, R::kText, W::kText, &S::UserName},
-    {3, R::kText, W::kText, &S::Password},
-    {4, R::kText, W::kText, &S::FirstName},
-    {5, R::kNone, W::kText, &S::ConnectSpeed,
-     [](S& s, const std::string& l) { s.ConnectSpeed = NumericValue(l) == 0 ? "LOCAL" : l; },
-     [](const S& s) { return SpeedOrZero(s.ConnectSpeed); }},
-    {6, R::kInt16, W::kAsRead, &S::ComPort},
+    {1, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::UserRecord>},
+    {2, R::kText, W::kText, Of<&S::caller, &CallerFacts::UserName>},
+    {3, R::kText, W::kText, Of<&S::caller, &CallerFacts::Password>},
+    {4, R::kText, W::kText, Of<&S::caller, &CallerFacts::FirstName>},
+    {5, R::kNone, W::kText, Of<&S::line, &LineFacts::ConnectSpeed>,
+     [](S& s, const std::string& l) { s.line.ConnectSpeed = NumericValue(l) == 0 ? "LOCAL" : l; },
+     [](const S& s) { return SpeedOrZero(s.line.ConnectSpeed); }},
+    {6, R::kInt16, W::kAsRead, Of<&S::line, &LineFacts::ComPort>},
     {7, R::kMinutes, W::kTimeLeft},
-    {8, R::kNumber, W::kNumber, &S::SfDoorsLine8},
-    {9, R::kText, W::kText, &S::SfDoorsLine9},
-    {10, R::kText, W::kText, &S::SfDoorsLine10,
+    {8, R::kNumber, W::kNumber, Of<&S::sfdoors, &SfDoorsImage::Line8>},
+    {9, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line9>},
+    {10, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line10>,
      [](S& s, const std::string& l) {
-       if (Upper(l) == "TRUE") s.AnsiDetected = s.Graphics = -1;
+       if (Upper(l) == "TRUE") s.term.AnsiDetected = s.term.Graphics = -1;
      }},
-    {11, R::kNumber, W::kNumber, &S::SecurityLevel},
-    {12, R::kNumber, W::kNumber, &S::Uploads},
-    {13, R::kNumber, W::kNumber, &S::Downloads},
-    {14, R::kInt16, W::kAsRead, &S::SfDoorsLine14},
+    {11, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::SecurityLevel>},
+    {12, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Uploads>},
+    {13, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Downloads>},
+    {14, R::kInt16, W::kAsRead, Of<&S::sfdoors, &SfDoorsImage::Line14>},
     // Seconds after midnight, shown as h:m without leading zeros (9:5);
     // LogonMinute keeps the clock's value.
-    {15, R::kNumber, W::kNumber, &S::LogonSeconds,
+    {15, R::kNumber, W::kNumber, Of<&S::sfdoors, &SfDoorsImage::LogonSeconds>,
      [](S& s, const std::string&) {
-       s.LogonTime = Num(s.LogonSeconds / 3600) + ":" + Num(s.LogonSeconds % 3600 / 60);
+       s.supervision.LogonTime = Num(s.sfdoors.LogonSeconds / 3600) + ":" + Num(s.sfdoors.LogonSeconds % 3600 / 60);
      }},
     // Kept in seconds, written in minutes as read.
-    {16, R::kNone, W::kNumber, &S::SfDoorsLine16,
-     [](S& s, const std::string& l) { s.SfDoorsLine16 = RoundEven(NumericValue(l) * 60); },
-     [](const S& s) { return Num(s.SfDoorsLine16 / 60); }},
-    {17, R::kText, W::kText, &S::SfDoorsLine17},
-    {18, R::kText, W::kText, &S::SfDoorsLine18},
-    {19, R::kText, W::kText, &S::SfDoorsLine19},
-    {20, R::kText, W::kText, &S::SfDoorsLine20},
+    {16, R::kNone, W::kNumber, Of<&S::sfdoors, &SfDoorsImage::Line16>,
+     [](S& s, const std::string& l) { s.sfdoors.Line16 = RoundEven(NumericValue(l) * 60); },
+     [](const S& s) { return Num(s.sfdoors.Line16 / 60); }},
+    {17, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line17>},
+    {18, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line18>},
+    {19, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line19>},
+    {20, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line20>},
     {21,
      R::kNone,
      W::kText,
      {},
      [](S& s, const std::string& l) {
-       if (Upper(l) == "TRUE") s.ErrorCorrected = 1;
+       if (Upper(l) == "TRUE") s.line.ErrorCorrected = 1;
      },
-     [](const S& s) { return std::string(IsOn(s.ErrorCorrected) ? "TRUE" : "FALSE"); }},
-    {22, R::kText, W::kText, &S::SfDoorsLine22},
-    {23, R::kText, W::kText, &S::SfDoorsLine23},
-    {24, R::kInt16, W::kAsRead, &S::NodeNumber},
-    {25, R::kNumber, W::kNumber, &S::SfDoorsLine25},
-    {26, R::kNumber, W::kNumber, &S::FilesToday},
-    {27, R::kNumber, W::kNumber, &S::DailyDownloadLimitK},
-    {28, R::kNumber, W::kNumber, &S::DailyDownloadK},
-    {29, R::kNumber, W::kNumber, &S::UploadK},
-    {30, R::kNumber, W::kNumber, &S::DownloadK},
-    {31, R::kText, W::kText, &S::VoicePhone},
-    {32, R::kText, W::kText, &S::City},
-    {33, R::kText, W::kText, &S::DorInfoLine13, nullptr, nullptr, true, true},
+     [](const S& s) { return std::string(IsOn(s.line.ErrorCorrected) ? "TRUE" : "FALSE"); }},
+    {22, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line22>},
+    {23, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line23>},
+    {24, R::kInt16, W::kAsRead, Of<&S::line, &LineFacts::NodeNumber>},
+    {25, R::kNumber, W::kNumber, Of<&S::sfdoors, &SfDoorsImage::Line25>},
+    {26, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::FilesToday>},
+    {27, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::DailyDownloadLimitK>},
+    {28, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::DailyDownloadK>},
+    {29, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::UploadK>},
+    {30, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::DownloadK>},
+    {31, R::kText, W::kText, Of<&S::caller, &CallerFacts::VoicePhone>},
+    {32, R::kText, W::kText, Of<&S::caller, &CallerFacts::City>},
+    {33, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::Line13>, nullptr, nullptr, true, true},
 };
 
 // ---- TRIBBS.SYS ----
@@ -314,44 +321,47 @@ constexpr Line kSfDoors[] = {
 // for a speed and a local session for a remote one, and the write-back
 // writes the same "0" for it.
 constexpr Line kTriBbs[] = {
-    {1, R::kInt16, W::kAsRead, &S::UserRecord, [](S& s, const std::string&) { s.IsSysop = s.UserRecord == 1 ? 1 : 0; }},
-    {2, R::kText, W::kText, &S::UserName,
+    {1, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::UserRecord>,
+     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0; }},
+    {2, R::kText, W::kText, Of<&S::caller, &CallerFacts::UserName>,
      [](S& s, const std::string& l) {
-       if (size_t b = l.find(' '); b != std::string::npos) s.FirstName = l.substr(0, b);
+       if (size_t b = l.find(' '); b != std::string::npos) s.caller.FirstName = l.substr(0, b);
      }},
-    {3, R::kText, W::kText, &S::Password},
-    {4, R::kNumber, W::kNumber, &S::SecurityLevel},
-    {5, R::kNone, W::kText, &S::ExpertMode, [](S& s, const std::string& l) { s.ExpertMode = Trim(l); }},
-    {6, R::kNone, W::kYesNo, &S::AnsiDetected,
-     [](S& s, const std::string& l) { s.AnsiDetected = Trim(l) == "Y" ? -1 : 0; }},
+    {3, R::kText, W::kText, Of<&S::caller, &CallerFacts::Password>},
+    {4, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::SecurityLevel>},
+    {5, R::kNone, W::kText, Of<&S::caller, &CallerFacts::ExpertMode>,
+     [](S& s, const std::string& l) { s.caller.ExpertMode = Trim(l); }},
+    {6, R::kNone, W::kYesNo, Of<&S::term, &CallerTerminal::AnsiDetected>,
+     [](S& s, const std::string& l) { s.term.AnsiDetected = Trim(l) == "Y" ? -1 : 0; }},
     {7, R::kMinutes, W::kTimeLeft},
-    {8, R::kText, W::kText, &S::VoicePhone},
-    {9, R::kText, W::kText, &S::City},
-    {10, R::kText, W::kText, &S::BirthDate},
-    {11, R::kInt16, W::kAsRead, &S::NodeNumber},
-    {12, R::kInt16, W::kAsRead, &S::ComPort},
-    {13, R::kNone, W::kText, &S::ConnectSpeed,
-     [](S& s, const std::string& l) { s.ConnectSpeed = TrimRight(l) == "0" ? "LOCAL" : l; },
-     [](const S& s) { return SpeedOrZero(s.ConnectSpeed); }},
+    {8, R::kText, W::kText, Of<&S::caller, &CallerFacts::VoicePhone>},
+    {9, R::kText, W::kText, Of<&S::caller, &CallerFacts::City>},
+    {10, R::kText, W::kText, Of<&S::caller, &CallerFacts::BirthDate>},
+    {11, R::kInt16, W::kAsRead, Of<&S::line, &LineFacts::NodeNumber>},
+    {12, R::kInt16, W::kAsRead, Of<&S::line, &LineFacts::ComPort>},
+    {13, R::kNone, W::kText, Of<&S::line, &LineFacts::ConnectSpeed>,
+     [](S& s, const std::string& l) { s.line.ConnectSpeed = TrimRight(l) == "0" ? "LOCAL" : l; },
+     [](const S& s) { return SpeedOrZero(s.line.ConnectSpeed); }},
     // "0" is read back as the connect speed, so it is written only where
     // that is what the port speed is; a port speed of "LOCAL" beside another
     // connect speed (a file the BBS did not write that way) goes back as it
     // stands.
-    {14, R::kNone, W::kText, &S::PortSpeed,
-     [](S& s, const std::string& l) { s.PortSpeed = TrimRight(l) == "0" ? s.ConnectSpeed : l; },
+    {14, R::kNone, W::kText, Of<&S::line, &LineFacts::PortSpeed>,
+     [](S& s, const std::string& l) { s.line.PortSpeed = TrimRight(l) == "0" ? s.line.ConnectSpeed : l; },
      [](const S& s) {
-       return s.PortSpeed == "LOCAL" && s.ConnectSpeed != "LOCAL" ? s.PortSpeed : SpeedOrZero(s.PortSpeed);
+       return s.line.PortSpeed == "LOCAL" && s.line.ConnectSpeed != "LOCAL" ? s.line.PortSpeed
+                                                                            : SpeedOrZero(s.line.PortSpeed);
      }},
-    {15, R::kText, W::kText, &S::TriBbsLine15},
-    {16, R::kNone, W::kYesNo, &S::ErrorCorrected,
-     [](S& s, const std::string& l) { s.ErrorCorrected = Trim(l) == "Y" ? -1 : 0; }},
-    {17, R::kText, W::kText, &S::DorInfoLine1},
-    {18, R::kNone, W::kText, &S::SysopName,
+    {15, R::kText, W::kText, Of<&S::tribbs, &TriBbsImage::Line15>},
+    {16, R::kNone, W::kYesNo, Of<&S::line, &LineFacts::ErrorCorrected>,
+     [](S& s, const std::string& l) { s.line.ErrorCorrected = Trim(l) == "Y" ? -1 : 0; }},
+    {17, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::BbsName>},
+    {18, R::kNone, W::kText, Of<&S::bbs, &BbsFacts::SysopName>,
      [](S& s, const std::string& l) {
-       s.SysopName = Trim(l);
-       if (size_t b = s.SysopName.find(' '); b != std::string::npos) {
-         s.SysopFirstName = s.SysopName.substr(0, b);
-         s.SysopLastName = s.SysopName.substr(b + 1);
+       s.bbs.SysopName = Trim(l);
+       if (size_t b = s.bbs.SysopName.find(' '); b != std::string::npos) {
+         s.bbs.SysopFirstName = s.bbs.SysopName.substr(0, b);
+         s.bbs.SysopLastName = s.bbs.SysopName.substr(b + 1);
        }
      }},
 };
@@ -365,43 +375,43 @@ constexpr Line kDoor32[] = {
     {1, R::kNone, W::kNotWritten},
     {2, R::kNone, W::kNotWritten},
     {3, R::kNone, W::kNotWritten},
-    {4, R::kText, W::kNotWritten, &S::BbsSoftware},
-    {5, R::kSaturated, W::kNotWritten, &S::UserRecord},
-    {6, R::kText, W::kNotWritten, &S::UserName,
+    {4, R::kText, W::kNotWritten, Of<&S::bbs, &BbsFacts::BbsSoftware>},
+    {5, R::kSaturated, W::kNotWritten, Of<&S::caller, &CallerFacts::UserRecord>},
+    {6, R::kText, W::kNotWritten, Of<&S::caller, &CallerFacts::UserName>,
      [](S& s, const std::string& l) {
-       if (size_t b = l.find(' '); b != std::string::npos) s.FirstName = l.substr(0, b);
+       if (size_t b = l.find(' '); b != std::string::npos) s.caller.FirstName = l.substr(0, b);
      }},
-    {7, R::kText, W::kNotWritten, &S::Alias},
-    {8, R::kNumber, W::kNotWritten, &S::SecurityLevel},
+    {7, R::kText, W::kNotWritten, Of<&S::caller, &CallerFacts::Alias>},
+    {8, R::kNumber, W::kNotWritten, Of<&S::caller, &CallerFacts::SecurityLevel>},
     {9, R::kMinutes, W::kNotWritten},
     // The emulation: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all.
-    {10, R::kNone, W::kNotWritten, {}, [](S& s, const std::string& l) { s.Graphics = IntValue(l) >= 1 ? -1 : 0; }},
-    {11, R::kNone, W::kNotWritten, &S::NodeNumber,
-     [](S& s, const std::string& l) { s.NodeNumber = std::max<int16_t>(1, getsys::Int16Value(l)); }},
+    {10, R::kNone, W::kNotWritten, {}, [](S& s, const std::string& l) { s.term.Graphics = IntValue(l) >= 1 ? -1 : 0; }},
+    {11, R::kNone, W::kNotWritten, Of<&S::line, &LineFacts::NodeNumber>,
+     [](S& s, const std::string& l) { s.line.NodeNumber = std::max<int16_t>(1, getsys::Int16Value(l)); }},
 };
 
 // ---- GTUSER.BBS ----
 
 constexpr Line kGtUser[] = {
-    {1, R::kText, W::kNotWritten, &S::FirstName},
-    {2, R::kNone, W::kNotWritten, &S::LastName,
+    {1, R::kText, W::kNotWritten, Of<&S::caller, &CallerFacts::FirstName>},
+    {2, R::kNone, W::kNotWritten, Of<&S::caller, &CallerFacts::LastName>,
      [](S& s, const std::string& l) {
-       s.LastName = l == ";" ? " " : l;
-       s.UserName = s.FirstName + " " + s.LastName;
+       s.caller.LastName = l == ";" ? " " : l;
+       s.caller.UserName = s.caller.FirstName + " " + s.caller.LastName;
      }},
     {3, R::kNone, W::kNotWritten},
     // The port speed and the connect speed, "19200,2400", or the connect speed alone.
-    {4, R::kNone, W::kNotWritten, &S::ConnectSpeed,
+    {4, R::kNone, W::kNotWritten, Of<&S::line, &LineFacts::ConnectSpeed>,
      [](S& s, const std::string& l) {
        if (size_t comma = l.find(','); comma != std::string::npos) {
-         s.PortSpeed = TrimLeft(l.substr(0, comma));
-         s.ConnectSpeed = TrimRight(l.substr(comma + 1));
+         s.line.PortSpeed = TrimLeft(l.substr(0, comma));
+         s.line.ConnectSpeed = TrimRight(l.substr(comma + 1));
        } else {
-         s.ConnectSpeed = l;
+         s.line.ConnectSpeed = l;
        }
        if (l.find("LOCAL") != std::string::npos) {
-         s.ConnectSpeed = "LOCAL";
-         s.LocalMode = 1;
+         s.line.ConnectSpeed = "LOCAL";
+         s.line.LocalMode = 1;
        }
      }},
     {5,
@@ -409,9 +419,9 @@ constexpr Line kGtUser[] = {
      W::kNotWritten,
      {},
      [](S& s, const std::string& l) {
-       if (l == "ANSI") s.Graphics = -1;
+       if (l == "ANSI") s.term.Graphics = -1;
      }},
-    {6, R::kText, W::kNotWritten, &S::LastCallDate},
+    {6, R::kText, W::kNotWritten, Of<&S::caller, &CallerFacts::LastCallDate>},
     // The minutes the caller has, two ways: the reader takes the fewer of them.
     {7, R::kNone, W::kNotWritten},
     {8, R::kNone, W::kNotWritten},
@@ -421,9 +431,9 @@ constexpr Line kGtUser[] = {
 // lines in order, from line 1.
 constexpr bool Fits(const Line& l) {
   const bool none = std::holds_alternative<std::monostate>(l.member);
-  const bool text = std::holds_alternative<std::string S::*>(l.member);
-  const bool int16 = std::holds_alternative<int16_t S::*>(l.member);
-  const bool int32 = std::holds_alternative<int32_t S::*>(l.member);
+  const bool text = std::holds_alternative<FieldRef<std::string>>(l.member);
+  const bool int16 = std::holds_alternative<FieldRef<int16_t>>(l.member);
+  const bool int32 = std::holds_alternative<FieldRef<int32_t>>(l.member);
   bool read = false;
   switch (l.read) {
     case R::kNone:

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "door/session.h"
+#include "door/session_fields.h"
 
 namespace tw::droplines {
 
@@ -40,7 +41,7 @@ enum class Write : uint8_t {
   kTimeLeftSignBlank,
 };
 
-using Member = std::variant<std::monostate, std::string DoorSession::*, int16_t DoorSession::*, int32_t DoorSession::*>;
+using Member = SessionField;
 
 struct Line {
   int number;  // counted from 1

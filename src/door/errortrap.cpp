@@ -124,10 +124,10 @@ void DoorErrorTrap(DoorSession& s, int error_number, int location) {
   scr.Write("  Aborting.......");
   scr.SetCursor(21, 1);
   s.m.WaitSeconds(2, true);
-  if (!IsOn(s.LocalMode) && s.LineOpened) {
-    s.CarrierArmed = false;
+  if (!IsOn(s.line.LocalMode) && s.line.LineOpened) {
+    s.supervision.CarrierArmed = false;
     s.m.line->Close();
-    s.LineOpened = false;
+    s.line.LineOpened = false;
   }
   try {
     AppendErrorLog(s, error_number, location, " in Line");

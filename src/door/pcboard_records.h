@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "door/session.h"
+#include "door/session_fields.h"
 
 namespace tw::pcboard {
 
@@ -42,7 +43,7 @@ constexpr bool IsText(Type t) {
 // The entries that read a field at start-up or write it back.
 enum Entries : uint8_t { kNoEntry = 0, kPcbSysEntry = 1, kUsersSysEntry = 2, kEitherEntry = 3 };
 
-using Member = std::variant<std::string DoorSession::*, int16_t DoorSession::*, int32_t DoorSession::*>;
+using Member = std::variant<FieldRef<std::string>, FieldRef<int16_t>, FieldRef<int32_t>>;
 
 struct RecordField {
   size_t offset, width;

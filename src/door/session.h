@@ -1,8 +1,13 @@
 // DoorSession: the one record of the running session, shared by every part
-// of the door kit and by the application. Texts are CP437 byte strings.
-// Flags are -1/0 except IsSysop, LocalMode, UseFossil, CarrierWatch and
-// CarrierLost, which are 1/0; every test of a flag is IsOn: any nonzero
-// value is set, so a flag given 1 where -1 is stored still reads as on.
+// of the door kit and by the application, in parts: who the caller is
+// (caller), the line and node (line), the caller's terminal (term), the
+// timed parts and the carrier (supervision), the sysop's switches (sysop),
+// the BBS and its files (bbs), and each drop format's own image of what its
+// reader took that only its write-back needs (doorsys, callinfo, ...). Texts
+// are CP437 byte strings. Flags are -1/0 except IsSysop, LocalMode,
+// UseFossil, CarrierWatch and CarrierLost, which are 1/0; every test of a
+// flag is IsOn: any nonzero value is set, so a flag given 1 where -1 is
+// stored still reads as on.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +26,25 @@ namespace tw {
 // Whether a flag of the session record is set.
 constexpr bool IsOn(int32_t flag) { return flag != 0; }
 
-struct DoorSession {
-  explicit DoorSession(pf::Machine& machine) : m(machine) {}
-  DoorSession(const DoorSession&) = delete;
-  DoorSession& operator=(const DoorSession&) = delete;
+// The drop-file formats, by the numbers the error log and the sysop's log
+// know them by; kNone is a session without a drop file (LOCAL). 5 is not
+// used. Each has its row in door/drop_formats.h.
+enum class DropFormat : int16_t {
+  kNone = 0,
+  kPcBoardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallInfoBbs = 4,
+  kDorInfoDef = 6,
+  kSfDoorsDat = 7,
+  kUserInfoDat = 8,
+  kGtUserBbs = 9,
+  kTriBbsSys = 10,
+  kDoor32Sys = 11,
+};
 
-  pf::Machine& m;  // the machine: clock, screens, line, files, shell
-
-  // Caller identity.
+// Who the caller is, and what the BBS counts of them.
+struct CallerFacts {
   std::string UserName, FirstName, LastName, Alias, City, Password, VoicePhone, DataPhone;
   int32_t SecurityLevel = 0;
   int16_t UserRecord = 0;
@@ -38,19 +54,19 @@ struct DoorSession {
   int32_t Uploads = 0, Downloads = 0;
   int16_t PageLength = 0;
   std::string ExpertMode, Protocol, Comment;
+  // Kept for the write-back only, read by more than one format.
+  std::string BirthDate, Conferences, ExitConference, ExpirationDate, LastScanDate;
+  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0, FilesToday = 0, UploadK = 0, DownloadK = 0;
+  int16_t DailyMinutesUsed = 0;
+};
 
-  // Time.
-  int16_t MinutesLeft = 0, MinutesUsed = 0;
-  std::string LogonTime;
-  int16_t LogonMinute = 0, StartMinute = 0;
-  int32_t LastKeySecond = 0;  // SteadySecond of the last key
-  int16_t TimeAdjust = 0;
-
-  // Line and node.
+// The caller's line and node.
+struct LineFacts {
   int16_t NodeNumber = 0, ComPort = 0;
   std::string ComPortText, ConnectSpeed, PortSpeed;
   int16_t IrqNumber = 0, UseFossil = 0, FossilStatus = 0;
   int16_t ErrorCorrected = 0;
+  int16_t LocalMode = 0;  // no caller on a line: the session is at the BBS's own keyboard
   // The line a drop file names itself (DOOR32.SYS), used for ComPort when
   // TACKWALL_COM<ComPort> names none: a descriptor the BBS left open (-1 for
   // none), or standard input and output (DropLineStdio 1). /FD wins.
@@ -59,31 +75,17 @@ struct DoorSession {
   // The handle as the drop file wrote it, when that is no plain decimal
   // number: no line is opened from it (DropLineHandle stays -1).
   std::optional<std::string> DropLineBadHandle;
-  std::string BbsSoftware;  // the BBS program and version, as DOOR32.SYS gives them
+  bool LineOpened = false;  // the port was opened by DoorStartup
+};
 
-  // Terminal.
+// The caller's terminal: what it shows, where its cursor is, and its keys.
+struct CallerTerminal {
   std::string GraphicsText;
   int16_t Graphics = 0, AnsiDetected = 0;
-
-  // Door-wide switches and state.
-  int16_t LocalMode = 0, LocalDisplay = 0, CarrierWatch = 0, CarrierLost = 0;
-  int16_t DropKind = 0;  // the drop-file format read, by its number (door/drop_formats.h)
-  std::string DropPath, ConfigPath, BbsName, SysopFirstName, SysopLastName, SysopName;
-  // The %NAME% variables of the drop path that were put in empty, which a
-  // failure to find the drop file names.
-  std::vector<std::string> DropPathEmptyNames;
-  // The line the sysop's log named at the start; empty until the start is
-  // logged, and again once the end is.
-  std::string LoggedLine;
+  std::string AnsiNgMode;   // kept for the write-back only (DOOR.SYS 39, USERINFO.DAT 4)
+  bool CallerUtf8 = false;  // the caller's terminal takes UTF-8 (door/charset.h)
   std::string CrLf, Esc, Blank;
   int16_t CursorRow = 1, CursorCol = 1;
-  std::string PcbDatPath, PcbUsersPath;
-  int16_t UsersSysVersion = 0;
-  int16_t PrinterOn = 0, PageBell = 0, CallerAlarm = 0;
-  std::string SysopNext;
-
-  // Fields owned by other parts of the kit.
-  std::string ProgramTitle, ProgramVersion;
   // The line the input under way has taken so far, after its last wrapped
   // line ("-1" once its time-out fell), and once the outermost input has
   // returned, what it read: the record's view of the caller's typing, also
@@ -91,72 +93,169 @@ struct DoorSession {
   // what DoorInput returns.
   std::string InputTyped;
   bool InputUnderWay = false;  // a DoorInput runs (one nested in it leaves its text alone)
-  int16_t NoInputLineFeed = 0, ChatActive = 0;
-  int16_t TimeLeft = 0, MinutesInDoor = 0, KeyboardTimeout = 0;
-  int16_t HelpShown = 0;
+  int16_t NoInputLineFeed = 0;
+  CallerKeyDecoder CallerKeys;  // the caller's bytes, decoded into keys across inputs
+  int64_t CallerByteMs = 0;     // when the last of them came (monotonic), for the decoder's wait
+};
 
-  // Kept for the write-back only.
-  int16_t DataBits = 0;
-  std::string DropSpeedText, SecondsLeftText, Conferences, ExitConference, ExpirationDate;
-  int32_t DailyDownloadK = 0, DailyDownloadLimitK = 0;
-  std::string BirthDate, MainDirectory, GenDirectory, DropSysopName, EventTime, AnsiNgMode, RecordLockingText;
-  int16_t DefaultColor = 0, TimeCredits = 0;
+// The timed parts of the session and the carrier.
+struct Supervision {
+  int16_t MinutesLeft = 0, MinutesUsed = 0;
+  std::string LogonTime;
+  int16_t LogonMinute = 0, StartMinute = 0;
+  int32_t LastKeySecond = 0;  // SteadySecond of the last key
+  int16_t TimeAdjust = 0;
+  int16_t TimeLeft = 0, MinutesInDoor = 0, KeyboardTimeout = 0;
   // What a drop file's minutes left hold beyond the 16 bits of MinutesLeft,
   // which keeps them saturated (40000 is 32767 and 7233 beyond), and the
   // same of TimeLeft: the BBS gets its whole figure back, less the minutes used.
   int32_t MinutesLeftBeyond = 0, TimeLeftBeyond = 0;
-  // The 16-bit fields to which a drop file gave a number beyond their range
-  // (a DOOR.SYS of 70000 times on keeps 32767): the field, what the reader
-  // stored and the number as read, which the write-back returns while the
-  // field still holds what was stored.
-  struct WideNumber {
-    int16_t DoorSession::*field;
-    int16_t stored;
-    int32_t read;
-  };
-  std::vector<WideNumber> WideNumbers;
-  std::string LastScanDate, LastCallTime;
-  int32_t DailyFileLimit = 0, FilesToday = 0, UploadK = 0, DownloadK = 0;
-  int16_t DoorsOpened = 0;
-  std::string LogonTimeText, LastCallDateText, CallInfoLine10;
-  int32_t CallInfoLine16 = 0;
-  std::string CallInfoLine24, CallInfoLine27, CallInfoLine28, CallInfoLine32, CallInfoLine33, CallInfoLine34,
-      CallInfoLine36;
-  std::string DorInfoLine1, DorInfoLine2, DorInfoLine3, DorInfoLine5, DorInfoLine13;
-  int32_t SfDoorsLine8 = 0;
-  std::string SfDoorsLine9, SfDoorsLine10;
-  int16_t SfDoorsLine14 = 0;
-  int32_t LogonSeconds = 0, SfDoorsLine16 = 0;
-  std::string SfDoorsLine17, SfDoorsLine18, SfDoorsLine19, SfDoorsLine20, SfDoorsLine22, SfDoorsLine23;
-  int32_t SfDoorsLine25 = 0;
-  std::string TriBbsLine15;
-  std::string UserInfoLine9, UserInfoLine12, UserInfoLine16;
-  int16_t UserInfoLine10 = 0, UserInfoLine11 = 0, UserInfoLine13 = 0;
-  int32_t UserInfoLine17 = 0, UserInfoLine18 = 0;
-  std::string PcbSysFlag12, PcbSysText80;
-  int32_t PcbSysBytes63 = 0;
-  std::string PcbDatLine30;
-  int16_t DailyMinutesUsed = 0;
-  int32_t UsersSysLong154 = 0, UsersSysLong228 = 0, UsersSysLong232 = 0, UsersSysLong250 = 0, UsersSysLong254 = 0;
-  int16_t UsersSysByte236 = 0;
+  int16_t CarrierWatch = 0, CarrierLost = 0;
+  bool CarrierArmed = false;  // carrier-loss events are acted on
+  pf::SteadyDay Steady;       // the door's count of seconds (SteadySecond), begun at start-up
+};
+
+// The sysop's switches and the local screen.
+struct SysopSwitches {
+  int16_t LocalDisplay = 0;
+  int16_t PrinterOn = 0, PageBell = 0, CallerAlarm = 0;
+  std::string SysopNext;
+  int16_t ChatActive = 0;
+  int16_t HelpShown = 0;
+};
+
+// The BBS the door runs under, and the files it keeps.
+struct BbsFacts {
+  std::string BbsName, SysopFirstName, SysopLastName, SysopName;
+  std::string BbsSoftware;        // the BBS program and version, as DOOR32.SYS gives them
+  std::string RecordLockingText;  // kept for the write-back only (DOOR.SYS 40, DORINFOx.DEF 6)
+};
+
+// What only the write-back of each format needs of what its reader took,
+// each as its line or offset gave it.
+struct DoorSysImage {
+  std::string SpeedText;                      // line 2, the connect speed as written
+  int16_t DataBits = 0;                       // line 3
+  std::string SecondsLeft;                    // line 18: the BBS recomputes it from line 19
+  std::string MainDirectory, GenDirectory;    // lines 33 and 34: a file without them is a short form
+  std::string SysopName;                      // line 35
+  std::string EventTime;                      // line 37
+  int16_t DefaultColor = 0, TimeCredits = 0;  // lines 41 and 42
+  std::string LastCallTime;                   // line 45
+  int32_t DailyFileLimit = 0;                 // line 46
+  int16_t DoorsOpened = 0;                    // line 51
+};
+
+// CALLINFO.BBS, and the USERINFO.DAT lines that carry the same.
+struct CallInfoImage {
+  std::string Line10;     // and USERINFO.DAT line 7
+  std::string LogonText;  // line 11 (USERINFO.DAT line 6): the logon time and what follows it
+  int32_t Line16 = 0;
+  std::string LastCallText;  // line 18: the last call's date as written
+  std::string Line24;
+  std::string Line27;  // and USERINFO.DAT line 3
+  std::string Line28;  // "LOCAL" for a caller at the BBS's keyboard
+  std::string Line32, Line33, Line34;
+  std::string Line36;  // and USERINFO.DAT line 14
+};
+
+struct UserInfoImage {
+  std::string Line9, Line12, Line16;
+  int16_t Line10 = 0;  // and USERS.SYS offset 226
+  int16_t Line11 = 0, Line13 = 0;
+  int32_t Line17 = 0, Line18 = 0;
+};
+
+// DORINFOx.DEF, and the TRIBBS.SYS and SFDOORS.DAT lines that carry the same.
+struct DorInfoImage {
+  std::string BbsName;         // line 1 (TRIBBS.SYS line 17)
+  std::string SysopFirstName;  // line 2
+  std::string SysopLastName;   // line 3
+  std::string SpeedLine;       // line 5: "2400 BAUD,N,8,1"
+  std::string Line13;          // and SFDOORS.DAT line 33: none, a file of 12 lines
+};
+
+struct SfDoorsImage {
+  int32_t Line8 = 0;
+  std::string Line9, Line10;  // line 10 "TRUE": the caller has ANSI
+  int16_t Line14 = 0;         // and PCBOARD.SYS offset 61
+  int32_t LogonSeconds = 0;   // line 15: seconds after midnight
+  int32_t Line16 = 0;         // line 16 in minutes, kept in seconds
+  std::string Line17, Line18, Line19, Line20, Line22, Line23;
+  int32_t Line25 = 0;
+};
+
+struct TriBbsImage {
+  std::string Line15;
+};
+
+// The PCBoard files: the records as read, and their fields no other format has.
+struct PcBoardImage {
+  std::string PcbDatPath, PcbUsersPath;
+  int16_t UsersSysVersion = 0;
+  std::string SysFlag12;   // PCBOARD.SYS offset 12, one character
+  std::string SysText80;   // PCBOARD.SYS offset 80, four characters
+  int32_t SysBytes63 = 0;  // PCBOARD.SYS offset 63, a count of kilobytes, kept in bytes
+  std::string DatLine30;   // PCBOARD.DAT line 30
+  int32_t UsersLong154 = 0, UsersLong228 = 0, UsersLong232 = 0, UsersLong250 = 0;  // USERS.SYS offsets
+  int32_t MessagesLeft = 0;  // USERS.SYS offset 254, DOOR.SYS line 52
+  int16_t UsersByte236 = 0;  // USERS.SYS offset 236
   // The whole PCBOARD.SYS and USERS.SYS as read; either may be shorter or longer than its record.
   std::string PcbSysFileBytes, UsersSysFileBytes;
   std::string PcbSysRecord;    // 128 bytes as read
   std::string PcbUserRecord;   // 400 bytes as read
   std::string UsersSysHeader;  // 258 or 285 bytes as read
+};
 
-  // The kit's own bookkeeping (not drop-file facts).
-  bool LineOpened = false;    // the port was opened by DoorStartup
-  bool CarrierArmed = false;  // carrier-loss events are acted on
-  int16_t PendingError = 0;   // the error being handled, for DoorShutdown's log line
-  int32_t PendingErrorLocation = 0;
+struct DoorSession {
+  explicit DoorSession(pf::Machine& machine) : m(machine) {}
+  DoorSession(const DoorSession&) = delete;
+  DoorSession& operator=(const DoorSession&) = delete;
+
+  pf::Machine& m;  // the machine: clock, screens, line, files, shell
+
+  CallerFacts caller;
+  LineFacts line;
+  CallerTerminal term;
+  Supervision supervision;
+  SysopSwitches sysop;
+  BbsFacts bbs;
+
+  DoorSysImage doorsys;
+  CallInfoImage callinfo;
+  UserInfoImage userinfo;
+  DorInfoImage dorinfo;
+  SfDoorsImage sfdoors;
+  TriBbsImage tribbs;
+  PcBoardImage pcboard;
+
+  // The drop file and the door's configuration.
+  DropFormat format = DropFormat::kNone;  // the drop-file format read (door/drop_formats.h)
+  std::string DropPath, ConfigPath;
+  // The %NAME% variables of the drop path that were put in empty, which a
+  // failure to find the drop file names.
+  std::vector<std::string> DropPathEmptyNames;
+  // The 16-bit fields to which a drop file gave a number beyond their range
+  // (a DOOR.SYS of 70000 times on keeps 32767): the field, what the reader
+  // stored and the number as read, which the write-back returns while the
+  // field still holds what was stored.
+  struct WideNumber {
+    const int16_t* field;
+    int16_t stored;
+    int32_t read;
+  };
+  std::vector<WideNumber> WideNumbers;
   // Each file the write-back replaces, as it was when the door started (none:
   // it was not there). The write-back goes only over those same files.
   std::vector<std::pair<std::string, std::optional<pf::FileVersion>>> DropFileVersions;
-  bool CallerUtf8 = false;            // the caller's terminal takes UTF-8 (door/charset.h)
-  CallerKeyDecoder CallerKeys;        // the caller's bytes, decoded into keys across inputs
-  int64_t CallerByteMs = 0;           // when the last of them came (monotonic), for the decoder's wait
-  pf::SteadyDay Steady;               // the door's count of seconds (SteadySecond), begun at start-up
+
+  // The door's own bookkeeping.
+  std::string ProgramTitle, ProgramVersion;
+  // The line the sysop's log named at the start; empty until the start is
+  // logged, and again once the end is.
+  std::string LoggedLine;
+  int16_t PendingError = 0;  // the error being handled, for DoorShutdown's log line
+  int32_t PendingErrorLocation = 0;
   std::string Activity = "starting";  // what the application does (DoorActivity)
 
   // What the machine was told to ask this session goes with it.

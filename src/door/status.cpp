@@ -50,11 +50,11 @@ int BeginStatusRows(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
   scr.SetStatusRows(kFirstStatusRow, kStatusRowCount);
   scr.SetWindow(1, 25);
-  s.HelpShown = 0;
+  s.sysop.HelpShown = 0;
   scr.ShowCursor(false);
   scr.PutText(24, 1, Spaces(80), kGrey);
   scr.PutText(25, 1, Spaces(80), kGrey);
-  std::string node = Num(s.NodeNumber) + (s.NodeNumber < 10 ? " " : "");
+  std::string node = Num(s.line.NodeNumber) + (s.line.NodeNumber < 10 ? " " : "");
   scr.PutText(24, 1, node, kNode);
   return 1 + static_cast<int>(node.size());
 }
@@ -63,7 +63,7 @@ void EndStatusRows(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
   scr.SetWindow(1, 23);
   scr.SetColour(15, 0);
-  scr.SetCursor(s.CursorRow, s.CursorCol);
+  scr.SetCursor(s.term.CursorRow, s.term.CursorCol);
   scr.ShowCursor(true);
 }
 
@@ -76,24 +76,25 @@ void DoorRecomputeTime(DoorSession& s) {
   // did meanwhile, and the minutes used are the BBS's since the logon
   // before the door and the door's own after it.
   const int32_t current = SteadySecond(s) / 60;
-  s.MinutesInDoor = Int16Saturated(int64_t{current} - s.StartMinute);
-  int64_t used = int64_t{current} - s.LogonMinute;
+  s.supervision.MinutesInDoor = Int16Saturated(int64_t{current} - s.supervision.StartMinute);
+  int64_t used = int64_t{current} - s.supervision.LogonMinute;
   if (used < 0) used += 1440;
-  s.MinutesUsed = Int16Saturated(used);
-  const int64_t left = int64_t{s.MinutesLeft} + s.MinutesLeftBeyond - s.TimeAdjust - s.MinutesInDoor;
+  s.supervision.MinutesUsed = Int16Saturated(used);
+  const int64_t left = int64_t{s.supervision.MinutesLeft} + s.supervision.MinutesLeftBeyond - s.supervision.TimeAdjust -
+                       s.supervision.MinutesInDoor;
   const int64_t kept = left < 1 ? 0 : left;
-  s.TimeLeft = Int16Saturated(kept);
-  s.TimeLeftBeyond = static_cast<int32_t>(std::min<int64_t>(kept - s.TimeLeft, INT32_MAX));
+  s.supervision.TimeLeft = Int16Saturated(kept);
+  s.supervision.TimeLeftBeyond = static_cast<int32_t>(std::min<int64_t>(kept - s.supervision.TimeLeft, INT32_MAX));
 }
 
 void DoorStatusLine(DoorSession& s) {
   DoorRecomputeTime(s);
-  if (!IsOn(s.LocalDisplay)) return;
+  if (!IsOn(s.sysop.LocalDisplay)) return;
   pf::LocalScreen& scr = s.m.screen;
   int col = BeginStatusRows(s);
 
-  std::string who =
-      "(" + s.ConnectSpeed + (!IsOn(s.LocalMode) && IsOn(s.ErrorCorrected) ? "E" : "") + ") " + s.UserName;
+  std::string who = "(" + s.line.ConnectSpeed + (!IsOn(s.line.LocalMode) && IsOn(s.line.ErrorCorrected) ? "E" : "") +
+                    ") " + s.caller.UserName;
   scr.PutText(24, col, who, kGrey);
   col += static_cast<int>(who.size());
 
@@ -102,25 +103,28 @@ void DoorStatusLine(DoorSession& s) {
   if (col > title_col) title_col = col + 2;
   scr.PutText(24, title_col, title, kGrey);
 
-  if (s.MinutesUsed > 999) {
-    scr.PutText(24, 70, RightAligned(Num(s.MinutesUsed), 4), kGrey);
+  if (s.supervision.MinutesUsed > 999) {
+    scr.PutText(24, 70, RightAligned(Num(s.supervision.MinutesUsed), 4), kGrey);
   } else {
-    scr.PutText(24, 71, RightAligned(Num(s.MinutesUsed), 3), kGrey);
+    scr.PutText(24, 71, RightAligned(Num(s.supervision.MinutesUsed), 3), kGrey);
   }
   if (HasSysopNext(s))
-    scr.PutText(24, 74, s.SysopNext.empty() ? std::string(" ") : s.SysopNext.substr(0, 1), pf::PackAttribute(16, 7));
-  scr.PutText(24, 75, s.LogonTime, kGrey);
+    scr.PutText(24, 74, s.sysop.SysopNext.empty() ? std::string(" ") : s.sysop.SysopNext.substr(0, 1),
+                pf::PackAttribute(16, 7));
+  scr.PutText(24, 75, s.supervision.LogonTime, kGrey);
 
-  scr.PutText(25, 1, IsOn(s.AnsiDetected) ? "G" : "A", kGrey);
-  scr.PutText(25, 3, "(" + s.LastCallDate + ")  ", kGrey);
-  scr.PutText(25, 15, "Sec(0)=" + Num(s.SecurityLevel), kGrey);
-  scr.PutText(25, 27, "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + Num(s.Uploads) + ":" + Num(s.Downloads),
-              kGrey);
+  scr.PutText(25, 1, IsOn(s.term.AnsiDetected) ? "G" : "A", kGrey);
+  scr.PutText(25, 3, "(" + s.caller.LastCallDate + ")  ", kGrey);
+  scr.PutText(25, 15, "Sec(0)=" + Num(s.caller.SecurityLevel), kGrey);
+  scr.PutText(
+      25, 27,
+      "Times On=" + TimesOnText(s.caller.TimesOn) + "  Up:Dn=" + Num(s.caller.Uploads) + ":" + Num(s.caller.Downloads),
+      kGrey);
   scr.PutText(25, 60, "HOME=Help", kGrey);
-  if (s.TimeLeft > 999) {
-    scr.PutText(25, 70, RightAligned(Num(s.TimeLeft), 4), kGrey);
+  if (s.supervision.TimeLeft > 999) {
+    scr.PutText(25, 70, RightAligned(Num(s.supervision.TimeLeft), 4), kGrey);
   } else {
-    scr.PutText(25, 71, RightAligned(Num(s.TimeLeft), 3), kGrey);
+    scr.PutText(25, 71, RightAligned(Num(s.supervision.TimeLeft), 3), kGrey);
   }
   scr.PutText(25, 75, pf::HhMm(s.m.clock->Time()), kGrey);
   EndStatusRows(s);
@@ -139,34 +143,34 @@ void DrawSysopHelpRows(DoorSession& s) {
   }
   scr.PutText(24, col, row24, kGrey);
   scr.PutText(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kGrey);
-  scr.PutText(25, 12, IsOn(s.PrinterOn) ? "Y" : "N", kGrey);
-  scr.PutText(25, 24, IsOn(s.PageBell) ? "Y" : "N", kGrey);
-  scr.PutText(25, 47, IsOn(s.CallerAlarm) ? "Y" : "N", kGrey);
+  scr.PutText(25, 12, IsOn(s.sysop.PrinterOn) ? "Y" : "N", kGrey);
+  scr.PutText(25, 24, IsOn(s.sysop.PageBell) ? "Y" : "N", kGrey);
+  scr.PutText(25, 47, IsOn(s.sysop.CallerAlarm) ? "Y" : "N", kGrey);
   EndStatusRows(s);
-  s.HelpShown = 1;
+  s.sysop.HelpShown = 1;
 }
 
 void DoorSysopHelp(DoorSession& s) {
-  if (!IsOn(s.HelpShown)) {
-    s.HelpShown = 1;
-    if (IsOn(s.LocalDisplay)) DrawSysopHelpRows(s);
+  if (!IsOn(s.sysop.HelpShown)) {
+    s.sysop.HelpShown = 1;
+    if (IsOn(s.sysop.LocalDisplay)) DrawSysopHelpRows(s);
   } else {
-    s.HelpShown = 0;
-    if (IsOn(s.LocalDisplay)) DoorStatusLine(s);
+    s.sysop.HelpShown = 0;
+    if (IsOn(s.sysop.LocalDisplay)) DoorStatusLine(s);
   }
 }
 
 void ToggleLocalDisplay(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
-  if (IsOn(s.LocalDisplay)) {
-    s.LocalDisplay = 0;
+  if (IsOn(s.sysop.LocalDisplay)) {
+    s.sysop.LocalDisplay = 0;
     scr.SetWindow(1, 25);
     scr.SetColour(7, 0);
     scr.SetCursor(1, 1);
     scr.ShowCursor(false);
     scr.ClearAll();
   } else {
-    s.LocalDisplay = -1;
+    s.sysop.LocalDisplay = -1;
     scr.SetWindow(1, 25);
     scr.PutText(24, 1, Spaces(80), kGrey);
     scr.PutText(25, 1, Spaces(80), kGrey);

@@ -9,17 +9,17 @@ namespace {
 
 using Level = pf::EventLog::Level;
 
-std::string Caller(const DoorSession& s) { return "caller \"" + s.UserName + "\""; }
+std::string Caller(const DoorSession& s) { return "caller \"" + s.caller.UserName + "\""; }
 
 }  // namespace
 
 std::string DoorLineKind(const DoorSession& s) {
-  if (IsOn(s.LocalMode)) return "local";
-  return (IsOn(s.UseFossil) ? "stdio " : "") + (s.m.line ? pf::LineKind(*s.m.line) : std::string("none"));
+  if (IsOn(s.line.LocalMode)) return "local";
+  return (IsOn(s.line.UseFossil) ? "stdio " : "") + (s.m.line ? pf::LineKind(*s.m.line) : std::string("none"));
 }
 
 void DoorLogNode(DoorSession& s) {
-  if (s.m.log) s.m.log->SetNode(s.NodeNumber);
+  if (s.m.log) s.m.log->SetNode(s.line.NodeNumber);
 }
 
 void DoorLogStart(DoorSession& s) {

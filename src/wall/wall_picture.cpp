@@ -16,12 +16,12 @@ const char* const kPcColours[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", 
 // clock; the door's drawing reaches only the emulated screen.
 struct Painter::Screen {
   Screen() : session(machine) {
-    session.LocalMode = 1;
-    session.LocalDisplay = -1;
-    session.AnsiDetected = -1;
-    session.Graphics = -1;
-    session.Esc = "\x1b";
-    session.CrLf = "\r\n";
+    session.line.LocalMode = 1;
+    session.sysop.LocalDisplay = -1;
+    session.term.AnsiDetected = -1;
+    session.term.Graphics = -1;
+    session.term.Esc = "\x1b";
+    session.term.CrLf = "\r\n";
   }
   pf::Machine machine;
   DoorSession session;

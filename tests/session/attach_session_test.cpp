@@ -56,8 +56,8 @@ TEST(AttachedConsole, ChatsWithTheCallerAndPutsTheMenuBackCellForCell) {
   d.h.line->Wait(3).Receive("\x1bHi from the caller\r").Wait(10).Receive("\r").Wait(1).Receive("\r");
   DoorInput(s, {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .row = 17, .col = 51});
 
-  EXPECT_EQ(s.InputTyped, "");
-  EXPECT_EQ(s.ChatActive, 0);
+  EXPECT_EQ(s.term.InputTyped, "");
+  EXPECT_EQ(s.sysop.ChatActive, 0);
   const std::string& sent = d.h.line->Sent();
   EXPECT_TRUE(Contains(sent, E("[1;1f") + E("[1;37;40m") + "Sysop CHAT active at 14:05" + E("[0m") + "\r\n"));
   // The sysop's line on row 3 and the caller's on row 4, each character
@@ -84,12 +84,12 @@ TEST(AttachedConsole, ChatsWithTheCallerAndPutsTheMenuBackCellForCell) {
 TEST(AttachedConsole, ItsArrowsChangeTheCallersTimeAndLevelAndItSeesTheStatusRows) {
   AttachedDoor d;
   DoorSession& s = d.h.Remote();
-  s.SecurityLevel = 50;
+  s.caller.SecurityLevel = 50;
   d.sysop->Hello().Wait(1).Press(pf::key::kUp).Press(pf::key::kUp).Press(pf::key::kDown).Press(pf::key::kRight);
   d.h.line->Wait(5).Receive("\r");
   DoorInput(s, {.max_length = 1, .row = 10, .col = 1});
-  EXPECT_EQ(s.TimeAdjust, -5);
-  EXPECT_EQ(s.SecurityLevel, 51);
+  EXPECT_EQ(s.supervision.TimeAdjust, -5);
+  EXPECT_EQ(s.caller.SecurityLevel, 51);
   d.console->Read();
   const pf::LocalScreen& seen = d.console->Screen();
   EXPECT_EQ(seen.RowText(24).substr(0, 21), "1 (38400) Jane Caller");
@@ -129,7 +129,7 @@ TEST(AttachedConsole, ConnectingDuringAPauseLeavesItAndItsKeyEndsIt) {
 TEST(AttachedConsole, IsServedWhileTheDoorWaitsForTheTerminalsAnswers) {
   AttachedDoor d;
   DoorSession& s = d.h.Remote();
-  s.AnsiDetected = 0;
+  s.term.AnsiDetected = 0;
   d.h.env["TACKWALL_CHARSET"] = "auto";
   DoorDisplay(s, "asking", {.row = 5, .col = 1});
   // The ANSI question is answered within its 2 seconds, the character-set
@@ -139,8 +139,8 @@ TEST(AttachedConsole, IsServedWhileTheDoorWaitsForTheTerminalsAnswers) {
   const int64_t start = d.h.clock.MonotonicMs();
   DoorDetectTerminal(s);
   EXPECT_EQ(d.h.clock.MonotonicMs() - start, pf::TicksToMs(2 * 18) + 2000);
-  EXPECT_EQ(s.AnsiDetected, -1);
-  EXPECT_FALSE(s.CallerUtf8);
+  EXPECT_EQ(s.term.AnsiDetected, -1);
+  EXPECT_FALSE(s.term.CallerUtf8);
   d.console->Read();
   EXPECT_EQ(d.console->Screen().RowText(5).substr(0, 6), "asking");
   EXPECT_EQ(s.m.console->ReadKey(), "x");
@@ -184,9 +184,9 @@ TEST(AttachedConsole, TheCallersBytesNeverReachIt) {
   // Every sysop key a terminal or a DOS program might send, from the line.
   d.h.line->Receive("\x1bOR\x1b[21~\x1b[A\x1b[B\x1bOH").Receive(std::string("\0\x44\0\x48\0\x3f", 6)).Receive("z\r");
   DoorInput(s, {.row = 10, .col = 1});
-  EXPECT_EQ(s.InputTyped, "DH?z");  // the sequences swallowed whole, the DOS pairs as their characters
-  EXPECT_EQ(s.TimeAdjust, 0);
-  EXPECT_EQ(s.ChatActive, 0);
+  EXPECT_EQ(s.term.InputTyped, "DH?z");  // the sequences swallowed whole, the DOS pairs as their characters
+  EXPECT_EQ(s.supervision.TimeAdjust, 0);
+  EXPECT_EQ(s.sysop.ChatActive, 0);
   EXPECT_EQ(d.h.shell->runs, 0);
   EXPECT_FALSE(d.server->HasKeys());
 }
@@ -212,7 +212,7 @@ TEST(AttachedConsole, F5FromItRunsTheShellThereAndNothingReachesTheCaller) {
     unsetenv("COMSPEC");
   }
 
-  EXPECT_EQ(s.InputTyped, "q");
+  EXPECT_EQ(s.term.InputTyped, "q");
   EXPECT_EQ(d.h.keys->suspends_, 0) << "not on the door's own terminal";
   d.console->Read();
   std::string out;
@@ -248,7 +248,7 @@ TEST(AttachedConsole, TheDoorSaysTheShellRunsWhileItDoes) {
   h.keys->Press(pf::key::kF5);
   h.line->Wait(1).Receive("\r").Receive("q");
   DoorInput(s, {.max_length = 1, .auto_enter = 1, .row = 10, .col = 1});
-  EXPECT_EQ(s.InputTyped, "q");
+  EXPECT_EQ(s.term.InputTyped, "q");
   EXPECT_EQ(shell.doing, "shell");
   EXPECT_EQ(h.machine.describe().doing, "menu");
 }
@@ -259,8 +259,8 @@ TEST(AttachedConsole, TheDoorTellsWhatItIsDoing) {
   h.machine.serve_screen = [&](int n, const std::vector<int>&) { ++served, node = n; };
   {
     DoorSession& s = h.Remote();
-    s.NodeNumber = 7;
-    s.TimeLeft = 42;
+    s.line.NodeNumber = 7;
+    s.supervision.TimeLeft = 42;
     DoorServeScreen(s);
     DoorServeScreen(s);  // the line opened anew: served once all the same
     EXPECT_EQ(served, 1);
@@ -277,11 +277,11 @@ TEST(AttachedConsole, TheDoorTellsWhatItIsDoing) {
     DoorActivity(s, "menu");
     EXPECT_EQ(h.machine.describe().idle_seconds, 42);
     EXPECT_EQ(h.machine.describe().doing, "menu");
-    s.ChatActive = 1;
+    s.sysop.ChatActive = 1;
     EXPECT_EQ(h.machine.describe().doing, "chat");
-    s.UseFossil = 1;
+    s.line.UseFossil = 1;
     EXPECT_EQ(h.machine.describe().line, "stdio none");
-    s.LocalMode = 1;
+    s.line.LocalMode = 1;
     EXPECT_EQ(h.machine.describe().line, "local");
   }
   h.NewSession();

@@ -61,11 +61,11 @@ TEST(Charset, DetectTerminal) {
     Harness h;
     h.env["TACKWALL_CHARSET"] = c.setting;
     DoorSession& s = h.Remote();
-    s.AnsiDetected = 0;
+    s.term.AnsiDetected = 0;
     c.terminal(*h.line);
     const int64_t t0 = h.clock.MonotonicMs();
     DoorDetectTerminal(s);
-    EXPECT_EQ(s.CallerUtf8, c.utf8);
+    EXPECT_EQ(s.term.CallerUtf8, c.utf8);
     EXPECT_EQ(h.line->Sent(), c.sent);
     EXPECT_EQ(h.clock.MonotonicMs() - t0, c.ms);
     EXPECT_FALSE(h.line->DataWaiting());
@@ -76,9 +76,9 @@ TEST(Charset, NothingIsAskedInALocalSession) {
   Harness h;
   h.env["TACKWALL_CHARSET"] = "auto";
   DoorSession& s = h.Remote();
-  s.LocalMode = 1;
+  s.line.LocalMode = 1;
   DoorDetectTerminal(s);
-  EXPECT_FALSE(s.CallerUtf8);
+  EXPECT_FALSE(s.term.CallerUtf8);
   EXPECT_EQ(h.line->Sent(), "");
 }
 
@@ -112,7 +112,7 @@ struct BoardCaller {
   BoardCaller(bool utf8, const std::string& wall) : s(h.Remote()) {
     dir.Write("SETUP.DAT", "\r\n\r\n\r\nY\r\n");
     dir.Write("TACKWALL.DAT", wall);
-    s.CallerUtf8 = utf8;
+    s.term.CallerUtf8 = utf8;
     ReadSetup(a);
     FindCaller(a, s);
   }

@@ -49,7 +49,7 @@ TEST(Chat, GivesTheChatMinutesBackAndTheInterruptedAnswer) {
     SCOPED_TRACE(run.from);
     Harness h({5, 17, 1996}, run.start);
     DoorSession& s = h.Remote();
-    s.MinutesLeft = 999;
+    s.supervision.MinutesLeft = 999;
     h.line->Receive("ab").Wait(2).Receive("\x1byo\r").Wait(run.minutes * 60 + 10).Receive("\r").Receive("c\r");
     // The sysop keeps the line alive (a key every four minutes at the most)
     // and presses F10 once more inside the chat.
@@ -60,9 +60,9 @@ TEST(Chat, GivesTheChatMinutesBackAndTheInterruptedAnswer) {
     DoorInput(s, {.fg = 10, .row = 5, .col = 1});
 
     // The caller's Esc did not end the chat: all its minutes are given back.
-    EXPECT_EQ(s.TimeAdjust, -run.minutes);
-    EXPECT_EQ(s.ChatActive, 0);
-    EXPECT_EQ(s.InputTyped, "abc");
+    EXPECT_EQ(s.supervision.TimeAdjust, -run.minutes);
+    EXPECT_EQ(s.sysop.ChatActive, 0);
+    EXPECT_EQ(s.term.InputTyped, "abc");
     const std::string& sent = h.line->Sent();
     EXPECT_EQ(Count(sent, "Sysop CHAT active"), 1u);
     EXPECT_EQ(Count(sent, "Sysop CHAT ended"), 1u);
@@ -88,13 +88,13 @@ TEST(Chat, GivesTheChatMinutesBackAndTheInterruptedAnswer) {
 TEST(Chat, TheMinutesGivenBackStopAtTheMostTimeThereIs) {
   Harness h({5, 17, 1996}, {10, 57, 59});
   DoorSession& s = h.Remote();
-  s.TimeAdjust = INT16_MIN + 2;
+  s.supervision.TimeAdjust = INT16_MIN + 2;
   DoorRecomputeTime(s);
   h.keys->Wait(1).Press(pf::key::kF10).Wait(240).Type("x").Wait(59).Press(pf::key::kEsc);
   h.line->Wait(5 * 60 + 10).Receive("\r").Receive("\r");  // past the pause, then the input
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), -1);
-  EXPECT_EQ(s.TimeAdjust, INT16_MIN);
-  EXPECT_EQ(s.TimeLeft, INT16_MAX);
+  EXPECT_EQ(s.supervision.TimeAdjust, INT16_MIN);
+  EXPECT_EQ(s.supervision.TimeLeft, INT16_MAX);
 }
 
 // F9 before F10 or F5: the chat is still shown locally, and the repaint from
@@ -110,7 +110,7 @@ TEST(Chat, WithTheLocalDisplayOffBothScreensEndBlank) {
     h.keys->Type("\r");  // the pause
     h.keys->Type("\r");  // the interrupted input
     DoorInput(s, {.row = 4, .col = 1});
-    EXPECT_EQ(s.LocalDisplay, 0);
+    EXPECT_EQ(s.sysop.LocalDisplay, 0);
     if (key == pf::key::kF10) {
       const pf::LocalScreen& chat = h.keys->Snapshot("chat");
       EXPECT_EQ(chat.RowText(1).substr(0, 26), "Sysop CHAT active at 14:05");
@@ -163,13 +163,13 @@ TEST(Chat, ATurnThatWouldWrapATwentyFirstTimeGoesOnInTheNextRow) {
 TEST(Chat, HangUpWithCarrierWatchingOffEndsTheChat) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.CarrierWatch = 0;
+  s.supervision.CarrierWatch = 0;
   h.line->Receive("ab").Wait(3).HangUp();
   h.keys->Wait(1).Press(pf::key::kF10);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), -1);
-  EXPECT_EQ(s.InputTyped, "ab");
-  EXPECT_EQ(s.ChatActive, 0);
-  EXPECT_EQ(s.LocalMode, 1);
+  EXPECT_EQ(s.term.InputTyped, "ab");
+  EXPECT_EQ(s.sysop.ChatActive, 0);
+  EXPECT_EQ(s.line.LocalMode, 1);
   EXPECT_EQ(h.Text(5, 1, 3), "ab ");  // repainted after the chat
 }
 
@@ -222,8 +222,8 @@ TEST(Shell, RunsWhileTheCallerWaitsAndPutsTheInputBack) {
   // are not idle time.
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), -1);
   EXPECT_EQ(shell.runs, 1);
-  EXPECT_EQ(s.InputTyped, "abc");
-  EXPECT_EQ(s.TimeAdjust, 0);  // the shell's minutes count against the caller
+  EXPECT_EQ(s.term.InputTyped, "abc");
+  EXPECT_EQ(s.supervision.TimeAdjust, 0);  // the shell's minutes count against the caller
 
   // The caller was told, and then nothing more until the sysop came back.
   const std::string left = "\r\n" + E("[6;1f") + E("[1;31;40m") + "Sysop has exited to DOS ..." + E("[0m") + "\r\n\r\n";

@@ -52,8 +52,8 @@ struct Waited {
 Waited Wait(const Step& at, const Step* step, int16_t minutes_left, const std::function<void(Harness&)>& script) {
   Harness h(at.date, at.start);
   DoorSession& s = h.Remote();
-  s.DropKind = 9;  // a drop file that is not written back
-  s.MinutesLeft = minutes_left;
+  s.format = tw::DropFormat::kGtUserBbs;  // a drop file that is not written back
+  s.supervision.MinutesLeft = minutes_left;
   DoorRecomputeTime(s);
   script(h);
   if (step != nullptr) h.clock.StepAfter(30 * 1000, step->step_ms);
@@ -61,12 +61,12 @@ Waited Wait(const Step& at, const Step* step, int16_t minutes_left, const std::f
   const size_t opened = h.opener->requests.size();
   Waited w;
   w.ended = h.Ends([&] { DoorInput(s, kLine); });
-  w.result = s.InputTyped;
+  w.result = s.term.InputTyped;
   w.sent = h.line->Sent();
   for (int r = 1; r <= 25; ++r) w.rows.push_back(h.Row(r));
   w.elapsed_ms = h.clock.MonotonicMs() - before;
   w.reopenings = h.opener->requests.size() - opened;
-  w.time_left = s.TimeLeft;
+  w.time_left = s.supervision.TimeLeft;
   return w;
 }
 
@@ -128,13 +128,13 @@ TEST(ClockStep, AChatGivesBackTheMinutesItTook) {
     SCOPED_TRACE(step_ms);
     Harness h({5, 17, 1996}, {10, 57, 59});
     DoorSession& s = h.Remote();
-    s.MinutesLeft = 999;
+    s.supervision.MinutesLeft = 999;
     h.line->Wait(302).Receive("\r").Receive("c\r");
     h.keys->Wait(1).Press(pf::key::kF10).Wait(240).Type("x").Wait(60).Press(pf::key::kEsc);
     h.clock.StepAfter(61 * 1000, step_ms);
     DoorInput(s, kLine);
-    EXPECT_EQ(s.TimeAdjust, -5);
-    EXPECT_EQ(s.InputTyped, "c");
+    EXPECT_EQ(s.supervision.TimeAdjust, -5);
+    EXPECT_EQ(s.term.InputTyped, "c");
     EXPECT_NE(h.line->Sent().find("Sysop CHAT active at 10:58"), std::string::npos);
     EXPECT_NE(h.line->Sent().find(std::string("Sysop CHAT ended at ") + ended), std::string::npos) << h.line->Sent();
   }
@@ -184,7 +184,7 @@ TEST(ClockStep, MinutesWrittenBackAreTheMinutesSpent) {
     h.clock.Advance(20 * kMinute - c.before_ms);
     h.keys->Press(pf::key::kF8);
     EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), 0);
-    EXPECT_EQ(s.MinutesInDoor, 20);
+    EXPECT_EQ(s.supervision.MinutesInDoor, 20);
     std::vector<std::string> back = Lines(dir.Read("CALLINFO.BBS"));
     ASSERT_EQ(back.size(), 36u);
     EXPECT_EQ(back[4], "40");  // time left

@@ -53,9 +53,9 @@ TEST(Door32Session, TheLineFromTheCommTypeTheHandleAndTheSwitch) {
     dir.Write("door.cfg", "door32.sys\r\nTest BBS\r\nPat\r\nSysop\r\n");
     dir.Write("door32.sys", Door32(c.comm_type, c.handle));
     DoorSession& s = h.Start("door.cfg" + c.switches);
-    EXPECT_EQ(s.DropKind, 11);
-    EXPECT_EQ(s.LocalMode, c.opened ? 0 : 1);
-    EXPECT_EQ(s.LineOpened, c.opened);
+    EXPECT_EQ(s.format, tw::DropFormat::kDoor32Sys);
+    EXPECT_EQ(s.line.LocalMode, c.opened ? 0 : 1);
+    EXPECT_EQ(s.line.LineOpened, c.opened);
     if (!c.opened) {
       EXPECT_TRUE(h.opener->requests.empty());
       continue;
@@ -81,7 +81,7 @@ TEST(Door32Session, AHandleThatIsNoNumberIsAskedForAsWritten) {
     dir.Write("door.cfg", "door32.sys\r\nTest BBS\r\nPat\r\nSysop\r\n");
     dir.Write("door32.sys", Door32("2", "3x"));
     DoorSession& s = h.Start(std::string("door.cfg") + switches);
-    int32_t last_key = s.LastKeySecond;
+    int32_t last_key = s.supervision.LastKeySecond;
     h.clock.Advance(51 * 1000);
     DoorCheckTime(s, last_key);
     ASSERT_EQ(h.opener->requests.size(), 2u);
@@ -101,7 +101,7 @@ TEST(Door32Session, TheLineIsOpenedAgainAsItWasChosen) {
   dir.Write("door.cfg", "door32.sys\r\nTest BBS\r\nPat\r\nSysop\r\n");
   dir.Write("DOOR32.SYS", Door32("2", "9", "\r\n"));
   DoorSession& s = h.Start("door.cfg");
-  int32_t last_key = s.LastKeySecond;
+  int32_t last_key = s.supervision.LastKeySecond;
   h.clock.Advance(51 * 1000);
   DoorCheckTime(s, last_key);
   ASSERT_EQ(h.opener->requests.size(), 2u);

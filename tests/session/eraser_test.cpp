@@ -169,7 +169,7 @@ TEST_F(Eraser, AnotherOfTheCallersBoardsThatTookTheNumberIsNotErased) {
   DoorSession& ann = other.Remote();
   BoardAppState ann_state;
   ReadSetup(ann_state);
-  ann.UserName = "Ann Other";
+  ann.caller.UserName = "Ann Other";
   FindCaller(ann_state, ann);
   bool erased = false;
   paints->on_paint = [&](const pf::LocalScreen& scr) {

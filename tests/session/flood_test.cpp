@@ -140,8 +140,8 @@ struct Flooded {
   Flooded(const std::string& pattern, bool telnet, int per_ms, bool reads, int64_t most_ms)
       : flood{h.clock, pattern, per_ms, static_cast<uint64_t>(most_ms) * static_cast<uint64_t>(per_ms), reads},
         s(h.Remote()) {
-    s.DropKind = 9;  // a drop file that is not written back
-    s.BbsName = "Test BBS";
+    s.format = tw::DropFormat::kGtUserBbs;  // a drop file that is not written back
+    s.bbs.BbsName = "Test BBS";
     h.machine.opener = std::make_unique<FloodOpener>(flood, telnet);
     h.machine.line = h.machine.opener->Open({.port = 1}).line;
   }
@@ -202,8 +202,8 @@ TEST(Flood, SupervisionGoesOnUnderEveryFlood) {
   for (const SupervisionCase& c : cases) {
     SCOPED_TRACE(c.what);
     Flooded f(c.pattern, c.telnet, c.per_ms, c.reads, kTenMinutes);
-    f.s.MinutesLeft = static_cast<int16_t>(c.minutes_left);
-    f.s.KeyboardTimeout = static_cast<int16_t>(c.keyboard_timeout);
+    f.s.supervision.MinutesLeft = static_cast<int16_t>(c.minutes_left);
+    f.s.supervision.KeyboardTimeout = static_cast<int16_t>(c.keyboard_timeout);
     DoorRecomputeTime(f.s);
     if (c.sysop_f8) f.h.keys->Wait(5).Press(pf::key::kF8);
     const int64_t start = f.h.clock.MonotonicMs();
@@ -214,7 +214,7 @@ TEST(Flood, SupervisionGoesOnUnderEveryFlood) {
     // door sends of itself (the end's message and goodbye among it).
     EXPECT_LE(f.h.clock.MonotonicMs() - start, c.most_ms);
     EXPECT_LE(f.flood.most_queued, 16u * 1024 + 1024);
-    EXPECT_EQ(f.s.InputTyped, "");  // nothing of the flood was a key
+    EXPECT_EQ(f.s.term.InputTyped, "");  // nothing of the flood was a key
   }
 }
 
@@ -222,7 +222,7 @@ TEST(Flood, SupervisionGoesOnUnderEveryFlood) {
 // the requests after it: a caller who never reads gets one answer queued.
 TEST(Flood, TimingMarksFromACallerWhoNeverReadsQueueOneAnswer) {
   Flooded f(kTimingMarks, true, 10, false, kTenMinutes);
-  f.s.MinutesLeft = 2;
+  f.s.supervision.MinutesLeft = 2;
   DoorRecomputeTime(f.s);
   EXPECT_EQ(f.h.Ends([&] { DoorInput(f.s, {.row = 5, .col = 1}); }), 0);
   EXPECT_GT(f.flood.read, 100000u);  // bytes of requests
@@ -257,11 +257,11 @@ TEST(Flood, TheTerminalQuestionsEndInTheirTime) {
     SCOPED_TRACE(c.what);
     Flooded f(c.pattern, c.telnet, 1000, true, 60 * 1000);
     f.h.env["TACKWALL_CHARSET"] = c.charset;
-    f.s.AnsiDetected = 0;
+    f.s.term.AnsiDetected = 0;
     const int64_t start = f.h.clock.MonotonicMs();
     EXPECT_EQ(f.h.Ends([&] { DoorDetectTerminal(f.s); }), -1);
-    EXPECT_EQ(f.s.AnsiDetected, c.ansi);
-    EXPECT_FALSE(f.s.CallerUtf8);
+    EXPECT_EQ(f.s.term.AnsiDetected, c.ansi);
+    EXPECT_FALSE(f.s.term.CallerUtf8);
     EXPECT_LE(f.h.clock.MonotonicMs() - start, c.most_ms);
     EXPECT_FALSE(f.flood.Gone()) << "the flood ran dry first";
   }

@@ -108,7 +108,7 @@ TEST_F(EndOfSession, EveryOrderlyEndWritesTheDropFileBack) {
     DoorSession& s = x.Start("DOOR.CFG");
     x.line->Wait(1).Receive(E("[24;80R"));
     DoorDetectTerminal(s);
-    ASSERT_EQ(s.AnsiDetected, -1);
+    ASSERT_EQ(s.term.AnsiDetected, -1);
     p.script(x);
     EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), 0);
     std::vector<std::string> back = Lines(fresh.Read("DOOR.SYS"));
@@ -160,13 +160,13 @@ TEST_F(EndOfSession, SysopAdjustmentsStopAtTheirBounds) {
     fresh.Write("DOOR.SYS", WithLine(Fixture("DOOR.SYS"), 19, c.minutes_left));
     fresh.Write("DOOR.CFG", "DOOR.SYS\r\nTack BBS\r\nPat\r\nSysop\r\n");
     DoorSession& s = x.Start("DOOR.CFG");
-    s.AnsiDetected = -1;
-    s.TimeAdjust = c.time_adjust;
-    s.SecurityLevel = c.level;
+    s.term.AnsiDetected = -1;
+    s.supervision.TimeAdjust = c.time_adjust;
+    s.caller.SecurityLevel = c.level;
     x.keys->Press(c.key).Press(c.key).Press(c.key).Snap("pressed").Press(pf::key::kF8);
     EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), 0);
-    EXPECT_EQ(s.TimeAdjust, c.want_adjust);
-    EXPECT_EQ(s.SecurityLevel, c.want_level);
+    EXPECT_EQ(s.supervision.TimeAdjust, c.want_adjust);
+    EXPECT_EQ(s.caller.SecurityLevel, c.want_level);
     const pf::LocalScreen& pressed = x.keys->Snapshot("pressed");
     EXPECT_EQ(pressed.RowText(25).substr(14, std::string(c.level_row).size()), c.level_row);
     EXPECT_EQ(pressed.RowText(25).substr(69, 5), c.left_row);
@@ -227,20 +227,20 @@ TEST_F(EndOfSession, AnOrphanNeverOverwritesTheNextCallersDropFile) {
 TEST_F(EndOfSession, CarrierLostDuringStartUpGoesOnLocallyAndSilently) {
   Lay("DORINFO1.DEF", Fixture("DORINFO1.DEF"));
   DoorSession& s = h.Start("DOOR.CFG");
-  ASSERT_EQ(s.LocalMode, 0);
-  s.CarrierWatch = 0;
+  ASSERT_EQ(s.line.LocalMode, 0);
+  s.supervision.CarrierWatch = 0;
   const std::string screen = ScreenText(h);
   h.line->ClearSent();
   h.line->HangUp();
   EXPECT_EQ(h.Ends([&] { DoorCarrierLost(s); }), -1);
-  EXPECT_EQ(s.LocalMode, 1);
-  EXPECT_EQ(s.CarrierLost, 1);
+  EXPECT_EQ(s.line.LocalMode, 1);
+  EXPECT_EQ(s.supervision.CarrierLost, 1);
   EXPECT_TRUE(h.line->Closed());
   EXPECT_EQ(ScreenText(h), screen);
   EXPECT_EQ(h.line->Sent(), "");
   EXPECT_EQ(Drop("DORINFO1.DEF"), Fixture("DORINFO1.DEF"));
 
-  s.CarrierWatch = 1;
+  s.supervision.CarrierWatch = 1;
   h.keys->Press(pf::key::kF8);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), 0);
   EXPECT_EQ(h.line->Sent(), "");
@@ -257,12 +257,12 @@ TEST_F(EndOfSession, MinutesAreCountedAcrossMidnight) {
   std::string drop = WithLine(WithLine(Fixture("CALLINFO.BBS"), 11, "23:40"), 5, "60");
   Lay("CALLINFO.BBS", drop);
   DoorSession& s = late.Start("DOOR.CFG");
-  EXPECT_EQ(s.MinutesUsed, 10);
+  EXPECT_EQ(s.supervision.MinutesUsed, 10);
   late.clock.AdvanceTo({0, 10, 0});  // into May 18
   DoorStatusLine(s);
-  EXPECT_EQ(s.MinutesInDoor, 20);
-  EXPECT_EQ(s.MinutesUsed, 30);
-  EXPECT_EQ(s.TimeLeft, 40);
+  EXPECT_EQ(s.supervision.MinutesInDoor, 20);
+  EXPECT_EQ(s.supervision.MinutesUsed, 30);
+  EXPECT_EQ(s.supervision.TimeLeft, 40);
   EXPECT_EQ(late.Text(24, 71, 3), " 30");
   late.keys->Press(pf::key::kF8);
   EXPECT_EQ(late.Ends([&] { DoorInput(s, kLine); }), 0);
@@ -279,12 +279,12 @@ TEST_F(EndOfSession, MinutesUsedSinceALogonBeforeMidnight) {
   Harness early({5, 18, 1996}, {0, 5, 0});
   Lay("CALLINFO.BBS", WithLine(WithLine(Fixture("CALLINFO.BBS"), 11, "23:50"), 5, "60"));
   DoorSession& s = early.Start("DOOR.CFG");
-  EXPECT_EQ(s.MinutesUsed, 15);
+  EXPECT_EQ(s.supervision.MinutesUsed, 15);
   EXPECT_EQ(early.Text(24, 71, 3), " 15");
   early.clock.AdvanceTo({0, 20, 0});
   early.keys->Press(pf::key::kF8);
   EXPECT_EQ(early.Ends([&] { DoorInput(s, kLine); }), 0);
-  EXPECT_EQ(s.MinutesInDoor, 15);
+  EXPECT_EQ(s.supervision.MinutesInDoor, 15);
   std::vector<std::string> back = Lines(Drop("CALLINFO.BBS"));
   ASSERT_EQ(back.size(), 36u);
   EXPECT_EQ(back[4], "45");  // time left: 60 less 15 in the door
@@ -298,16 +298,16 @@ TEST_F(EndOfSession, IdleReinitialisationKeepsTheCaller) {
   auto reopenings = [](int idle, const std::string& typed) {
     Harness x;
     DoorSession& s = x.Remote();
-    s.DropKind = 9;
+    s.format = tw::DropFormat::kGtUserBbs;
     x.line->Wait(idle).Receive(typed);
     const size_t before = x.opener->requests.size();
     EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), -1) << idle;
     const int n = static_cast<int>(x.opener->requests.size() - before);
-    EXPECT_EQ(s.InputTyped, typed.substr(0, typed.size() - 1)) << idle;
+    EXPECT_EQ(s.term.InputTyped, typed.substr(0, typed.size() - 1)) << idle;
     EXPECT_EQ(x.line->closes_, n) << idle;
     EXPECT_FALSE(x.line->Closed()) << idle;
-    EXPECT_EQ(s.LocalMode, 0) << idle;
-    EXPECT_EQ(s.CarrierLost, 0) << idle;
+    EXPECT_EQ(s.line.LocalMode, 0) << idle;
+    EXPECT_EQ(s.supervision.CarrierLost, 0) << idle;
     return n;
   };
   EXPECT_EQ(reopenings(49, "k\r"), 0);
@@ -328,10 +328,10 @@ TEST_F(EndOfSession, IdleReinitialisationKeepsTheCaller) {
 
   Harness x;
   DoorSession& s = x.Remote();
-  s.DropKind = 9;
+  s.format = tw::DropFormat::kGtUserBbs;
   x.line->Wait(51).Receive("a").Wait(1).Receive("b").Wait(60).Receive("c\r");
   EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), -1);
-  EXPECT_EQ(s.InputTyped, "abc");
+  EXPECT_EQ(s.term.InputTyped, "abc");
   EXPECT_TRUE(Contains(x.line->Sent(), "a" + E("[0m")));
 }
 
@@ -356,15 +356,15 @@ TEST_F(EndOfSession, ReinitialisationWindowEdges) {
     SCOPED_TRACE(std::to_string(r.idle) + " idle, LocalMode " + std::to_string(r.local_mode) + ", " + r.speed);
     Harness x;
     DoorSession& s = x.Remote();
-    s.DropKind = 9;
-    s.LocalMode = r.local_mode;
-    s.ConnectSpeed = r.speed;
-    s.LastKeySecond = SteadySecond(s) - r.idle;
+    s.format = tw::DropFormat::kGtUserBbs;
+    s.line.LocalMode = r.local_mode;
+    s.line.ConnectSpeed = r.speed;
+    s.supervision.LastKeySecond = SteadySecond(s) - r.idle;
     const size_t before = x.opener->requests.size();
-    EXPECT_EQ(x.Ends([&] { DoorCheckTime(s, s.LastKeySecond); }), -1);
+    EXPECT_EQ(x.Ends([&] { DoorCheckTime(s, s.supervision.LastKeySecond); }), -1);
     EXPECT_EQ(x.opener->requests.size() - before, r.reopens ? 1u : 0u);
     EXPECT_EQ(x.line->closes_, r.reopens ? 1 : 0);
-    EXPECT_EQ(s.LocalMode, r.reopens ? 0 : r.local_mode);
+    EXPECT_EQ(s.line.LocalMode, r.reopens ? 0 : r.local_mode);
   }
 }
 
@@ -376,7 +376,7 @@ TEST_F(EndOfSession, ShutdownLogsAPendingErrorBelowTheEarlierLines) {
     SCOPED_TRACE(location);
     Harness x;
     DoorSession& s = x.Remote();
-    s.DropKind = 9;
+    s.format = tw::DropFormat::kGtUserBbs;
     dir.Write("DFRAME.ERR", earlier + "\r\n");
     s.PendingError = 61;
     s.PendingErrorLocation = location;

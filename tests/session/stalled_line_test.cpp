@@ -39,14 +39,14 @@ class StalledLine : public testing::Test {
   // opens a device (handshake 3: XON/XOFF and RTS/CTS asked for).
   DoorSession& Remote(int minutes_left) {
     DoorSession& s = h.Remote();
-    s.DropKind = 9;  // a drop file that is not written back
-    s.BbsName = "Test BBS";
+    s.format = tw::DropFormat::kGtUserBbs;  // a drop file that is not written back
+    s.bbs.BbsName = "Test BBS";
     pf::DescriptorLineSetup setup;
     slave_ = setup.read_fd = setup.write_fd = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
     setup.owns_fds = setup.take_tty = true;
     setup.handshake = 3;
     h.machine.line = pf::MakeDescriptorLine(std::move(setup));
-    s.MinutesLeft = static_cast<int16_t>(minutes_left);
+    s.supervision.MinutesLeft = static_cast<int16_t>(minutes_left);
     DoorRecomputeTime(s);
     return s;
   }
@@ -88,7 +88,7 @@ class StalledLine : public testing::Test {
       if (held && !reading) return int64_t(-1);
       // The door's own record of the keys it has taken (this runs in the
       // door's wait): bytes still on their way through the pty count too.
-      const bool untaken = h.session().InputTyped.size() < keys;
+      const bool untaken = h.session().term.InputTyped.size() < keys;
       const bool unreceived = reading && echoes_.load() < keys;
       return untaken || unreceived ? int64_t(0) : int64_t(-1);
     });
@@ -154,7 +154,7 @@ TEST_F(StalledLine, ACallerWhoStopsReadingStillMeetsTheTimeLimit) {
   StartTyping("\x13" + std::string(20 * 1024, 'a'), false);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), 0);
   EXPECT_LE(h.clock.MonotonicMs() - start, 60 * 1000 + 3000);  // and the goodbye's last chance to go out
-  EXPECT_GT(s.InputTyped.size(), 1000u);                      // typing was taken until the output held it back
+  EXPECT_GT(s.term.InputTyped.size(), 1000u);                  // typing was taken until the output held it back
   StartReading();
   StopTyping();
   EXPECT_TRUE(ScreenShows(kExpired));
@@ -167,8 +167,8 @@ TEST_F(StalledLine, ACallerWhoStopsReadingStillMeetsTheTimeLimit) {
 TEST(StalledOutput, NothingTakenForLongerThanTheIdleTimeOutEndsTheSession) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.DropKind = 9;
-  s.KeyboardTimeout = 120;
+  s.format = tw::DropFormat::kGtUserBbs;
+  s.supervision.KeyboardTimeout = 120;
   h.line->HoldOutput(true);
   DoorDisplay(s, "the menu", {.row = 1, .col = 1});
   for (int i = 0; i < 30; ++i) h.line->Wait(10).Receive("a");
@@ -178,7 +178,7 @@ TEST(StalledOutput, NothingTakenForLongerThanTheIdleTimeOutEndsTheSession) {
   EXPECT_GE(took, 121 * 1000);
   EXPECT_LE(took, 122 * 1000 + pf::TicksToMs(3 * 18) + 3000);  // the message's hold, the goodbye's last chance
   EXPECT_EQ(h.Text(7, 20, 40), "Keyboard timeout after 2.0 minutes . . .");
-  EXPECT_EQ(s.InputTyped.substr(0, 5), "aaaaa");  // the keys were taken all along
+  EXPECT_EQ(s.term.InputTyped.substr(0, 5), "aaaaa");  // the keys were taken all along
   // Once the caller reads again, every byte comes, in order.
   h.line->HoldOutput(false);
   EXPECT_EQ(h.line->Sent().find(E("[1;1f")), 0u);
@@ -190,7 +190,7 @@ TEST(StalledOutput, HeldOutputHoldsBackTheCallersKeysNotTheSysops) {
   // without the door spinning over them, while the sysop's keys still act.
   Harness h;
   DoorSession& s = h.Remote();
-  s.DropKind = 9;
+  s.format = tw::DropFormat::kGtUserBbs;
   h.line->HoldOutput(true);
   DoorDisplay(s, std::string(20 * 1024, 'x'), {.row = 1, .col = 1});
   h.line->Receive("abc\r");
@@ -198,8 +198,8 @@ TEST(StalledOutput, HeldOutputHoldsBackTheCallersKeysNotTheSysops) {
   const int64_t start = h.clock.MonotonicMs();
   const int blocks = h.clock.BlockCalls();
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), 0);
-  EXPECT_EQ(s.InputTyped, "");
-  EXPECT_EQ(s.TimeAdjust, -5);
+  EXPECT_EQ(s.term.InputTyped, "");
+  EXPECT_EQ(s.supervision.TimeAdjust, -5);
   EXPECT_GE(h.clock.MonotonicMs() - start, 41 * 1000);
   EXPECT_LE(h.clock.BlockCalls() - blocks, 12);
   h.line->HoldOutput(false);

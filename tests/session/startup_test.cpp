@@ -212,7 +212,7 @@ TEST_F(Startup, DosThreeIsEnough) {
   RemoteFiles();
   h.machine.dos_major = 3;
   EXPECT_EQ(Start("node1\\door.cfg"), -1);
-  EXPECT_EQ(s().DropKind, 3);
+  EXPECT_EQ(s().format, tw::DropFormat::kDoorSys);
 }
 
 // ---- The command tail ----
@@ -273,12 +273,12 @@ TEST_F(Startup, CommandTail) {
       trapped = true;  // no such configuration file
     }
     EXPECT_EQ(trapped, !c.local);
-    EXPECT_EQ(ses.LocalMode, c.local ? 1 : 0);
+    EXPECT_EQ(ses.line.LocalMode, c.local ? 1 : 0);
     if (!c.local) {
       EXPECT_EQ(ses.ConfigPath, c.config_path);
     }
-    EXPECT_EQ(ses.UseFossil, c.fossil);
-    EXPECT_EQ(ses.IrqNumber, c.irq);
+    EXPECT_EQ(ses.line.UseFossil, c.fossil);
+    EXPECT_EQ(ses.line.IrqNumber, c.irq);
   }
 }
 
@@ -375,7 +375,7 @@ TEST_F(Startup, FourLinesAreEnoughWithoutAFinalLineEnd) {
   dir.Write("node1/door.sys", DoorSys());
   dir.Write("door.cfg", "node1\\door.sys\r\nTest BBS\r\nJane\r\nSysop");
   ASSERT_EQ(Start("door.cfg"), -1);
-  EXPECT_EQ(s().SysopName, "Jane Sysop");
+  EXPECT_EQ(s().bbs.SysopName, "Jane Sysop");
 }
 
 TEST_F(Startup, ConfigurationNamesAreTrimmed) {
@@ -383,10 +383,10 @@ TEST_F(Startup, ConfigurationNamesAreTrimmed) {
   Config("door.cfg", {"   node1\\door.sys  ", "  The Tack Board ", "  Mary Ann ", " Smith  "});
   ASSERT_EQ(Start("door.cfg"), -1);
   EXPECT_EQ(s().DropPath, "NODE1\\DOOR.SYS");
-  EXPECT_EQ(s().BbsName, "The Tack Board");
-  EXPECT_EQ(s().SysopFirstName, "Mary Ann");
-  EXPECT_EQ(s().SysopLastName, "Smith");
-  EXPECT_EQ(s().SysopName, "Mary Ann Smith");
+  EXPECT_EQ(s().bbs.BbsName, "The Tack Board");
+  EXPECT_EQ(s().bbs.SysopFirstName, "Mary Ann");
+  EXPECT_EQ(s().bbs.SysopLastName, "Smith");
+  EXPECT_EQ(s().bbs.SysopName, "Mary Ann Smith");
 }
 
 struct DropPathCase {
@@ -466,12 +466,12 @@ TEST_F(Startup, DropPathFromTheCommandLine) {
     run.env = c.env;
     DoorSession& ses = run.Start(c.tail);
     EXPECT_EQ(ses.DropPath, c.drop_path);
-    EXPECT_EQ(ses.DropKind, 11);
-    EXPECT_EQ(ses.UserName, "Ann Other");
+    EXPECT_EQ(ses.format, tw::DropFormat::kDoor32Sys);
+    EXPECT_EQ(ses.caller.UserName, "Ann Other");
     EXPECT_EQ(ses.ConfigPath, "DOOR.CFG");
-    EXPECT_EQ(ses.UseFossil, c.fossil);
-    EXPECT_EQ(ses.IrqNumber, c.irq);
-    EXPECT_EQ(ses.BbsName, "Test BBS");  // the rest of the configuration file still counts
+    EXPECT_EQ(ses.line.UseFossil, c.fossil);
+    EXPECT_EQ(ses.line.IrqNumber, c.irq);
+    EXPECT_EQ(ses.bbs.BbsName, "Test BBS");  // the rest of the configuration file still counts
   }
   // Without its path, --drop is dropped and line 1 counts.
   Harness run;
@@ -552,10 +552,10 @@ TEST_F(Startup, DropPathWithBlanksAsAnArgumentOfItsOwn) {
   DoorSession& ses = run.NewSession();
   DoorStartup(ses);
   EXPECT_EQ(ses.DropPath, "MY NODE/DOOR32.SYS");
-  EXPECT_EQ(ses.DropKind, 11);
-  EXPECT_EQ(ses.UserName, "Ann Other");
+  EXPECT_EQ(ses.format, tw::DropFormat::kDoor32Sys);
+  EXPECT_EQ(ses.caller.UserName, "Ann Other");
   EXPECT_EQ(ses.ConfigPath, "DOOR.CFG");
-  EXPECT_EQ(ses.UseFossil, 1);
+  EXPECT_EQ(ses.line.UseFossil, 1);
 }
 
 TEST_F(Startup, DropPathFromTheEnvironmentIsRead) {
@@ -565,14 +565,14 @@ TEST_F(Startup, DropPathFromTheEnvironmentIsRead) {
   h.env["PCBDIR"] = dir.path() + "/node7";
   ASSERT_EQ(Start("door.cfg"), -1);
   EXPECT_EQ(s().DropPath, dir.path() + "/node7\\DOOR.SYS");
-  EXPECT_EQ(s().UserName, "JOHN SMITH");
+  EXPECT_EQ(s().caller.UserName, "JOHN SMITH");
 }
 
 // ---- The reader, by how the drop path ends ----
 
 struct ChoiceCase {
   std::string line1;
-  int kind;      // DropKind when the reader stopped
+  int kind;      // the format's number when the reader stopped
   int location;  // of its missing-file error; 0: it ended the program itself
 };
 
@@ -605,7 +605,7 @@ TEST_F(Startup, ReaderChosenByTheEndOfTheName) {
       EXPECT_EQ(e.location(), c.location);
       EXPECT_EQ(Cells(run.machine.screen, 19, 20, 27), "Error reading System File!!");
     }
-    EXPECT_EQ(ses.DropKind, c.kind);
+    EXPECT_EQ(static_cast<int>(ses.format), c.kind);
     EXPECT_TRUE(run.opener->requests.empty());
   }
 }
@@ -704,17 +704,17 @@ TEST_F(Startup, EachReaderFillsTheSession) {
     for (const auto& [from, to] : c.files) here.Write(to, Fixture(from));
     here.Write("door.cfg", Joined({c.line1, "Test BBS", "Jane", "Sysop"}));
     DoorSession& ses = run.Start("door.cfg");
-    EXPECT_EQ(ses.DropKind, c.kind);
+    EXPECT_EQ(static_cast<int>(ses.format), c.kind);
     EXPECT_EQ(ses.DropPath, Upper(c.line1));
-    EXPECT_EQ(ses.UserName, c.user);
-    EXPECT_EQ(ses.FirstName, c.first);
-    EXPECT_EQ(ses.NodeNumber, c.node);
-    EXPECT_EQ(ses.SysopName, c.sysop);
+    EXPECT_EQ(ses.caller.UserName, c.user);
+    EXPECT_EQ(ses.caller.FirstName, c.first);
+    EXPECT_EQ(ses.line.NodeNumber, c.node);
+    EXPECT_EQ(ses.bbs.SysopName, c.sysop);
     if (c.port == -1) {
-      EXPECT_EQ(ses.LocalMode, 1);
+      EXPECT_EQ(ses.line.LocalMode, 1);
       EXPECT_TRUE(run.opener->requests.empty());
     } else {
-      EXPECT_EQ(ses.LocalMode, 0);
+      EXPECT_EQ(ses.line.LocalMode, 0);
       ASSERT_EQ(run.opener->requests.size(), 1u);
       EXPECT_EQ(run.opener->requests[0].port, c.port);
     }
@@ -739,8 +739,8 @@ TEST_F(Startup, GtUserTakesPortAndNodeFromTheConfiguration) {
     lines.insert(lines.end(), c.extra.begin(), c.extra.end());
     Config("door.cfg", lines);
     DoorSession& ses = run.Start("door.cfg");
-    EXPECT_EQ(ses.ComPort, c.port);
-    EXPECT_EQ(ses.NodeNumber, c.node);
+    EXPECT_EQ(ses.line.ComPort, c.port);
+    EXPECT_EQ(ses.line.NodeNumber, c.node);
     ASSERT_EQ(run.opener->requests.size(), 1u);
     EXPECT_EQ(run.opener->requests[0].port, c.port);
     EXPECT_EQ(Cells(run.machine.screen, 24, 1, 2), PadRight(Num(c.node), 2));
@@ -751,8 +751,8 @@ TEST_F(Startup, OnlyGtUserReadsConfigurationLinesFiveAndSix) {
   RemoteFiles();
   Config("node1/door.cfg", {"node1\\door.sys", "Test BBS", "Jane", "Sysop", "9", "9"});
   ASSERT_EQ(Start("node1\\door.cfg"), -1);
-  EXPECT_EQ(s().ComPort, 2);
-  EXPECT_EQ(s().NodeNumber, 3);
+  EXPECT_EQ(s().line.ComPort, 2);
+  EXPECT_EQ(s().line.NodeNumber, 3);
 }
 
 // ---- After the reader ----
@@ -769,7 +769,7 @@ TEST_F(Startup, FirstNameFromAUserNameOfTwoWordsOrMore) {
     Harness run;
     RemoteFiles(DoorSys({{10, name}}));
     DoorSession& ses = run.Start("node1\\door.cfg");
-    EXPECT_EQ(ses.FirstName, first);
+    EXPECT_EQ(ses.caller.FirstName, first);
   }
 }
 
@@ -791,9 +791,9 @@ TEST_F(Startup, LocalModeFromTheConnectSpeed) {
     Harness run;
     RemoteFiles(DoorSys({{1, c.port_line}, {2, c.speed_line}}));
     DoorSession& ses = run.Start("node1\\door.cfg");
-    EXPECT_EQ(ses.LocalMode, c.local);
+    EXPECT_EQ(ses.line.LocalMode, c.local);
     EXPECT_EQ(run.opener->requests.size(), c.local ? 0u : 1u);
-    EXPECT_EQ(ses.LineOpened, c.local == 0);
+    EXPECT_EQ(ses.line.LineOpened, c.local == 0);
   }
 }
 
@@ -806,8 +806,8 @@ TEST_F(Startup, StatusLineIsDrawnAndTheCursorLeftAtTheTop) {
   EXPECT_EQ(scr.At(24, 1).attr, pf::PackAttribute(14, 4));
   EXPECT_EQ(scr.At(25, 80).attr, pf::PackAttribute(0, 7));
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(scr.RowText(r), Spaces(80)) << r;
-  EXPECT_EQ(s().CursorRow, 1);
-  EXPECT_EQ(s().CursorCol, 1);
+  EXPECT_EQ(s().term.CursorRow, 1);
+  EXPECT_EQ(s().term.CursorCol, 1);
   EXPECT_EQ(scr.CursorRow(), 1);
   EXPECT_EQ(scr.CursorCol(), 1);
   EXPECT_EQ(scr.WindowBottom(), 23);
@@ -829,10 +829,10 @@ TEST_F(Startup, TheStatusRowsAreToldToTheLocalScreen) {
 TEST_F(Startup, NoStatusLineWhenTheLocalDisplayIsOff) {
   RemoteFiles(DoorSys({{6, "N"}}));
   ASSERT_EQ(Start("node1\\door.cfg"), -1);
-  EXPECT_EQ(s().LocalDisplay, 0);
+  EXPECT_EQ(s().sysop.LocalDisplay, 0);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.Row(r), Spaces(80)) << r;
-  EXPECT_EQ(s().CursorRow, 1);
-  EXPECT_EQ(s().CursorCol, 1);
+  EXPECT_EQ(s().term.CursorRow, 1);
+  EXPECT_EQ(s().term.CursorCol, 1);
   EXPECT_EQ(h.opener->requests.size(), 1u);
 }
 
@@ -867,9 +867,9 @@ TEST_F(Startup, FossilSwitchUsesTheStandardLine) {
     DoorSession& ses = run.Start("door.cfg /FD");
     ASSERT_EQ(run.opener->requests.size(), 1u);
     EXPECT_TRUE(run.opener->requests[0].fossil);
-    EXPECT_EQ(ses.FossilStatus, c.status);
+    EXPECT_EQ(ses.line.FossilStatus, c.status);
     EXPECT_EQ(run.line->Sent(), c.sent);
-    EXPECT_TRUE(ses.LineOpened);
+    EXPECT_TRUE(ses.line.LineOpened);
     if (c.sent.empty()) {
       EXPECT_EQ(run.clock.MonotonicMs() - t0, 0);
       EXPECT_EQ(run.machine.screen.RowText(10), Spaces(80));
@@ -888,7 +888,7 @@ TEST_F(Startup, WithoutTheSwitchTheUartIsAskedFor) {
   ASSERT_EQ(Start("node1\\door.cfg"), -1);
   ASSERT_EQ(h.opener->requests.size(), 1u);
   EXPECT_FALSE(h.opener->requests[0].fossil);
-  EXPECT_EQ(s().FossilStatus, 0);
+  EXPECT_EQ(s().line.FossilStatus, 0);
   EXPECT_EQ(h.line->Sent(), "");
 }
 
@@ -919,34 +919,34 @@ TEST_F(Startup, LocalSetUp) {
   h.line->Receive("x");
   ASSERT_EQ(Start("LOCAL"), -1);
   const DoorSession& ses = s();
-  EXPECT_EQ(ses.UserName, "SysOp");
-  EXPECT_EQ(ses.FirstName, "SysOp");
-  EXPECT_EQ(ses.MinutesLeft, 999);
-  EXPECT_EQ(ses.TimesOn, 1);
-  EXPECT_EQ(ses.BbsName, "Local");
-  EXPECT_EQ(ses.ComPort, 1);
-  EXPECT_EQ(ses.IsSysop, 1);
-  EXPECT_EQ(ses.LocalMode, 1);
-  EXPECT_EQ(ses.NodeNumber, 1);
-  EXPECT_EQ(ses.LocalDisplay, -1);
-  EXPECT_EQ(ses.LogonTime, "14:05");
-  EXPECT_EQ(ses.LogonMinute, 14 * 60 + 5);
-  EXPECT_EQ(ses.LastCallDate, "051796");
-  EXPECT_EQ(ses.ConnectSpeed, "LOCAL");
-  EXPECT_EQ(ses.PortSpeed, "LOCAL");
-  EXPECT_EQ(ses.AnsiDetected, -1);
-  EXPECT_EQ(ses.Graphics, -1);
-  EXPECT_EQ(ses.DropKind, 0);
-  EXPECT_EQ(ses.StartMinute, 14 * 60 + 5);
-  EXPECT_EQ(ses.LastKeySecond, 14 * 3600 + 5 * 60 + 9);
-  EXPECT_EQ(ses.CrLf, "\r\n");
-  EXPECT_EQ(ses.Esc, "\x1b");
-  EXPECT_EQ(ses.CarrierWatch, 1);
+  EXPECT_EQ(ses.caller.UserName, "SysOp");
+  EXPECT_EQ(ses.caller.FirstName, "SysOp");
+  EXPECT_EQ(ses.supervision.MinutesLeft, 999);
+  EXPECT_EQ(ses.caller.TimesOn, 1);
+  EXPECT_EQ(ses.bbs.BbsName, "Local");
+  EXPECT_EQ(ses.line.ComPort, 1);
+  EXPECT_EQ(ses.caller.IsSysop, 1);
+  EXPECT_EQ(ses.line.LocalMode, 1);
+  EXPECT_EQ(ses.line.NodeNumber, 1);
+  EXPECT_EQ(ses.sysop.LocalDisplay, -1);
+  EXPECT_EQ(ses.supervision.LogonTime, "14:05");
+  EXPECT_EQ(ses.supervision.LogonMinute, 14 * 60 + 5);
+  EXPECT_EQ(ses.caller.LastCallDate, "051796");
+  EXPECT_EQ(ses.line.ConnectSpeed, "LOCAL");
+  EXPECT_EQ(ses.line.PortSpeed, "LOCAL");
+  EXPECT_EQ(ses.term.AnsiDetected, -1);
+  EXPECT_EQ(ses.term.Graphics, -1);
+  EXPECT_EQ(ses.format, tw::DropFormat::kNone);
+  EXPECT_EQ(ses.supervision.StartMinute, 14 * 60 + 5);
+  EXPECT_EQ(ses.supervision.LastKeySecond, 14 * 3600 + 5 * 60 + 9);
+  EXPECT_EQ(ses.term.CrLf, "\r\n");
+  EXPECT_EQ(ses.term.Esc, "\x1b");
+  EXPECT_EQ(ses.supervision.CarrierWatch, 1);
   EXPECT_TRUE(h.opener->requests.empty());
   EXPECT_EQ(Cells(h.machine.screen, 24, 1, 15), "1 (LOCAL) SysOp");
   // The terminal probe is skipped: nothing sent, no wait, nothing read.
   DoorDetectTerminal(s());
-  EXPECT_EQ(s().AnsiDetected, -1);
+  EXPECT_EQ(s().term.AnsiDetected, -1);
   EXPECT_EQ(h.line->Sent(), "");
   EXPECT_EQ(Elapsed(), 0);
   EXPECT_EQ(h.line->ReadByte(), 'x');
@@ -965,7 +965,7 @@ TEST_F(Startup, UpperCaseDosPathsFindLowerCaseFiles) {
   ASSERT_EQ(Start(dir.path() + "/node1/door.cfg"), -1);
   EXPECT_EQ(s().ConfigPath, Upper(dir.path()) + "/NODE1/DOOR.CFG");
   EXPECT_EQ(s().DropPath, "..\\NODE1\\DOOR.SYS");
-  EXPECT_EQ(s().UserName, "JOHN SMITH");
+  EXPECT_EQ(s().caller.UserName, "JOHN SMITH");
   h.clock.Advance(60 * 1000);
   EXPECT_EQ(h.Ends([&] { DoorShutdown(s(), "N"); }), 0);
   EXPECT_EQ(dir.Read("node1/door.sys"), DoorSys({{2, "19200"}, {10, "JOHN SMITH"}, {17, "12-31-95"}, {19, "59"}}));
@@ -983,19 +983,19 @@ TEST_F(Startup, LineEndingsOfConfigurationAndDropFileReadTheSame) {
     here.Write("node1/door.sys", DoorSys({}, end));
     here.Write("node1/door.cfg", Joined({"node1\\door.sys", "Test BBS", "Jane", "Sysop"}, end));
     DoorSession& ses = run.Start("node1\\door.cfg");
-    EXPECT_EQ(ses.DropKind, 3);
-    EXPECT_EQ(ses.BbsName, "Test BBS");
-    EXPECT_EQ(ses.SysopName, "Jane Sysop");
-    EXPECT_EQ(ses.ComPort, 2);
-    EXPECT_EQ(ses.ConnectSpeed, "19200");
-    EXPECT_EQ(ses.NodeNumber, 3);
-    EXPECT_EQ(ses.UserName, "JOHN SMITH");
-    EXPECT_EQ(ses.City, "SPRINGFIELD, IL");
-    EXPECT_EQ(ses.SecurityLevel, 110);
-    EXPECT_EQ(ses.MinutesLeft, 60);
-    EXPECT_EQ(ses.Graphics, -1);
-    EXPECT_EQ(ses.Comment, "A comment");
-    EXPECT_EQ(ses.LogonTime, "13:50");
+    EXPECT_EQ(ses.format, tw::DropFormat::kDoorSys);
+    EXPECT_EQ(ses.bbs.BbsName, "Test BBS");
+    EXPECT_EQ(ses.bbs.SysopName, "Jane Sysop");
+    EXPECT_EQ(ses.line.ComPort, 2);
+    EXPECT_EQ(ses.line.ConnectSpeed, "19200");
+    EXPECT_EQ(ses.line.NodeNumber, 3);
+    EXPECT_EQ(ses.caller.UserName, "JOHN SMITH");
+    EXPECT_EQ(ses.caller.City, "SPRINGFIELD, IL");
+    EXPECT_EQ(ses.caller.SecurityLevel, 110);
+    EXPECT_EQ(ses.supervision.MinutesLeft, 60);
+    EXPECT_EQ(ses.term.Graphics, -1);
+    EXPECT_EQ(ses.caller.Comment, "A comment");
+    EXPECT_EQ(ses.supervision.LogonTime, "13:50");
   }
 }
 
@@ -1026,11 +1026,11 @@ TEST_F(Startup, TerminalProbe) {
     here.Write("door.sys", DoorSys());
     here.Write("door.cfg", Joined({"door.sys", "Test BBS", "Jane", "Sysop"}));
     DoorSession& ses = run.Start("door.cfg");
-    ses.AnsiDetected = c.before;
+    ses.term.AnsiDetected = c.before;
     c.script(*run.line);
     const int64_t t0 = run.clock.MonotonicMs();
     DoorDetectTerminal(ses);
-    EXPECT_EQ(ses.AnsiDetected, c.after);
+    EXPECT_EQ(ses.term.AnsiDetected, c.after);
     std::string sent;
     for (int i = 0; i < c.probes; ++i) sent += E("[6n");
     EXPECT_EQ(run.line->Sent(), sent);
@@ -1045,9 +1045,9 @@ TEST_F(Startup, ProbeLeavesLaterKeysAlone) {
   ASSERT_EQ(Start("node1\\door.cfg"), -1);
   h.line->Receive("typed ahead").Wait(1).Receive(E("[1;1R")).Wait(5).Receive("k\r");
   DoorDetectTerminal(s());
-  EXPECT_EQ(s().AnsiDetected, -1);
+  EXPECT_EQ(s().term.AnsiDetected, -1);
   DoorInput(s(), {.row = 5, .col = 1});
-  EXPECT_EQ(s().InputTyped, "k");
+  EXPECT_EQ(s().term.InputTyped, "k");
 }
 
 TEST_F(Startup, CarrierLostDuringTheProbe) {
@@ -1138,20 +1138,20 @@ TEST_F(Startup, CallersFunctionKeysAreNeverSysopKeys) {
   RemoteFiles();
   ASSERT_EQ(Start("node1\\door.cfg"), -1);
   DoorSession& ses = s();
-  ses.AnsiDetected = -1;
+  ses.term.AnsiDetected = -1;
   const std::string row24 = h.Row(24), row25 = h.Row(25);
   for (const Sent& c : cases) {
     SCOPED_TRACE(c.key);
     h.line->Receive(c.bytes).Receive("\r");
     EXPECT_EQ(h.Ends([&] { DoorInput(ses, {.row = 5, .col = 1}); }), -1);  // F8 would have ended it
-    EXPECT_EQ(ses.InputTyped, c.typed);
-    EXPECT_EQ(ses.TimeAdjust, 0);
-    EXPECT_EQ(ses.SecurityLevel, 110);
+    EXPECT_EQ(ses.term.InputTyped, c.typed);
+    EXPECT_EQ(ses.supervision.TimeAdjust, 0);
+    EXPECT_EQ(ses.caller.SecurityLevel, 110);
     EXPECT_EQ(h.shell->runs, 0);
-    EXPECT_EQ(ses.ChatActive, 0);
-    EXPECT_EQ(ses.PrinterOn, 0);
-    EXPECT_EQ(ses.LocalDisplay, -1);
-    EXPECT_EQ(ses.HelpShown, 0);
+    EXPECT_EQ(ses.sysop.ChatActive, 0);
+    EXPECT_EQ(ses.sysop.PrinterOn, 0);
+    EXPECT_EQ(ses.sysop.LocalDisplay, -1);
+    EXPECT_EQ(ses.sysop.HelpShown, 0);
     EXPECT_EQ(h.Row(24), row24);
     EXPECT_EQ(h.Row(25), row25);
     EXPECT_FALSE(h.line->Closed());
@@ -1161,7 +1161,7 @@ TEST_F(Startup, CallersFunctionKeysAreNeverSysopKeys) {
   h.keys->Press(pf::key::kUp);
   h.line->Wait(1).Receive("\r");
   DoorInput(ses, {.row = 5, .col = 1});
-  EXPECT_EQ(ses.TimeAdjust, -5);
+  EXPECT_EQ(ses.supervision.TimeAdjust, -5);
 }
 
 // ---- Throwing typed-ahead keys away ----

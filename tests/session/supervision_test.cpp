@@ -17,8 +17,8 @@ class Supervision : public testing::Test {
  protected:
   DoorSession& Remote() {
     DoorSession& s = h.Remote();
-    s.DropKind = 9;  // a drop file that is not written back
-    s.BbsName = "Test BBS";
+    s.format = tw::DropFormat::kGtUserBbs;  // a drop file that is not written back
+    s.bbs.BbsName = "Test BBS";
     return s;
   }
   TempDir dir;
@@ -27,7 +27,7 @@ class Supervision : public testing::Test {
 
 TEST_F(Supervision, TimeRunsOutWhenOneMinuteIsLeft) {
   DoorSession& s = Remote();
-  s.MinutesLeft = 3;
+  s.supervision.MinutesLeft = 3;
   DoorRecomputeTime(s);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), 0);
   // 14:06 leaves 2 minutes and the session goes on; 14:07 leaves 1.
@@ -39,10 +39,10 @@ TEST_F(Supervision, TimeRunsOutWhenOneMinuteIsLeft) {
 
 TEST_F(Supervision, SysopCannotTakeTimeBelowZero) {
   DoorSession& s = Remote();
-  s.MinutesLeft = 8;
+  s.supervision.MinutesLeft = 8;
   h.keys->Press(pf::key::kDown).Press(pf::key::kDown);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), 0);
-  EXPECT_EQ(s.TimeLeft, 0);
+  EXPECT_EQ(s.supervision.TimeLeft, 0);
   EXPECT_EQ(h.Text(25, 71, 3), "  0");
 }
 
@@ -50,7 +50,7 @@ TEST_F(Supervision, IdleForExactlyThreeHundredSecondsIsAllowed) {
   DoorSession& s = Remote();
   h.line->Wait(300).Receive("a\r");
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), -1);
-  EXPECT_EQ(s.InputTyped, "a");
+  EXPECT_EQ(s.term.InputTyped, "a");
 }
 
 TEST_F(Supervision, IdleForThreeHundredAndOneSecondsEndsTheSession) {
@@ -71,7 +71,7 @@ TEST_F(Supervision, IdleWaitSleepsFromOneCheckToTheNext) {
   const int before = h.clock.BlockCalls();
   h.keys->Wait(250).Type("k\r");
   DoorInput(s, kLine);
-  EXPECT_EQ(s.InputTyped, "k");
+  EXPECT_EQ(s.term.InputTyped, "k");
   EXPECT_EQ(h.clock.BlockCalls() - before, 9);  // 14:05:30 ... 14:09:00, then the key at 14:09:10
   EXPECT_EQ(h.Text(25, 75, 5), "14:09");
 }
@@ -79,8 +79,8 @@ TEST_F(Supervision, IdleWaitSleepsFromOneCheckToTheNext) {
 TEST_F(Supervision, IdleTimeIsCountedAcrossMidnight) {
   Harness late({5, 17, 1996}, {23, 59, 30});
   DoorSession& s = late.Remote();
-  s.DropKind = 9;
-  s.MinutesLeft = 999;
+  s.format = tw::DropFormat::kGtUserBbs;
+  s.supervision.MinutesLeft = 999;
   EXPECT_EQ(late.Ends([&] { DoorInput(s, kLine); }), 0);
   EXPECT_TRUE(Contains(late.line->Sent(), "Keyboard timeout after"));
   EXPECT_EQ(late.clock.Today().day, 18);
@@ -113,13 +113,13 @@ TEST_F(Supervision, AKeyOrAHangUpIsAnsweredTheMomentItComes) {
       const int64_t before = run.clock.MonotonicMs();
       DoorInput(s, one_key);
       EXPECT_EQ(run.clock.MonotonicMs() - before, ms);
-      EXPECT_EQ(s.InputTyped, "v");
+      EXPECT_EQ(s.term.InputTyped, "v");
       EXPECT_TRUE(Contains(run.line->Sent(), "v"));
     }
     {
       Harness run;
       DoorSession& s = run.Remote();
-      s.DropKind = 9;
+      s.format = tw::DropFormat::kGtUserBbs;
       run.line->WaitMs(ms).HangUp();
       const int64_t before = run.clock.MonotonicMs();
       EXPECT_EQ(run.Ends([&] { DoorInput(s, one_key); }), 0);
@@ -131,11 +131,11 @@ TEST_F(Supervision, AKeyOrAHangUpIsAnsweredTheMomentItComes) {
 
 TEST_F(Supervision, CarrierLossDuringStartUpTurnsTheSessionLocal) {
   DoorSession& s = Remote();
-  s.CarrierWatch = 0;
+  s.supervision.CarrierWatch = 0;
   h.line->HangUp();
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), -1);
-  EXPECT_EQ(s.LocalMode, 1);
-  EXPECT_EQ(s.CarrierLost, 1);
+  EXPECT_EQ(s.line.LocalMode, 1);
+  EXPECT_EQ(s.supervision.CarrierLost, 1);
 }
 
 TEST_F(Supervision, IdleLineIsReopenedWithoutHangingUp) {
@@ -143,18 +143,18 @@ TEST_F(Supervision, IdleLineIsReopenedWithoutHangingUp) {
   h.line->Wait(120).Receive("x\r");
   const size_t opened = h.opener->requests.size();
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), -1);
-  EXPECT_EQ(s.InputTyped, "x");
+  EXPECT_EQ(s.term.InputTyped, "x");
   // Every pass inside 50-55 and 110-115 idle seconds re-opens the line; each waits 2 seconds.
   EXPECT_GE(h.opener->requests.size() - opened, 4u);
   EXPECT_EQ(h.opener->requests.size() - opened, 6u);  // at 50, 52, 54, 110, 112 and 114 idle seconds
   EXPECT_EQ(h.line->closes_, static_cast<int>(h.opener->requests.size() - opened));
-  EXPECT_EQ(s.LocalMode, 0);
+  EXPECT_EQ(s.line.LocalMode, 0);
 }
 
 TEST_F(Supervision, LocalSessionIsNeverReopened) {
   DoorSession& s = Remote();
-  s.LocalMode = 1;
-  s.ConnectSpeed = "LOCAL";
+  s.line.LocalMode = 1;
+  s.line.ConnectSpeed = "LOCAL";
   h.keys->Wait(120).Type("\r");
   const size_t opened = h.opener->requests.size();
   DoorInput(s, kLine);
@@ -163,7 +163,7 @@ TEST_F(Supervision, LocalSessionIsNeverReopened) {
 
 TEST_F(Supervision, GoodbyeForAnAnsiCaller) {
   DoorSession& s = Remote();
-  s.CursorRow = 5;
+  s.term.CursorRow = 5;
   h.keys->Press(pf::key::kF8);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), 0);
   const std::string expected = "\r\n" + E("[6;26f") + E("[1;33;40m") + "Thank you for using " + E("[0m") +
@@ -178,9 +178,9 @@ TEST_F(Supervision, GoodbyeForAnAnsiCaller) {
 
 TEST_F(Supervision, GoodbyeWithoutAnsiIsPaddedByMeasurement) {
   DoorSession& s = Remote();
-  s.AnsiDetected = 0;
+  s.term.AnsiDetected = 0;
   s.ProgramTitle = std::string(70, 't');
-  s.BbsName = "  Test BBS  ";
+  s.bbs.BbsName = "  Test BBS  ";
   EXPECT_EQ(h.Ends([&] { DoorShutdown(s, "y"); }), 0);
   const std::string& sent = h.line->Sent();
   EXPECT_TRUE(Contains(sent, "\r\n Thank you for using " + std::string(70, 't') + "\r\n"));
@@ -191,7 +191,7 @@ TEST_F(Supervision, ModesOtherThanYSayNothing) {
   for (const char* mode : {"N", "", "X"}) {
     Harness fresh;
     DoorSession& s = fresh.Remote();
-    s.DropKind = 9;
+    s.format = tw::DropFormat::kGtUserBbs;
     EXPECT_EQ(fresh.Ends([&] { DoorShutdown(s, mode); }), 0);
     EXPECT_EQ(fresh.line->Sent(), "") << mode;
     EXPECT_TRUE(fresh.line->Closed());
@@ -200,7 +200,7 @@ TEST_F(Supervision, ModesOtherThanYSayNothing) {
 
 TEST_F(Supervision, UnknownDropKindShowsTheWriteFailure) {
   DoorSession& s = Remote();
-  s.DropKind = 0;
+  s.format = tw::DropFormat::kNone;
   int64_t before = h.clock.MonotonicMs();
   EXPECT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
   EXPECT_EQ(h.Text(20, 20, 27), "Error writing System File!!");

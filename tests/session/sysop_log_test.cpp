@@ -134,7 +134,7 @@ TEST(SysopLog, AShortDropFileIsNoted) {
         EXPECT_EQ(notes, std::vector<std::string>{});
       } else {
         EXPECT_EQ(notes, std::vector<std::string>{
-                             (s.NodeNumber > 0 ? "node " + Num(s.NodeNumber) + " " : std::string()) +
+                             (s.line.NodeNumber > 0 ? "node " + Num(s.line.NodeNumber) + " " : std::string()) +
                              "note: " + Here(dir) + "/" + c.file + " has " + Num(static_cast<int>(had)) +
                              (had == 1 ? " line" : " lines") + " of the " + Num(static_cast<int>(c.lines)) +
                              " of its kind; the missing ones read as empty or 0"});

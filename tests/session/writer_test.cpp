@@ -162,7 +162,7 @@ TEST_F(Writer, ANameWithControlBytesIsStoredWithoutThem) {
   const std::string hostile = "EV\x1b[2J\x1b]0;pwn\a\x0eX";
   dir.Write("PLAYERS.DAT", Caller("Ann Other", "0", 0) + Caller("EV\x1b[2J\x1b]0;pwn\aX", "3", 1, "01-02-1995"));
   DoorSession& s = h.Remote();
-  s.UserName = hostile;
+  s.caller.UserName = hostile;
   ReadSetup(a);
   FindCaller(a, s);
   EXPECT_EQ(a.CallerRecordNumber, 2);

@@ -91,7 +91,7 @@ TEST(Charset, SendToCallerConvertsOnlyForAUtf8Terminal) {
   SendToCaller(s, "\xc4\xb3");
   EXPECT_EQ(h.line->Sent(), "\xc4\xb3");
   h.line->ClearSent();
-  s.CallerUtf8 = true;
+  s.term.CallerUtf8 = true;
   SendToCaller(s, "\xc4\xb3");
   EXPECT_EQ(h.line->Sent(), "\u2500\u2502");
 }
@@ -101,10 +101,10 @@ TEST(Charset, SendToCallerConvertsOnlyForAUtf8Terminal) {
 TEST(Charset, DisplayToAUtf8Caller) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.CallerUtf8 = true;
+  s.term.CallerUtf8 = true;
   DoorDisplay(s, "\xda\xc4\xbf caf\x82", {.fg = 14, .bg = 1, .row = 5, .col = 10});
   EXPECT_EQ(h.line->Sent(), E("[5;10f") + E("[1;33;44m") + "\u250c\u2500\u2510 caf\u00e9" + E("[0m"));
-  EXPECT_EQ(s.CursorCol, 18);  // eight characters, whatever their bytes
+  EXPECT_EQ(s.term.CursorCol, 18);  // eight characters, whatever their bytes
   EXPECT_EQ(h.Text(5, 10, 8), "\xda\xc4\xbf caf\x82");
 }
 

@@ -25,11 +25,11 @@ TEST_P(DisplayBytes, SendsExactly) {
   const DisplayCase& c = GetParam();
   Harness h;
   DoorSession& s = h.Remote();
-  s.AnsiDetected = static_cast<int16_t>(c.ansi);
-  s.Graphics = static_cast<int16_t>(c.graphics);
+  s.term.AnsiDetected = static_cast<int16_t>(c.ansi);
+  s.term.Graphics = static_cast<int16_t>(c.graphics);
   DoorDisplay(s, c.text, c.look);
   EXPECT_EQ(h.line->Sent(), c.sent);
-  EXPECT_EQ(s.CursorCol, c.col_after);
+  EXPECT_EQ(s.term.CursorCol, c.col_after);
 }
 
 const Look k14on1{.fg = 14, .bg = 1, .row = 5, .col = 10};
@@ -129,7 +129,7 @@ TEST(Display, CentringEdges) {
 TEST(Display, LocalModeSendsNothingButDrawsLocally) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.LocalMode = 1;
+  s.line.LocalMode = 1;
   DoorDisplay(s, "hi", {.fg = 14, .bg = 1, .bell = 1, .row = 5, .col = 10});
   EXPECT_EQ(h.line->Sent(), "");
   EXPECT_EQ(h.Text(5, 10, 2), "hi");
@@ -150,16 +150,16 @@ TEST(Display, LocalScreenMatchesColoursOfMarkup) {
 TEST(Display, LineFeedsAtTheBottomSendTwoLineEndsEach) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.CursorRow = 23;
+  s.term.CursorRow = 23;
   DoorLineFeed(s, 2);
   EXPECT_EQ(h.line->Sent(), "\r\n\r\n\r\n\r\n");
-  EXPECT_EQ(s.CursorRow, 23);
-  EXPECT_EQ(s.CursorCol, 1);
+  EXPECT_EQ(s.term.CursorRow, 23);
+  EXPECT_EQ(s.term.CursorCol, 1);
   h.line->ClearSent();
-  s.CursorCol = 9;
+  s.term.CursorCol = 9;
   DoorLineFeed(s, 0);
   EXPECT_EQ(h.line->Sent(), "");
-  EXPECT_EQ(s.CursorCol, 9);
+  EXPECT_EQ(s.term.CursorCol, 9);
 }
 
 TEST(Display, ClearScreenReducesTheBackground) {
@@ -175,7 +175,7 @@ TEST(Display, ClearScreenReducesTheBackground) {
     DoorClearScreen(s, b);
     EXPECT_EQ(b, out) << in;
   }
-  s.AnsiDetected = 0;
+  s.term.AnsiDetected = 0;
   h.line->ClearSent();
   DoorClearScreen(s, 0);
   EXPECT_EQ(h.line->Sent(), "\f");
@@ -188,7 +188,7 @@ TEST(Display, ClearToEndOfLine) {
   h.line->ClearSent();
   DoorClearEol(s, 24, 1, 0);
   EXPECT_EQ(h.line->Sent(), "");
-  s.CursorRow = 2, s.CursorCol = 3;
+  s.term.CursorRow = 2, s.term.CursorCol = 3;
   DoorClearEol(s, 5, 41, 0);
   EXPECT_EQ(h.line->Sent(), E("[5;41f") + E("[0;30;40m") + E("[0m") + E("[1;37;40m") + E("[0K") + E("[5;41f") +
                                 E("[1;37;40m") + E("[0m"));
@@ -209,7 +209,8 @@ TEST(Display, AFlagGivenOneReadsAsSet) {
   auto run = [](int16_t on) {
     Harness h;
     DoorSession& s = h.Remote();
-    s.AnsiDetected = s.Graphics = s.LocalDisplay = s.PrinterOn = s.PageBell = s.CallerAlarm = on;
+    s.term.AnsiDetected = s.term.Graphics = s.sysop.LocalDisplay = s.sysop.PrinterOn = s.sysop.PageBell =
+        s.sysop.CallerAlarm = on;
     DoorClearScreen(s, 1);
     DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = 1, .codes = 1});
     DoorLineFeed(s, 1);

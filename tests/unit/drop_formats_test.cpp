@@ -56,7 +56,7 @@ TEST(DropFormats, TheSessionKeepsTheKindsNumber) {
                                                  {DropFormat::kTriBbsSys, 10},  {DropFormat::kDoor32Sys, 11}};
   for (const auto& [format, number] : rows) {
     SetFormat(s, format);
-    EXPECT_EQ(s.DropKind, number);
+    EXPECT_EQ(static_cast<int16_t>(s.format), number);
     EXPECT_EQ(FormatOf(s), format);
     EXPECT_EQ(HasSysopNext(s), number <= 2) << number;
   }
@@ -102,7 +102,7 @@ TEST(PcBoardRecords, EveryFieldFitsItsRecordTypeAndMember) {
         if (size_t w = WidthOf(f.type)) {
           EXPECT_EQ(f.width, w);
         }
-        EXPECT_EQ(pcboard::IsText(f.type), std::holds_alternative<std::string DoorSession::*>(f.member));
+        EXPECT_EQ(pcboard::IsText(f.type), std::holds_alternative<FieldRef<std::string>>(f.member));
         EXPECT_FALSE(r.own_bytes.count(f.offset) && (f.write & entry)) << "kept by its own code";
         for (size_t b = f.offset; b < f.offset + f.width; ++b) {
           // No byte is read into two members, nor written from two.

@@ -27,14 +27,30 @@ std::vector<std::string> With(std::vector<std::pair<int, std::string>> changes,
 
 // Every field the format gives or sets, for the socket door above.
 const std::vector<Expect> kSocketDoorFields = {
-    {"DropKind", "11"},         {"ComPort", "1"},        {"LocalMode", "0"},
-    {"ConnectSpeed", "115200"}, {"PortSpeed", "115200"}, {"BbsSoftware", "Mystic BBS 1.12 A48"},
-    {"UserRecord", "42"},       {"IsSysop", "0"},        {"UserName", "Jane Caller"},
-    {"FirstName", "Jane"},      {"LastName", ""},        {"Alias", "Janey"},
-    {"SecurityLevel", "50"},    {"MinutesLeft", "60"},   {"Graphics", "-1"},
-    {"AnsiDetected", "0"},      {"NodeNumber", "3"},     {"DropLineHandle", "7"},
-    {"DropLineStdio", "0"},     {"LocalDisplay", "-1"},  {"LogonTime", "14:05"},
-    {"LogonMinute", "845"},     {"TimesOn", "1"},        {"LastCallDate", "01-01-80"},
+    {"format", "11"},
+    {"line.ComPort", "1"},
+    {"line.LocalMode", "0"},
+    {"line.ConnectSpeed", "115200"},
+    {"line.PortSpeed", "115200"},
+    {"bbs.BbsSoftware", "Mystic BBS 1.12 A48"},
+    {"caller.UserRecord", "42"},
+    {"caller.IsSysop", "0"},
+    {"caller.UserName", "Jane Caller"},
+    {"caller.FirstName", "Jane"},
+    {"caller.LastName", ""},
+    {"caller.Alias", "Janey"},
+    {"caller.SecurityLevel", "50"},
+    {"supervision.MinutesLeft", "60"},
+    {"term.Graphics", "-1"},
+    {"term.AnsiDetected", "0"},
+    {"line.NodeNumber", "3"},
+    {"line.DropLineHandle", "7"},
+    {"line.DropLineStdio", "0"},
+    {"sysop.LocalDisplay", "-1"},
+    {"supervision.LogonTime", "14:05"},
+    {"supervision.LogonMinute", "845"},
+    {"caller.TimesOn", "1"},
+    {"caller.LastCallDate", "01-01-80"},
 };
 
 struct Case {
@@ -55,7 +71,7 @@ class Door32Test : public getsys_test::ReaderTest {
   void RunTable(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       tw::DoorSession x(m);
-      x.UseFossil = c.fossil ? 1 : 0;
+      x.line.UseFossil = c.fossil ? 1 : 0;
       x.DropPath = Write("door32.sys", c.bytes);
       tw::ReadDoor32Sys(x);
       ExpectFields(x, c.want, c.name);
@@ -84,8 +100,9 @@ TEST_F(Door32Test, EveryLineEndingAndExtraLines) {
 
 TEST_F(Door32Test, TheLineFromTheCommTypeAndTheHandle) {
   auto line = [](const char* local, const char* port, const char* speed, const char* handle, const char* stdio) {
-    return std::vector<Expect>{{"LocalMode", local}, {"ComPort", port},          {"ConnectSpeed", speed},
-                               {"PortSpeed", speed}, {"DropLineHandle", handle}, {"DropLineStdio", stdio}};
+    return std::vector<Expect>{{"line.LocalMode", local},       {"line.ComPort", port},
+                               {"line.ConnectSpeed", speed},    {"line.PortSpeed", speed},
+                               {"line.DropLineHandle", handle}, {"line.DropLineStdio", stdio}};
   };
   auto file = [](std::vector<std::pair<int, std::string>> changes) { return Joined(With(changes), "\n"); };
   RunTable({
@@ -110,7 +127,8 @@ TEST_F(Door32Test, TheLineFromTheCommTypeAndTheHandle) {
 TEST_F(Door32Test, AHandleThatIsNoPlainNumberNamesNoDescriptor) {
   auto file = [](std::string handle) { return Joined(With({{2, std::move(handle)}}), "\r\n"); };
   auto line = [](const char* handle, const char* stdio, const char* bad) {
-    return std::vector<Expect>{{"DropLineHandle", handle}, {"DropLineStdio", stdio}, {"DropLineBadHandle", bad}};
+    return std::vector<Expect>{
+        {"line.DropLineHandle", handle}, {"line.DropLineStdio", stdio}, {"line.DropLineBadHandle", bad}};
   };
   RunTable({
       {"7", file("7"), line("7", "0", "none")},
@@ -133,21 +151,24 @@ TEST_F(Door32Test, AHandleThatIsNoPlainNumberNamesNoDescriptor) {
 TEST_F(Door32Test, TheCallersFacts) {
   auto file = [](std::vector<std::pair<int, std::string>> changes) { return Joined(With(changes), "\r\n"); };
   RunTable({
-      {"user record 1 is the sysop", file({{5, "1"}}), {{"UserRecord", "1"}, {"IsSysop", "1"}}},
-      {"a local session is the sysop's", file({{1, "0"}}), {{"IsSysop", "1"}}},
-      {"a one-word name in lower case", file({{6, "sysop"}}), {{"UserName", "sysop"}, {"FirstName", ""}}},
-      {"no alias", file({{7, ""}}), {{"Alias", ""}, {"UserName", "Jane Caller"}}},
-      {"emulation 0 is plain text", file({{10, "0"}}), {{"Graphics", "0"}}},
-      {"emulation 2 (Avatar)", file({{10, "2"}}), {{"Graphics", "-1"}}},
-      {"emulation 4 (all)", file({{10, "4"}}), {{"Graphics", "-1"}}},
-      {"node 0 is node 1", file({{11, "0"}}), {{"NodeNumber", "1"}}},
+      {"user record 1 is the sysop", file({{5, "1"}}), {{"caller.UserRecord", "1"}, {"caller.IsSysop", "1"}}},
+      {"a local session is the sysop's", file({{1, "0"}}), {{"caller.IsSysop", "1"}}},
+      {"a one-word name in lower case", file({{6, "sysop"}}), {{"caller.UserName", "sysop"}, {"caller.FirstName", ""}}},
+      {"no alias", file({{7, ""}}), {{"caller.Alias", ""}, {"caller.UserName", "Jane Caller"}}},
+      {"emulation 0 is plain text", file({{10, "0"}}), {{"term.Graphics", "0"}}},
+      {"emulation 2 (Avatar)", file({{10, "2"}}), {{"term.Graphics", "-1"}}},
+      {"emulation 4 (all)", file({{10, "4"}}), {{"term.Graphics", "-1"}}},
+      {"node 0 is node 1", file({{11, "0"}}), {{"line.NodeNumber", "1"}}},
       {"no node line",
        Joined({"2", "7", "115200", "x", "42", "Jane Caller", "Janey", "50", "60", "1"}, "\r\n"),
-       {{"NodeNumber", "1"}, {"Graphics", "-1"}}},
+       {{"line.NodeNumber", "1"}, {"term.Graphics", "-1"}}},
       {"numbers past 16 bits saturate",
        file({{5, "70000"}, {9, "40000"}, {11, "99999"}}),
-       {{"UserRecord", "32767"}, {"MinutesLeft", "32767"}, {"MinutesLeftBeyond", "7233"}, {"NodeNumber", "32767"}}},
-      {"a security level past 16 bits is kept", file({{8, "70000"}}), {{"SecurityLevel", "70000"}}},
+       {{"caller.UserRecord", "32767"},
+        {"supervision.MinutesLeft", "32767"},
+        {"supervision.MinutesLeftBeyond", "7233"},
+        {"line.NodeNumber", "32767"}}},
+      {"a security level past 16 bits is kept", file({{8, "70000"}}), {{"caller.SecurityLevel", "70000"}}},
   });
 }
 
@@ -156,7 +177,7 @@ TEST_F(Door32Test, LogonIsNow) {
   tw::DoorSession x(m);
   x.DropPath = Write("DOOR32.SYS", Joined(kSocketDoor, "\r\n"));
   tw::ReadDoor32Sys(x);
-  ExpectFields(x, {{"LogonTime", "00:07"}, {"LogonMinute", "7"}}, "after midnight");
+  ExpectFields(x, {{"supervision.LogonTime", "00:07"}, {"supervision.LogonMinute", "7"}}, "after midnight");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(MissingDropTest, EveryReaderShowsTheErrorAndStopsWith53AtItsLocation) {
       EXPECT_EQ(e.number(), pf::dos::kFileNotFound) << r.name;
       EXPECT_EQ(e.location(), r.location) << r.name;
     }
-    EXPECT_EQ(x.DropKind, r.kind) << r.name;
+    EXPECT_EQ(static_cast<int>(x.format), r.kind) << r.name;
     EXPECT_EQ(mm.screen.RowText(1), std::string(80, ' ')) << r.name << ": screen not cleared";
     EXPECT_EQ(mm.screen.RowText(19), std::string(19, ' ') + message + std::string(80 - 19 - message.size(), ' '))
         << r.name;

@@ -112,8 +112,8 @@ TEST_F(PcBoardTest, LastCallDateThatIsNoDateIsKeptAsRead) {
     Write("PCBUSERS", users);
     s->DropPath = Scratch() + "/PCBOARD.SYS";
     tw::ReadPcBoardSys(*s);
-    ExpectFields(*s, {{"LastCallDate", date}}, field);
-    s->DropKind = 1;
+    ExpectFields(*s, {{"caller.LastCallDate", date}}, field);
+    s->format = tw::DropFormat::kPcBoardSys;
     tw::DoorRecomputeTime(*s);
     ASSERT_TRUE(tw::WriteDropFileBack(*s)) << field;
     EXPECT_EQ(pf::ReadFileBytes(Scratch() + "/PCBUSERS").substr(400 + 87, 6), field) << field;
@@ -126,56 +126,56 @@ TEST_F(PcBoardTest, PcBoardSysWithUserRecord) {
   s->DropPath = Scratch() + "/PCBOARD.SYS";
   tw::ReadPcBoardSys(*s);
   ExpectFields(*s,
-               {{"DropKind", "1"},
-                {"LocalDisplay", "-1"},
-                {"PrinterOn", "0"},
-                {"PageBell", "-1"},
-                {"CallerAlarm", "0"},
-                {"SysopNext", "X"},
-                {"ErrorCorrected", "1"},
-                {"GraphicsText", "Y"},
-                {"Graphics", "-1"},
-                {"PcbSysFlag12", "Q"},
-                {"PortSpeed", "38400"},
-                {"ConnectSpeed", "19200"},
-                {"UserRecord", "2"},
-                {"IsSysop", "0"},
-                {"FirstName", "JOHN"},
-                {"Password", "SECRET"},
-                {"LogonMinute", "830"},
-                {"MinutesUsed", "15"},
-                {"LogonTime", "13:50"},
-                {"SfDoorsLine14", "7"},
-                {"PcbSysBytes63", "40960"},
-                {"ExitConference", "2"},
-                {"PcbSysText80", "AB  "},
-                {"UserName", "JOHN SMITH"},
-                {"MinutesLeft", "60"},
-                {"NodeNumber", "3"},
-                {"ComPort", "1"},
-                {"PcbDatPath", Scratch() + "/PCBOARD.DAT"},
-                {"PcbUsersPath", Scratch() + "\\pcbusers"},
-                {"PcbDatLine30", "LINE30 "},
+               {{"format", "1"},
+                {"sysop.LocalDisplay", "-1"},
+                {"sysop.PrinterOn", "0"},
+                {"sysop.PageBell", "-1"},
+                {"sysop.CallerAlarm", "0"},
+                {"sysop.SysopNext", "X"},
+                {"line.ErrorCorrected", "1"},
+                {"term.GraphicsText", "Y"},
+                {"term.Graphics", "-1"},
+                {"pcboard.SysFlag12", "Q"},
+                {"line.PortSpeed", "38400"},
+                {"line.ConnectSpeed", "19200"},
+                {"caller.UserRecord", "2"},
+                {"caller.IsSysop", "0"},
+                {"caller.FirstName", "JOHN"},
+                {"caller.Password", "SECRET"},
+                {"supervision.LogonMinute", "830"},
+                {"supervision.MinutesUsed", "15"},
+                {"supervision.LogonTime", "13:50"},
+                {"sfdoors.Line14", "7"},
+                {"pcboard.SysBytes63", "40960"},
+                {"caller.ExitConference", "2"},
+                {"pcboard.SysText80", "AB  "},
+                {"caller.UserName", "JOHN SMITH"},
+                {"supervision.MinutesLeft", "60"},
+                {"line.NodeNumber", "3"},
+                {"line.ComPort", "1"},
+                {"pcboard.PcbDatPath", Scratch() + "/PCBOARD.DAT"},
+                {"pcboard.PcbUsersPath", Scratch() + "\\pcbusers"},
+                {"pcboard.DatLine30", "LINE30 "},
                 // From the user record.
-                {"City", "SPRINGFIELD"},
-                {"DataPhone", "217-555-0102"},
-                {"VoicePhone", "217-555-0101"},
-                {"LastCallDate", "05-17-96"},
-                {"ExpertMode", "N"},
-                {"Protocol", "Z"},
-                {"LastScanDate", "960510"},
-                {"SecurityLevel", "110"},
-                {"TimesOn", "42"},
-                {"PageLength", "24"},
-                {"Uploads", "5"},
-                {"Downloads", "-2"},
-                {"Comment", "A comment                     "},
-                {"DailyMinutesUsed", "20"},
-                {"ExpirationDate", "991231"}},
+                {"caller.City", "SPRINGFIELD"},
+                {"caller.DataPhone", "217-555-0102"},
+                {"caller.VoicePhone", "217-555-0101"},
+                {"caller.LastCallDate", "05-17-96"},
+                {"caller.ExpertMode", "N"},
+                {"caller.Protocol", "Z"},
+                {"caller.LastScanDate", "960510"},
+                {"caller.SecurityLevel", "110"},
+                {"caller.TimesOn", "42"},
+                {"caller.PageLength", "24"},
+                {"caller.Uploads", "5"},
+                {"caller.Downloads", "-2"},
+                {"caller.Comment", "A comment                     "},
+                {"caller.DailyMinutesUsed", "20"},
+                {"caller.ExpirationDate", "991231"}},
                "PCBOARD.SYS");
-  EXPECT_EQ(s->PcbSysRecord, sys.b);
-  EXPECT_EQ(s->PcbSysFileBytes, sys.b);
-  EXPECT_EQ(s->PcbUserRecord, UserRecord("JOHN SMITH").b);
+  EXPECT_EQ(s->pcboard.PcbSysRecord, sys.b);
+  EXPECT_EQ(s->pcboard.PcbSysFileBytes, sys.b);
+  EXPECT_EQ(s->pcboard.PcbUserRecord, UserRecord("JOHN SMITH").b);
 }
 
 // One changed field of PCBOARD.SYS per row.
@@ -186,19 +186,21 @@ TEST_F(PcBoardTest, PcBoardSysFieldConversions) {
     std::vector<Expect> want;
   };
   const std::vector<Row> rows = {
-      {11, "y", {{"Graphics", "0"}, {"GraphicsText", "N"}}},
-      {111, "\x03", {{"NodeNumber", "3"}}},
-      {111, "3", {{"NodeNumber", "51"}}},
-      {125, "1", {{"ComPort", "1"}}},
-      {125, std::string(1, '\x01'), {{"ComPort", "0"}}},
-      {0, " 0", {{"LocalDisplay", "0"}}},
-      {9, "1 ", {{"ErrorCorrected", "0"}}},
-      {18, "local", {{"ConnectSpeed", "LOCAL"}}},
-      {13, " 2400", {{"PortSpeed", "2400"}}},
-      {23, std::string("\x01\x00", 2), {{"UserRecord", "1"}, {"IsSysop", "1"}, {"City", "SPRINGFIELD"}}},
-      {56, "9:05 ", {{"LogonTime", "9:05 "}, {"LogonMinute", "830"}}},
-      {63, std::string("\xFF\xFF", 2), {{"PcbSysBytes63", "-1024"}}},
-      {8, "N", {{"SysopNext", "N"}}},
+      {11, "y", {{"term.Graphics", "0"}, {"term.GraphicsText", "N"}}},
+      {111, "\x03", {{"line.NodeNumber", "3"}}},
+      {111, "3", {{"line.NodeNumber", "51"}}},
+      {125, "1", {{"line.ComPort", "1"}}},
+      {125, std::string(1, '\x01'), {{"line.ComPort", "0"}}},
+      {0, " 0", {{"sysop.LocalDisplay", "0"}}},
+      {9, "1 ", {{"line.ErrorCorrected", "0"}}},
+      {18, "local", {{"line.ConnectSpeed", "LOCAL"}}},
+      {13, " 2400", {{"line.PortSpeed", "2400"}}},
+      {23,
+       std::string("\x01\x00", 2),
+       {{"caller.UserRecord", "1"}, {"caller.IsSysop", "1"}, {"caller.City", "SPRINGFIELD"}}},
+      {56, "9:05 ", {{"supervision.LogonTime", "9:05 "}, {"supervision.LogonMinute", "830"}}},
+      {63, std::string("\xFF\xFF", 2), {{"pcboard.SysBytes63", "-1024"}}},
+      {8, "N", {{"sysop.SysopNext", "N"}}},
   };
   for (const Row& r : rows) {
     Rec sys = PcbSys();
@@ -222,7 +224,7 @@ TEST_F(PcBoardTest, SysopNextBecomesXOnlyForABlankAndLine78MinusOne) {
     tw::DoorSession x(m);
     x.DropPath = Scratch() + "/PCBOARD.SYS";
     tw::ReadPcBoardSys(x);
-    EXPECT_EQ(x.SysopNext, r.want) << "'" << r.byte8 << "' with line 78 " << r.line78;
+    EXPECT_EQ(x.sysop.SysopNext, r.want) << "'" << r.byte8 << "' with line 78 " << r.line78;
   }
 }
 
@@ -234,9 +236,9 @@ TEST_F(PcBoardTest, PcbDatFromTheEnvironment) {
   env["PCBDAT"] = Write("OTHER.DAT", CrLf(dat));
   s->DropPath = Scratch() + "/PCBOARD.SYS";
   tw::ReadPcBoardSys(*s);
-  EXPECT_EQ(s->PcbDatPath, Scratch() + "/OTHER.DAT");
-  EXPECT_EQ(s->PcbDatLine30, "FROM ENV");
-  EXPECT_EQ(s->SysopNext, "");  // line 78 of OTHER.DAT is empty
+  EXPECT_EQ(s->pcboard.PcbDatPath, Scratch() + "/OTHER.DAT");
+  EXPECT_EQ(s->pcboard.DatLine30, "FROM ENV");
+  EXPECT_EQ(s->sysop.SysopNext, "");  // line 78 of OTHER.DAT is empty
 }
 
 TEST_F(PcBoardTest, BlankConnectSpeedEndsTheProgramSilently) {
@@ -250,7 +252,7 @@ TEST_F(PcBoardTest, BlankConnectSpeedEndsTheProgramSilently) {
     } catch (const tw::SessionEnd& e) {
       EXPECT_EQ(e.exit_code, 0);
     }
-    EXPECT_EQ(x.PcbDatPath, "") << "PCBOARD.DAT was read";
+    EXPECT_EQ(x.pcboard.PcbDatPath, "") << "PCBOARD.DAT was read";
   }
   EXPECT_EQ(m.screen.BellCount(), 0);
   EXPECT_EQ(m.screen.RowText(1), std::string(80, ' '));
@@ -273,9 +275,9 @@ TEST_F(PcBoardTest, ShortAndLongPcBoardSys) {
     pf::DosError e = Fails([&] { tw::ReadPcBoardSys(x); });
     EXPECT_EQ(e.number(), pf::dos::kBadRecordNumber);
     EXPECT_EQ(e.location(), tw::getsys_loc::kPcBoardSys);
-    EXPECT_EQ(x.PcbSysRecord, full.substr(0, 23) + std::string(105, '\0'));
-    EXPECT_EQ(x.PcbSysFileBytes, full.substr(0, 23));
-    EXPECT_EQ(x.PcbUserRecord, "");
+    EXPECT_EQ(x.pcboard.PcbSysRecord, full.substr(0, 23) + std::string(105, '\0'));
+    EXPECT_EQ(x.pcboard.PcbSysFileBytes, full.substr(0, 23));
+    EXPECT_EQ(x.pcboard.PcbUserRecord, "");
   }
   {
     const std::string longer = full + std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVW", 23);  // 151 bytes
@@ -283,8 +285,8 @@ TEST_F(PcBoardTest, ShortAndLongPcBoardSys) {
     tw::DoorSession x(m);
     x.DropPath = Scratch() + "/PCBOARD.SYS";
     tw::ReadPcBoardSys(x);
-    EXPECT_EQ(x.PcbSysRecord, full);
-    EXPECT_EQ(x.PcbSysFileBytes, longer);
+    EXPECT_EQ(x.pcboard.PcbSysRecord, full);
+    EXPECT_EQ(x.pcboard.PcbSysFileBytes, longer);
   }
 }
 
@@ -313,7 +315,7 @@ TEST_F(PcBoardTest, NoUserRecordIsEverMadeUp) {
     pf::DosError e = Fails([&] { tw::ReadPcBoardSys(x); });
     EXPECT_EQ(e.number(), r.number) << r.what;
     EXPECT_EQ(e.location(), tw::getsys_loc::kPcBoardSys) << r.what;
-    EXPECT_EQ(x.PcbUserRecord, "") << r.what;
+    EXPECT_EQ(x.pcboard.PcbUserRecord, "") << r.what;
     EXPECT_FALSE(std::filesystem::exists(Scratch() + "/PCBUSERS") && r.remove_file) << "user file created";
   }
 }
@@ -342,50 +344,50 @@ TEST_F(PcBoardTest, UsersSysShortHeaderWithPcBoardSys) {
   const std::string file = header.b + std::string(40, '\x7F');  // the file goes on past the header
   Write("USERS.SYS", file);
   s->DropPath = Scratch() + "/USERS.SYS";
-  s->Alias = "FROM DOOR";
+  s->caller.Alias = "FROM DOOR";
   tw::ReadUsersSys(*s);
   ExpectFields(*s,
-               {{"DropKind", "2"},
-                {"UsersSysVersion", "1400"},
-                {"UserName", "JANE DOE"},
-                {"City", "THERE"},
-                {"Password", "PW"},
-                {"DataPhone", "555-0102"},
-                {"VoicePhone", "555-0101"},
-                {"ExpertMode", "Y"},
-                {"Protocol", "G"},
-                {"SecurityLevel", "120"},
-                {"TimesOn", "7"},
-                {"PageLength", "23"},
-                {"Uploads", "-3"},
-                {"Downloads", "4"},
-                {"UsersSysLong154", "123456789"},
-                {"Comment", "HELLO"},
-                {"DailyMinutesUsed", "25"},
-                {"UserInfoLine10", "9"},
-                {"UsersSysLong228", "-2"},
-                {"UsersSysLong232", "70000"},
-                {"UsersSysByte236", "200"},
-                {"UsersSysLong250", "1"},
-                {"UsersSysLong254", "99999"},
-                {"Alias", "FROM DOOR"},
+               {{"format", "2"},
+                {"pcboard.UsersSysVersion", "1400"},
+                {"caller.UserName", "JANE DOE"},
+                {"caller.City", "THERE"},
+                {"caller.Password", "PW"},
+                {"caller.DataPhone", "555-0102"},
+                {"caller.VoicePhone", "555-0101"},
+                {"caller.ExpertMode", "Y"},
+                {"caller.Protocol", "G"},
+                {"caller.SecurityLevel", "120"},
+                {"caller.TimesOn", "7"},
+                {"caller.PageLength", "23"},
+                {"caller.Uploads", "-3"},
+                {"caller.Downloads", "4"},
+                {"pcboard.UsersLong154", "123456789"},
+                {"caller.Comment", "HELLO"},
+                {"caller.DailyMinutesUsed", "25"},
+                {"userinfo.Line10", "9"},
+                {"pcboard.UsersLong228", "-2"},
+                {"pcboard.UsersLong232", "70000"},
+                {"pcboard.UsersByte236", "200"},
+                {"pcboard.UsersLong250", "1"},
+                {"pcboard.MessagesLeft", "99999"},
+                {"caller.Alias", "FROM DOOR"},
                 // PCBOARD.SYS without its own rows: no password, minutes used, text 80 or name.
-                {"FirstName", "JOHN"},
-                {"ConnectSpeed", "19200"},
-                {"MinutesUsed", "0"},
-                {"PcbSysText80", ""},
-                {"MinutesLeft", "60"},
-                {"SysopNext", "X"},
+                {"caller.FirstName", "JOHN"},
+                {"line.ConnectSpeed", "19200"},
+                {"supervision.MinutesUsed", "0"},
+                {"pcboard.SysText80", ""},
+                {"supervision.MinutesLeft", "60"},
+                {"sysop.SysopNext", "X"},
                 // The user record gives only the three dates.
-                {"LastCallDate", "05-17-96"},
-                {"LastScanDate", "960510"},
-                {"ExpirationDate", "991231"},
-                {"PcbDatPath", Scratch() + "/PCBOARD.DAT"}},
+                {"caller.LastCallDate", "05-17-96"},
+                {"caller.LastScanDate", "960510"},
+                {"caller.ExpirationDate", "991231"},
+                {"pcboard.PcbDatPath", Scratch() + "/PCBOARD.DAT"}},
                "USERS.SYS");
-  EXPECT_EQ(s->UsersSysHeader, header.b);
-  EXPECT_EQ(s->UsersSysFileBytes, file);
-  EXPECT_EQ(s->PcbSysRecord, PcbSys().b);
-  EXPECT_EQ(s->PcbUserRecord, UserRecord("JOHN SMITH").b);
+  EXPECT_EQ(s->pcboard.UsersSysHeader, header.b);
+  EXPECT_EQ(s->pcboard.UsersSysFileBytes, file);
+  EXPECT_EQ(s->pcboard.PcbSysRecord, PcbSys().b);
+  EXPECT_EQ(s->pcboard.PcbUserRecord, UserRecord("JOHN SMITH").b);
 }
 
 TEST_F(PcBoardTest, UsersSysLongHeaderAndAlias) {
@@ -403,10 +405,10 @@ TEST_F(PcBoardTest, UsersSysLongHeaderAndAlias) {
     Write("USERS.SYS", h.b);
     tw::DoorSession x(m);
     x.DropPath = Scratch() + "/USERS.SYS";
-    x.Alias = "PRESET";
+    x.caller.Alias = "PRESET";
     tw::ReadUsersSys(x);
-    EXPECT_EQ(x.UsersSysHeader, h.b.substr(0, r.header_length)) << r.version;
-    EXPECT_EQ(x.Alias, r.alias) << r.version << " switch " << r.alias_switch;
+    EXPECT_EQ(x.pcboard.UsersSysHeader, h.b.substr(0, r.header_length)) << r.version;
+    EXPECT_EQ(x.caller.Alias, r.alias) << r.version << " switch " << r.alias_switch;
   }
 }
 
@@ -418,27 +420,27 @@ TEST_F(PcBoardTest, UsersSysShorterThanItsVersionSays) {
   Write("USERS.SYS", h.b);
   s->DropPath = Scratch() + "/USERS.SYS";
   tw::ReadUsersSys(*s);
-  EXPECT_EQ(s->UsersSysHeader, h.b + std::string(27, '\0'));
-  EXPECT_EQ(s->UsersSysFileBytes, h.b);
-  EXPECT_EQ(s->Alias, "");
-  EXPECT_EQ(s->UserName, "JANE DOE");
+  EXPECT_EQ(s->pcboard.UsersSysHeader, h.b + std::string(27, '\0'));
+  EXPECT_EQ(s->pcboard.UsersSysFileBytes, h.b);
+  EXPECT_EQ(s->caller.Alias, "");
+  EXPECT_EQ(s->caller.UserName, "JANE DOE");
 
   Write("USERS.SYS", h.b.substr(0, 100));  // ends inside the city
   tw::DoorSession x(m);
   x.DropPath = Scratch() + "/USERS.SYS";
   tw::ReadUsersSys(x);
   ExpectFields(x,
-               {{"UsersSysVersion", "1500"},
-                {"UserName", "JANE DOE"},
-                {"City", "THERE"},
-                {"Password", "PW"},
-                {"SecurityLevel", "0"},
-                {"UsersSysLong254", "0"},
-                {"Alias", ""}},
+               {{"pcboard.UsersSysVersion", "1500"},
+                {"caller.UserName", "JANE DOE"},
+                {"caller.City", "THERE"},
+                {"caller.Password", "PW"},
+                {"caller.SecurityLevel", "0"},
+                {"pcboard.MessagesLeft", "0"},
+                {"caller.Alias", ""}},
                "100-byte USERS.SYS");
   // Past the end the phone fields are NULs: the table turns NULs into blanks only where it says so.
-  EXPECT_EQ(x.DataPhone, std::string(14, '\0'));
-  EXPECT_EQ(x.UsersSysFileBytes.size(), 100u);
+  EXPECT_EQ(x.caller.DataPhone, std::string(14, '\0'));
+  EXPECT_EQ(x.pcboard.UsersSysFileBytes.size(), 100u);
 }
 
 TEST_F(PcBoardTest, UsersSysWithoutAWholePcBoardSysEndsWithItsMessage) {
@@ -474,7 +476,7 @@ TEST_F(PcBoardTest, MissingUsersSysStopsThroughTheTrap) {
   pf::DosError e = Fails([&] { tw::ReadUsersSys(*s); });
   EXPECT_EQ(e.number(), pf::dos::kFileNotFound);
   EXPECT_EQ(e.location(), tw::getsys_loc::kUsersSys);
-  EXPECT_EQ(s->UsersSysHeader, "");
+  EXPECT_EQ(s->pcboard.UsersSysHeader, "");
 }
 
 }  // namespace

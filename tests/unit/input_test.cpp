@@ -14,10 +14,10 @@ TEST(Input, OneKeyEndsAtOnceAndEnterAloneIsEmpty) {
   DoorSession& s = h.Remote();
   h.line->Receive("v");
   DoorInput(s, kOneKey);
-  EXPECT_EQ(s.InputTyped, "v");
+  EXPECT_EQ(s.term.InputTyped, "v");
   h.line->Receive("\r");
   DoorInput(s, kOneKey);
-  EXPECT_EQ(s.InputTyped, "");
+  EXPECT_EQ(s.term.InputTyped, "");
 }
 
 TEST(Input, LimitRefusesWithABell) {
@@ -25,7 +25,7 @@ TEST(Input, LimitRefusesWithABell) {
   DoorSession& s = h.Remote();
   h.line->Receive("abcd\r");
   DoorInput(s, {.max_length = 3, .auto_enter = 0, .row = 4, .col = 1});
-  EXPECT_EQ(s.InputTyped, "abc");
+  EXPECT_EQ(s.term.InputTyped, "abc");
   // The refused key is answered by an empty text with the bell at the cursor.
   EXPECT_NE(h.line->Sent().find(E("[4;4f") + E("[1;37;40m") + E("[0m") + "\a"), std::string::npos);
   EXPECT_EQ(h.Text(4, 1, 4), "abc ");
@@ -78,12 +78,12 @@ TEST(Input, CallerKeysAsLinuxTerminalsSendThem) {
     DoorSession& s = h.Remote();
     c.send(*h.line);
     DoorInput(s, {.row = 2, .col = 1});
-    EXPECT_EQ(s.InputTyped, c.result);
+    EXPECT_EQ(s.term.InputTyped, c.result);
     EXPECT_EQ(h.Text(2, 1, static_cast<int>(c.result.size()) + 1), c.result + " ");
     EXPECT_FALSE(h.line->DataWaiting());
-    EXPECT_FALSE(s.CallerKeys.Holding());
-    EXPECT_EQ(s.TimeAdjust, 0);
-    EXPECT_EQ(s.SecurityLevel, 0);
+    EXPECT_FALSE(s.term.CallerKeys.Holding());
+    EXPECT_EQ(s.supervision.TimeAdjust, 0);
+    EXPECT_EQ(s.caller.SecurityLevel, 0);
   }
 }
 
@@ -93,7 +93,7 @@ TEST(Input, DelErasesTheLastCharacter) {
   DoorSession& s = h.Remote();
   h.line->Receive("ab\x7f\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputTyped, "a");
+  EXPECT_EQ(s.term.InputTyped, "a");
   EXPECT_NE(h.line->Sent().find("b" + E("[0m") + "\b \b"), std::string::npos);
 }
 
@@ -106,7 +106,7 @@ TEST(Input, AnEscWaitsOnlyBrieflyForItsSequence) {
     DoorSession& s = h.Remote();
     h.line->Receive("\x1b").WaitMs(delay_ms).Receive("Ok\r");
     DoorInput(s, {.row = 2, .col = 1});
-    EXPECT_EQ(s.InputTyped, result) << delay_ms;
+    EXPECT_EQ(s.term.InputTyped, result) << delay_ms;
   }
 }
 
@@ -115,21 +115,21 @@ TEST(Input, KeysTypedAheadKeepTheirSequencesWhole) {
   DoorSession& s = h.Remote();
   h.line->Receive("v\x1b[Aw");
   DoorInput(s, kOneKey);
-  EXPECT_EQ(s.InputTyped, "v");
+  EXPECT_EQ(s.term.InputTyped, "v");
   DoorInput(s, kOneKey);
-  EXPECT_EQ(s.InputTyped, "w");
+  EXPECT_EQ(s.term.InputTyped, "w");
 }
 
 TEST(Input, FlushingTheLineDropsAHeldSequence) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.CallerKeys.Push(0x1b);
-  s.CallerKeys.Push('[');
+  s.term.CallerKeys.Push(0x1b);
+  s.term.CallerKeys.Push('[');
   DoorFlushInput(s, 1);
-  EXPECT_FALSE(s.CallerKeys.Holding());
+  EXPECT_FALSE(s.term.CallerKeys.Holding());
   h.line->Receive("A\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputTyped, "A");
+  EXPECT_EQ(s.term.InputTyped, "A");
 }
 
 // The standard-I/O line once dropped every "*" (a DOS driver's quirk); a
@@ -138,10 +138,10 @@ TEST(Input, AStarIsTypedOnEveryLine) {
   for (int16_t fossil : {0, 1}) {
     Harness h;
     DoorSession& s = h.Remote();
-    s.UseFossil = fossil;
+    s.line.UseFossil = fossil;
     h.line->Receive("a*b\r");
     DoorInput(s, {.row = 2, .col = 1});
-    EXPECT_EQ(s.InputTyped, "a*b") << fossil;
+    EXPECT_EQ(s.term.InputTyped, "a*b") << fossil;
   }
 }
 
@@ -151,7 +151,7 @@ TEST(Input, LocalKeyWinsWhenBothSidesTypeInOnePass) {
   h.line->Receive("r\r");
   h.keys->Type("L");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputTyped, "L");
+  EXPECT_EQ(s.term.InputTyped, "L");
 }
 
 TEST(Input, WordWrapMovesTheLastWordAndBackspaceReopensTheLine) {
@@ -161,7 +161,7 @@ TEST(Input, WordWrapMovesTheLastWordAndBackspaceReopensTheLine) {
   h.line->Receive("\b\b\b");  // empties the continuation line and reopens the first
   h.line->Receive("\bx\r");   // the reopened line's trailing space goes, then x
   DoorInput(s, {.fg = 10, .row = 5, .col = 75});
-  EXPECT_EQ(s.InputTyped, "aaax");
+  EXPECT_EQ(s.term.InputTyped, "aaax");
   EXPECT_EQ(h.Text(5, 75, 6), "aaax  ");
   EXPECT_EQ(h.Text(6, 1, 3), "   ");
 }
@@ -171,11 +171,11 @@ TEST(Input, WrappedLineIsReturnedWhole) {
   DoorSession& s = h.Remote();
   h.line->Receive("aaa bbb\r");
   DoorInput(s, {.fg = 10, .row = 5, .col = 75});
-  EXPECT_EQ(s.InputTyped, "aaa bbb");
+  EXPECT_EQ(s.term.InputTyped, "aaa bbb");
   EXPECT_EQ(h.Text(5, 75, 6), "aaa   ");
   EXPECT_EQ(h.Text(6, 1, 4), "bbb ");
   EXPECT_EQ(h.Attr(6, 1), pf::PackAttribute(10, 0));
-  EXPECT_EQ(s.CursorRow, 7);  // Enter's line feed
+  EXPECT_EQ(s.term.CursorRow, 7);  // Enter's line feed
 }
 
 TEST(Input, BackspaceOnAnEmptyFirstLineDoesNothing) {
@@ -183,7 +183,7 @@ TEST(Input, BackspaceOnAnEmptyFirstLineDoesNothing) {
   DoorSession& s = h.Remote();
   h.line->Receive("\b\bok\r");
   DoorInput(s, {.row = 3, .col = 10});
-  EXPECT_EQ(s.InputTyped, "ok");
+  EXPECT_EQ(s.term.InputTyped, "ok");
   EXPECT_EQ(h.line->Sent().find("\b \b"), std::string::npos);
 }
 
@@ -195,13 +195,13 @@ TEST(Input, ATwentyFirstWrapEndsTheInput) {
   h.line->Receive(words);
   DoorInput(s, {.row = 1, .col = 1});
   // Twenty wrapped pieces and the word that would have wrapped again.
-  EXPECT_GT(s.InputTyped.size(), 20u * 75);
-  EXPECT_LT(s.InputTyped.size(), 21u * 80);
-  EXPECT_EQ(words.substr(0, s.InputTyped.size()), s.InputTyped);
+  EXPECT_GT(s.term.InputTyped.size(), 20u * 75);
+  EXPECT_LT(s.term.InputTyped.size(), 21u * 80);
+  EXPECT_EQ(words.substr(0, s.term.InputTyped.size()), s.term.InputTyped);
   // Exactly: each line wraps when its 79th character is typed, the fifteen
   // words before the last blank going up as a piece of 75; the line that
   // would wrap a twenty-first time ends the input with its 79 characters.
-  EXPECT_EQ(s.InputTyped.size(), 20u * 75 + 79);
+  EXPECT_EQ(s.term.InputTyped.size(), 20u * 75 + 79);
 }
 
 // Without a limit and without a blank the line never wraps: a caller who
@@ -212,19 +212,19 @@ TEST(Input, AnInputWithoutALimitEndsAtSixtyFourKilobytes) {
   DoorSession& s = h.Remote();
   h.line->Receive(std::string(64 * 1024, 'x') + "yz\r");
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 1, .col = 1}); }), -1);
-  EXPECT_EQ(s.InputTyped, std::string(64 * 1024, 'x'));
+  EXPECT_EQ(s.term.InputTyped, std::string(64 * 1024, 'x'));
   DoorInput(s, {.row = 1, .col = 1});
-  EXPECT_EQ(s.InputTyped, "yz");
+  EXPECT_EQ(s.term.InputTyped, "yz");
 }
 
 TEST(Input, TimeoutUsesTheAbsoluteValueAndSpansMidnight) {
   for (auto [start, timeout] : {std::pair{pf::TimeOfDay{12, 0, 0}, -30}, {pf::TimeOfDay{23, 59, 50}, 20}}) {
     Harness h({5, 17, 1996}, start);
     DoorSession& s = h.Remote();
-    s.MinutesLeft = 999;
+    s.supervision.MinutesLeft = 999;
     int64_t began = h.clock.MonotonicMs();
     DoorInput(s, {.timeout = timeout, .row = 2, .col = 1});
-    EXPECT_EQ(s.InputTyped, "-1");
+    EXPECT_EQ(s.term.InputTyped, "-1");
     int64_t waited = (h.clock.MonotonicMs() - began) / 1000;
     EXPECT_EQ(waited, std::abs(timeout) + 1);
   }
@@ -254,7 +254,7 @@ TEST(Input, ReturnsWhatItReadAndWhyItEnded) {
        InputEnd::kTimeOut},
       {"a hang-up with carrier watching off",
        [](Harness& h, DoorSession& s) {
-         s.CarrierWatch = 0;
+         s.supervision.CarrierWatch = 0;
          h.line->Receive("ab").Wait(1).HangUp();
        },
        {.row = 2, .col = 1},
@@ -262,7 +262,7 @@ TEST(Input, ReturnsWhatItReadAndWhyItEnded) {
        InputEnd::kCarrierLost},
       {"the sysop's Esc in a chat turn",
        [](Harness& h, DoorSession& s) {
-         s.ChatActive = -1;
+         s.sysop.ChatActive = -1;
          h.line->Receive("hi");
          h.keys->Wait(1).Press(pf::key::kEsc);
        },
@@ -285,14 +285,14 @@ TEST(Input, ReturnsWhatItReadAndWhyItEnded) {
 TEST(Input, SysopTimeAndLevelKeysLeaveTheLineAlone) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.SecurityLevel = 10;
+  s.caller.SecurityLevel = 10;
   h.line->Receive("ab");
   h.keys->Wait(1).Press(pf::key::kUp).Press(pf::key::kUp).Press(pf::key::kDown).Press(pf::key::kRight);
   h.keys->Press(pf::key::kLeft).Press(pf::key::kLeft).Type("c\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.InputTyped, "abc");
-  EXPECT_EQ(s.TimeAdjust, -5);
-  EXPECT_EQ(s.SecurityLevel, 9);
+  EXPECT_EQ(s.term.InputTyped, "abc");
+  EXPECT_EQ(s.supervision.TimeAdjust, -5);
+  EXPECT_EQ(s.caller.SecurityLevel, 9);
   EXPECT_EQ(h.Text(25, 71, 3), " 65");  // 60 minutes left, 5 more
 }
 
@@ -302,7 +302,7 @@ TEST(Input, HalfMinuteRefreshRedrawsTheStatusRows) {
   h.keys->Press(pf::key::kHome);
   h.keys->Wait(15).Type("\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.HelpShown, 0);  // the refresh at 14:05:30 put the status rows back
+  EXPECT_EQ(s.sysop.HelpShown, 0);  // the refresh at 14:05:30 put the status rows back
   EXPECT_EQ(h.Text(25, 60, 9), "HOME=Help");
 }
 

@@ -95,9 +95,9 @@ TEST(Markup, PlainAndColouredShowTheSameCharacters) {
     for (int graphics : {0, -1}) {
       test::Harness h;
       DoorSession& s = h.Remote();
-      s.Graphics = static_cast<int16_t>(graphics);
+      s.term.Graphics = static_cast<int16_t>(graphics);
       DoorDisplay(s, markup, {.fg = 7, .row = 1, .col = 1, .codes = 1});
-      col[graphics + 1] = s.CursorCol;
+      col[graphics + 1] = s.term.CursorCol;
       shown[graphics + 1] = h.Row(1);
     }
     EXPECT_EQ(shown[0], shown[1]);

@@ -16,22 +16,22 @@ const std::string kClearRow23 =
 TEST(Pause, SendsThePromptAndPutsTheCursorBack) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.CursorRow = 5, s.CursorCol = 7;
+  s.term.CursorRow = 5, s.term.CursorCol = 7;
   h.line->Receive("xyz\r");
   DoorPause(s);
   // Typed keys are not echoed; the prompt row is cleared before and after.
   EXPECT_EQ(h.line->Sent(), kClearRow23 + kPausePrompt + E("[23;53f") + E("[1;36;40m") + E("[0m") + kClearRow23);
-  EXPECT_EQ(s.InputTyped, "xyz");
-  EXPECT_EQ(s.CursorRow, 5);
-  EXPECT_EQ(s.CursorCol, 7);
-  EXPECT_EQ(s.NoInputLineFeed, 0);
+  EXPECT_EQ(s.term.InputTyped, "xyz");
+  EXPECT_EQ(s.term.CursorRow, 5);
+  EXPECT_EQ(s.term.CursorCol, 7);
+  EXPECT_EQ(s.term.NoInputLineFeed, 0);
   EXPECT_EQ(h.Row(23), std::string(80, ' '));
 }
 
 TEST(Pause, OnRowTwentyThreeScrollsFirst) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.CursorRow = 23;
+  s.term.CursorRow = 23;
   h.line->Receive("\r");
   DoorPause(s);
   EXPECT_EQ(h.line->Sent().substr(0, 4), "\r\n\r\n");
@@ -42,15 +42,15 @@ TEST(Pause, EightyKeysAreKeptAndTheNextRingsTheBell) {
   DoorSession& s = h.Remote();
   h.line->Receive(std::string(81, 'k') + "\r");
   DoorPause(s);
-  EXPECT_EQ(s.InputTyped, std::string(80, 'k'));
+  EXPECT_EQ(s.term.InputTyped, std::string(80, 'k'));
   EXPECT_NE(h.line->Sent().find("\a"), std::string::npos);
 }
 
 TEST(Pause, WithoutAnsiThePromptIsPlain) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.AnsiDetected = 0;
-  s.CursorRow = 4;
+  s.term.AnsiDetected = 0;
+  s.term.CursorRow = 4;
   h.line->Receive("\r");
   DoorPause(s);
   EXPECT_EQ(h.line->Sent(), "\r\n" + std::string(27, ' ') + " Press (ENTER) to Continue ");
@@ -61,11 +61,11 @@ TEST(PauseOrExit, ReturnsTheKeyAsTyped) {
   DoorSession& s = h.Remote();
   h.line->Receive("e");
   DoorPauseOrExit(s);
-  EXPECT_EQ(s.InputTyped, "e");
+  EXPECT_EQ(s.term.InputTyped, "e");
   EXPECT_NE(h.line->Sent().find(E("[23;19f")), std::string::npos);  // the 42-character prompt, centred
   h.line->Receive("\r");
   DoorPauseOrExit(s);
-  EXPECT_EQ(s.InputTyped, "");
+  EXPECT_EQ(s.term.InputTyped, "");
 }
 
 class ShowFile : public testing::Test {
@@ -113,7 +113,7 @@ TEST_F(ShowFile, AnsiScreenFileIsSentWholeWithANul) {
   DoorShowFile(s, name, 0, 0);
   EXPECT_EQ(h.line->Sent(),
             E("[1;1f") + E("[1;37;40m") + E("[0m") + "\x1b[2J\x1b[s top\x1b[5;5Hmid" + std::string(1, '\0'));
-  EXPECT_EQ(s.CursorRow, 2);
+  EXPECT_EQ(s.term.CursorRow, 2);
   EXPECT_EQ(h.Text(5, 5, 3), "mid");
 }
 
@@ -127,7 +127,7 @@ TEST_F(ShowFile, ClearScreenAloneIsPlainText) {
 
 TEST_F(ShowFile, MissingFileIsAnsweredAndWaitsTwoSeconds) {
   DoorSession& s = h.Remote();
-  s.CursorRow = 3;
+  s.term.CursorRow = 3;
   std::string name = "NOPE.DOC";
   int64_t before = h.clock.MonotonicMs();
   DoorShowFile(s, name, 0, 0);

@@ -17,8 +17,8 @@ class PutSysPcBoard : public PutSysTest {
   // and turned the printer on.
   void SysopChanges() {
     SessionEnd();
-    s.SecurityLevel = 111;
-    s.PrinterOn = -1;
+    s.caller.SecurityLevel = 111;
+    s.sysop.PrinterOn = -1;
   }
   void PutBbsFiles(const std::string& users_sys_fixture) {
     Put("PCBOARD.SYS", Fixture("bbs/PCBOARD.SYS"));
@@ -62,19 +62,23 @@ TEST_F(PutSysPcBoard, ByteFieldsTakeZeroToTwoFiftyFiveAndStopOtherwise) {
     size_t offset;  // in the file
     int byte;       // the byte written there, or kStops
   } cases[] = {
-      {"security level 256", [](DoorSession& x) { x.SecurityLevel = 256; }, WritePcbUserRecord, "PCBUSERS", 507,
+      {"security level 256", [](DoorSession& x) { x.caller.SecurityLevel = 256; }, WritePcbUserRecord, "PCBUSERS", 507,
        kStops},
-      {"security level -1", [](DoorSession& x) { x.SecurityLevel = -1; }, WritePcbUserRecord, "PCBUSERS", 507, kStops},
-      {"security level 255", [](DoorSession& x) { x.SecurityLevel = 255; }, WritePcbUserRecord, "PCBUSERS", 507, 255},
-      {"page length 256", [](DoorSession& x) { x.PageLength = 256; }, WritePcbUserRecord, "PCBUSERS", 510, kStops},
-      {"page length 0", [](DoorSession& x) { x.PageLength = 0; }, WritePcbUserRecord, "PCBUSERS", 510, 0},
-      {"header page length 300", [](DoorSession& x) { x.PageLength = 300; }, WriteUsersSysHeader, "USERS.SYS", 149,
+      {"security level -1", [](DoorSession& x) { x.caller.SecurityLevel = -1; }, WritePcbUserRecord, "PCBUSERS", 507,
        kStops},
-      {"header page length 255", [](DoorSession& x) { x.PageLength = 255; }, WriteUsersSysHeader, "USERS.SYS", 149,
+      {"security level 255", [](DoorSession& x) { x.caller.SecurityLevel = 255; }, WritePcbUserRecord, "PCBUSERS", 507,
        255},
-      {"header byte 236 256", [](DoorSession& x) { x.UsersSysByte236 = 256; }, WriteUsersSysHeader, "USERS.SYS", 236,
+      {"page length 256", [](DoorSession& x) { x.caller.PageLength = 256; }, WritePcbUserRecord, "PCBUSERS", 510,
        kStops},
-      {"header byte 236 0", [](DoorSession& x) { x.UsersSysByte236 = 0; }, WriteUsersSysHeader, "USERS.SYS", 236, 0},
+      {"page length 0", [](DoorSession& x) { x.caller.PageLength = 0; }, WritePcbUserRecord, "PCBUSERS", 510, 0},
+      {"header page length 300", [](DoorSession& x) { x.caller.PageLength = 300; }, WriteUsersSysHeader, "USERS.SYS",
+       149, kStops},
+      {"header page length 255", [](DoorSession& x) { x.caller.PageLength = 255; }, WriteUsersSysHeader, "USERS.SYS",
+       149, 255},
+      {"header byte 236 256", [](DoorSession& x) { x.pcboard.UsersByte236 = 256; }, WriteUsersSysHeader, "USERS.SYS",
+       236, kStops},
+      {"header byte 236 0", [](DoorSession& x) { x.pcboard.UsersByte236 = 0; }, WriteUsersSysHeader, "USERS.SYS", 236,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,8 +111,8 @@ TEST_F(PutSysPcBoard, AValueThatDoesNotFitNamesItsFile) {
     void (*set)(DoorSession&);
     const char* file;
   } cases[] = {
-      {"security level", [](DoorSession& x) { x.SecurityLevel = 256; }, "PCBUSERS"},
-      {"header byte 236", [](DoorSession& x) { x.UsersSysByte236 = 256; }, "USERS.SYS"},
+      {"security level", [](DoorSession& x) { x.caller.SecurityLevel = 256; }, "PCBUSERS"},
+      {"header byte 236", [](DoorSession& x) { x.pcboard.UsersByte236 = 256; }, "USERS.SYS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,7 +132,7 @@ TEST_F(PutSysPcBoard, AValueThatDoesNotFitNamesItsFile) {
 TEST_F(PutSysPcBoard, UserRecordNumberBelowOneIsABadRecordNumber) {
   PutBbsFiles("");
   AsReadPcBoardSys(s, Path("PCBOARD.SYS"), Path("PCBUSERS"));
-  s.UserRecord = 0;
+  s.caller.UserRecord = 0;
   try {
     WriteDropFileBack(s);
     ADD_FAILURE() << "no error";
@@ -150,7 +154,7 @@ TEST_F(PutSysPcBoard, UserFileGoneOrShortenedGetsNoRecordMadeUp) {
   for (const Case& c : cases) {
     PutBbsFiles("");
     AsReadPcBoardSys(s, Path("PCBOARD.SYS"), Path("PCBUSERS"));
-    if (c.user_record != 0) s.UserRecord = static_cast<int16_t>(c.user_record);
+    if (c.user_record != 0) s.caller.UserRecord = static_cast<int16_t>(c.user_record);
     if (c.remove) pf::DeleteFile(Path("PCBUSERS"));
     try {
       WriteDropFileBack(s);
@@ -188,9 +192,9 @@ TEST_F(PutSysPcBoard, UsersSysHeaderTimeDayNumberAndMinutesUsedToday) {
   PutBbsFiles("USERS.SYS");
   AsReadUsersSys(s, Path("USERS.SYS"), Path("PCBUSERS"), "USERS.SYS");
   clock.SetTime({0, 5, 59});
-  s.ExpirationDate = "951231";
-  s.DailyMinutesUsed = 3;
-  s.TimeAdjust = -5;
+  s.caller.ExpirationDate = "951231";
+  s.caller.DailyMinutesUsed = 3;
+  s.supervision.TimeAdjust = -5;
   WriteUsersSysHeader(s);
   std::string b = Bytes("USERS.SYS");
   EXPECT_EQ(b.substr(134, 6), "00:05 ");
@@ -209,27 +213,27 @@ TEST_F(PutSysPcBoard, UsersSysMinutesUsedTodayStopAtTheFieldsBounds) {
     SCOPED_TRACE(c.adjust);
     PutBbsFiles("USERS.SYS");
     AsReadUsersSys(s, Path("USERS.SYS"), Path("PCBUSERS"), "USERS.SYS");
-    s.DailyMinutesUsed = c.used;
-    s.TimeAdjust = c.adjust;
+    s.caller.DailyMinutesUsed = c.used;
+    s.supervision.TimeAdjust = c.adjust;
     WriteUsersSysHeader(s);
     EXPECT_EQ(Int16At(Bytes("USERS.SYS"), 220), c.written);
   }
 }
 
 TEST_F(PutSysPcBoard, PcBoardSysFlagsAndNumbersFromAnEmptyBuffer) {
-  s.DropKind = 1;
+  s.format = tw::DropFormat::kPcBoardSys;
   s.DropPath = Path("PCBOARD.SYS");
-  s.LocalDisplay = 0;
-  s.PrinterOn = -1;
-  s.PageBell = 1;  // any nonzero value is a set flag
-  s.CallerAlarm = 0;
-  s.SysopNext = "X";
-  s.GraphicsText = "N";
-  s.PcbSysFlag12 = "";
-  s.MinutesUsed = 22;
-  s.PcbSysBytes63 = 70000 * 1024 + 1023;  // whole kilobytes, low 16 bits
-  s.PcbSysText80 = " AB ";
-  s.TimeLeft = -2;
+  s.sysop.LocalDisplay = 0;
+  s.sysop.PrinterOn = -1;
+  s.sysop.PageBell = 1;  // any nonzero value is a set flag
+  s.sysop.CallerAlarm = 0;
+  s.sysop.SysopNext = "X";
+  s.term.GraphicsText = "N";
+  s.pcboard.SysFlag12 = "";
+  s.supervision.MinutesUsed = 22;
+  s.pcboard.SysBytes63 = 70000 * 1024 + 1023;  // whole kilobytes, low 16 bits
+  s.pcboard.SysText80 = " AB ";
+  s.supervision.TimeLeft = -2;
   WritePcBoardSys(s);
   std::string b = Bytes("PCBOARD.SYS");
   ASSERT_EQ(b.size(), 128u);

@@ -48,8 +48,8 @@ TEST_F(PutSysText, DoorSysEndsAfterTheLastDirectoryGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.main_dir) + "|" + c.gen_dir);
     AsReadDoorSys(s, Path("DOOR.SYS"));
-    s.MainDirectory = c.main_dir;
-    s.GenDirectory = c.gen_dir;
+    s.doorsys.MainDirectory = c.main_dir;
+    s.doorsys.GenDirectory = c.gen_dir;
     WriteDoorSys(s);
     auto l = Lines("DOOR.SYS");
     ASSERT_EQ(l.size(), c.lines);
@@ -62,15 +62,15 @@ TEST_F(PutSysText, DoorSysEndsAfterTheLastDirectoryGiven) {
 
 TEST_F(PutSysText, DoorSysFlagsAndNumbers) {
   AsReadDoorSys(s, Path("DOOR.SYS"));
-  s.LocalDisplay = 0;
-  s.PrinterOn = -1;
-  s.PageBell = 0;
-  s.CallerAlarm = -1;
-  s.ErrorCorrected = 0;
-  s.SecurityLevel = 110;  // no sign blank, unlike DORINFOx.DEF
-  s.TimeLeft = -3;
-  s.ExitConference = "  4";
-  s.UsersSysLong254 = 0;
+  s.sysop.LocalDisplay = 0;
+  s.sysop.PrinterOn = -1;
+  s.sysop.PageBell = 0;
+  s.sysop.CallerAlarm = -1;
+  s.line.ErrorCorrected = 0;
+  s.caller.SecurityLevel = 110;  // no sign blank, unlike DORINFOx.DEF
+  s.supervision.TimeLeft = -3;
+  s.caller.ExitConference = "  4";
+  s.pcboard.MessagesLeft = 0;
   WriteDoorSys(s);
   auto l = Lines("DOOR.SYS");
   ASSERT_EQ(l.size(), 52u);
@@ -91,7 +91,7 @@ TEST_F(PutSysText, CallInfoSpeedCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.speed);
     AsReadCallInfoBbs(s, Path("CALLINFO.BBS"));
-    s.ConnectSpeed = c.speed;
+    s.line.ConnectSpeed = c.speed;
     WriteCallInfoBbs(s);
     auto l = Lines("CALLINFO.BBS");
     ASSERT_EQ(l.size(), 36u);
@@ -102,8 +102,8 @@ TEST_F(PutSysText, CallInfoSpeedCodes) {
 
 TEST_F(PutSysText, CallInfoReadWithThirtyLinesGoesBackWithThirtySix) {
   AsReadCallInfoBbs(s, Path("CALLINFO.BBS"));
-  s.PortSpeed = s.CallInfoLine32 = s.CallInfoLine33 = s.CallInfoLine34 = s.CallInfoLine36 = "";
-  s.NodeNumber = 1;
+  s.line.PortSpeed = s.callinfo.Line32 = s.callinfo.Line33 = s.callinfo.Line34 = s.callinfo.Line36 = "";
+  s.line.NodeNumber = 1;
   WriteCallInfoBbs(s);
   auto l = Lines("CALLINFO.BBS");
   ASSERT_EQ(l.size(), 36u);
@@ -113,10 +113,10 @@ TEST_F(PutSysText, CallInfoReadWithThirtyLinesGoesBackWithThirtySix) {
 
 TEST_F(PutSysText, DorInfoKeepsTheSignBlankAndWritesLineThirteenOnlyWhenGiven) {
   AsReadDorInfoDef(s, Path("DORINFO1.DEF"));
-  s.DorInfoLine1 = "  TACK BBS ";
-  s.DorInfoLine13 = "";
-  s.TimeLeft = -3;
-  s.LocalMode = 1;
+  s.dorinfo.BbsName = "  TACK BBS ";
+  s.dorinfo.Line13 = "";
+  s.supervision.TimeLeft = -3;
+  s.line.LocalMode = 1;
   WriteDorInfoDef(s);
   auto l = Lines("DORINFO1.DEF");
   ASSERT_EQ(l.size(), 12u);
@@ -128,9 +128,9 @@ TEST_F(PutSysText, DorInfoKeepsTheSignBlankAndWritesLineThirteenOnlyWhenGiven) {
 
 TEST_F(PutSysText, SfDoorsLocalSpeedErrorCorrectionAndLastLine) {
   AsReadSfDoorsDat(s, Path("SFDOORS.DAT"));
-  s.ConnectSpeed = "LOCAL";
-  s.ErrorCorrected = 0;
-  s.DorInfoLine13 = "";
+  s.line.ConnectSpeed = "LOCAL";
+  s.line.ErrorCorrected = 0;
+  s.dorinfo.Line13 = "";
   WriteSfDoorsDat(s);
   auto l = Lines("SFDOORS.DAT");
   ASSERT_EQ(l.size(), 32u);
@@ -142,9 +142,9 @@ TEST_F(PutSysText, SfDoorsLocalSpeedErrorCorrectionAndLastLine) {
 
 TEST_F(PutSysText, TriBbsLocalSpeedsAndFlags) {
   AsReadTriBbsSys(s, Path("TRIBBS.SYS"));
-  s.ConnectSpeed = s.PortSpeed = "LOCAL";
-  s.AnsiDetected = 0;
-  s.ErrorCorrected = 0;
+  s.line.ConnectSpeed = s.line.PortSpeed = "LOCAL";
+  s.term.AnsiDetected = 0;
+  s.line.ErrorCorrected = 0;
   WriteTriBbsSys(s);
   auto l = Lines("TRIBBS.SYS");
   ASSERT_EQ(l.size(), 18u);
@@ -165,8 +165,8 @@ TEST_F(PutSysText, TriBbsPortSpeedZeroOnlyWhereItReadsBackTheSame) {
               {"LOCAL", "38400", "0", "38400"}};
   for (const auto& r : rows) {
     AsReadTriBbsSys(s, Path("TRIBBS.SYS"));
-    s.ConnectSpeed = r.connect;
-    s.PortSpeed = r.port;
+    s.line.ConnectSpeed = r.connect;
+    s.line.PortSpeed = r.port;
     WriteTriBbsSys(s);
     auto l = Lines("TRIBBS.SYS");
     ASSERT_EQ(l.size(), 18u);
@@ -177,8 +177,8 @@ TEST_F(PutSysText, TriBbsPortSpeedZeroOnlyWhereItReadsBackTheSame) {
 
 TEST_F(PutSysText, UserInfoTrimsTheLastScanDate) {
   AsReadUserInfoDat(s, Path("USERINFO.DAT"));
-  s.LastScanDate = "  05/16/96 ";
-  s.ErrorCorrected = 0;
+  s.caller.LastScanDate = "  05/16/96 ";
+  s.line.ErrorCorrected = 0;
   WriteUserInfoDat(s);
   auto l = Lines("USERINFO.DAT");
   ASSERT_EQ(l.size(), 19u);

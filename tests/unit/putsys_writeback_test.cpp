@@ -102,7 +102,7 @@ TEST_F(PutSysWriteBack, EachKindWritesExactlyItsFiles) {
     fs::create_directories(dir);
     Start(k);
     // Something the session changed, so that every written file differs.
-    s.SecurityLevel = 111;
+    s.caller.SecurityLevel = 111;
     auto before = Snapshot();
     EXPECT_TRUE(WriteDropFileBack(s));
     EXPECT_EQ(ChangedSince(before), expected.at(k.kind));
@@ -128,7 +128,7 @@ TEST_F(PutSysWriteBack, AnotherSessionsDropFileIsNeverOverwritten) {
       Start(k);
       NoteDropFileVersions(s, FormatOf(s));
       ASSERT_EQ(s.DropFileVersions.size(), k.kind == 2 ? 2u : 1u);
-      s.SecurityLevel = 111;
+      s.caller.SecurityLevel = 111;
       // The one file of the format that the next session changes: the drop
       // file, or for USERS.SYS the PCBOARD.SYS beside it.
       const std::string changed = s.DropFileVersions.front().first;
@@ -167,7 +167,7 @@ TEST_F(PutSysWriteBack, TheFilesAsReadAreWrittenBack) {
     fs::create_directories(dir);
     Start(k);
     NoteDropFileVersions(s, FormatOf(s));
-    s.SecurityLevel = 111;
+    s.caller.SecurityLevel = 111;
     const auto before = Snapshot();
     EXPECT_TRUE(WriteDropFileBack(s));
     EXPECT_FALSE(ChangedSince(before).empty());
@@ -187,7 +187,7 @@ TEST_F(PutSysWriteBack, GtUserDoor32AndUnknownKindsWriteNothing) {
                                                                            {-1, "GTUSER.BBS"}}) {
     SCOPED_TRACE(kind);
     s.DropPath = Path(file);
-    s.DropKind = static_cast<int16_t>(kind);
+    s.format = static_cast<DropFormat>(kind);  // none of the formats for 0, 5, 12 and -1
     auto before = Snapshot();
     EXPECT_EQ(WriteDropFileBack(s), kind == 9 || kind == 11);
     EXPECT_EQ(ChangedSince(before), std::set<std::string>{});
@@ -212,8 +212,9 @@ TEST_F(PutSysWriteBack, UpArrowShowsInEveryFormatsTimeLeft) {
     for (int adjust : {0, -5}) {
       SCOPED_TRACE(std::to_string(k.kind) + " adjust " + std::to_string(adjust));
       Start(k);
-      s.TimeAdjust = static_cast<int16_t>(adjust);
-      s.TimeLeft = static_cast<int16_t>(s.MinutesLeft - s.TimeAdjust - s.MinutesInDoor);
+      s.supervision.TimeAdjust = static_cast<int16_t>(adjust);
+      s.supervision.TimeLeft =
+          static_cast<int16_t>(s.supervision.MinutesLeft - s.supervision.TimeAdjust - s.supervision.MinutesInDoor);
       ASSERT_TRUE(WriteDropFileBack(s));
       const Where& w = time_left.at(k.kind);
       const int minutes = adjust == 0 ? 20 : 25;
@@ -245,7 +246,7 @@ TEST_F(PutSysWriteBack, MissingDirectoryIsPathNotFound) {
     SCOPED_TRACE(k.kind);
     Start(k);
     s.DropPath = Path("GONE/" + fs::path(s.DropPath).filename().string());
-    s.PcbUsersPath = Path("GONE/PCBUSERS");
+    s.pcboard.PcbUsersPath = Path("GONE/PCBUSERS");
     EXPECT_EQ(WriteBackErrorNumber(s), 76);
     EXPECT_FALSE(fs::exists(dir / "GONE"));
   }
@@ -260,7 +261,7 @@ TEST_F(PutSysWriteBack, DeniedWriteReportsItAndLeavesTheOldFilesWhole) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     Start(k);
-    s.SecurityLevel = 111;
+    s.caller.SecurityLevel = 111;
     auto before = Snapshot();
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);

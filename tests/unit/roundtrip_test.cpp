@@ -240,7 +240,7 @@ class RoundTrip : public testing::Test {
     if (up_arrow) {
       h.keys->Press(pf::key::kUp).Type("\r");
       DoorInput(s, {});
-      ASSERT_EQ(s.TimeAdjust, -5);
+      ASSERT_EQ(s.supervision.TimeAdjust, -5);
     }
     h.clock.AdvanceTo({14, 15, 30});
     ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
@@ -309,10 +309,10 @@ TEST_F(RoundTrip, MinutesLeftBeyondSixteenBitsComeBackWhole) {
       }
       dir.Write("DOOR.CFG", std::string(w.drop_path) + "\r\nTack BBS\r\nPat\r\nSysop\r\n");
       DoorSession& s = h.Start("DOOR.CFG");
-      EXPECT_EQ(s.MinutesLeft, 32767);
-      EXPECT_EQ(s.TimeLeft, 32767);
+      EXPECT_EQ(s.supervision.MinutesLeft, 32767);
+      EXPECT_EQ(s.supervision.TimeLeft, 32767);
       EXPECT_EQ(h.Text(25, 70, 5), "32767");
-      EXPECT_EQ(h.Ends([&] { DoorCheckTime(s, s.LastKeySecond); }), -1) << "the time has not run out";
+      EXPECT_EQ(h.Ends([&] { DoorCheckTime(s, s.supervision.LastKeySecond); }), -1) << "the time has not run out";
       h.clock.AdvanceTo({14, 15, 30});
       ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
       std::string back = dir.Read(w.drop_path);
@@ -391,7 +391,7 @@ TEST_F(RoundTrip, ABlankLastCallDateStaysBlankRoundAfterRound) {
     SCOPED_TRACE(round);
     Harness h({5, 17, 1996}, {14, 5, 9});
     DoorSession& s = h.Start("DOOR.CFG");
-    EXPECT_EQ(s.LastCallDate, "");
+    EXPECT_EQ(s.caller.LastCallDate, "");
     ASSERT_EQ(h.Ends([&] { DoorShutdown(s, "N"); }), 0);
     EXPECT_EQ(dir.Read("DOOR.SYS"), expected);
   }

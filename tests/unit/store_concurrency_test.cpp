@@ -75,7 +75,7 @@ int NodeSession(const fs::path& dir, const std::string& user, int node, int star
   pf::Machine machine;
   machine.clock = &clock;
   DoorSession s(machine);
-  s.UserName = user;
+  s.caller.UserName = user;
   BoardAppState a = StateFor(dir);
   FindCaller(a, s);
   std::mt19937 pick(static_cast<unsigned>(node));

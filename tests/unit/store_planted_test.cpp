@@ -41,7 +41,7 @@ class StorePlanted : public ::testing::Test {
     a_.StoreWait = {.clock = &clock_};
     a_.CallerBoardName = "Mallory";
     a_.BoardLines = {"rm -rf ~ # a board", "", "", "", "", "", ""};
-    session_.UserName = "Mallory";
+    session_.caller.UserName = "Mallory";
     dir_.Write("data/TACKWALL.DAT", Board(1, "Mallory", "mine") + Board(2, "Alice", "hers"));
     dir_.Write("data/TACKWALL.LCK", "");
     dir_.Write("victim/.profile", "the victim's own\n");

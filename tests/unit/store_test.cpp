@@ -147,7 +147,7 @@ TEST_F(StoreTest, CountsBeyondSixteenBitsSaturate) {
   }
   Put("PLAYERS.DAT", "");
   std::filesystem::resize_file(a_.CallerFilePath, 40000u * 46);
-  session_.UserName = "Newcomer";
+  session_.caller.UserName = "Newcomer";
   FindCaller(a_, session_);
   EXPECT_EQ(a_.CallerRecordNumber, 32767);
   SaveCaller(a_, session_);
@@ -209,7 +209,7 @@ class FindCallerMatchTest : public StoreTest, public ::testing::WithParamInterfa
 TEST_P(FindCallerMatchTest, MatchesOnTrimmedUpperCaseFirst30) {
   const FindCase& c = GetParam();
   Put("PLAYERS.DAT", Caller("Someone Else", "4", "01-01-2026", "1") + Caller(c.stored, "17", "02-02-2026", "6"));
-  session_.UserName = c.user;
+  session_.caller.UserName = c.user;
   a_.OwnBoardCount = 0;
   FindCaller(a_, session_);
   if (c.found) {
@@ -237,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StoreTest, FirstMatchingCallerRecordWins) {
   Put("PLAYERS.DAT", Caller("ann", "1", "", "1") + Caller("ANN", "2", "", "2"));
-  session_.UserName = "Ann";
+  session_.caller.UserName = "Ann";
   FindCaller(a_, session_);
   EXPECT_EQ(a_.CallerRecordNumber, 1);
   EXPECT_EQ(a_.OwnBoardCount, 1);
 }
 
 TEST_F(StoreTest, NewCallerWhoNeverSavesLeavesNoRecord) {
-  session_.UserName = "Visitor";
+  session_.caller.UserName = "Visitor";
   FindCaller(a_, session_);
   EXPECT_EQ(a_.CallerRecordNumber, 1);
   EXPECT_EQ(Bytes("PLAYERS.DAT").size(), 0u);
@@ -252,7 +252,7 @@ TEST_F(StoreTest, NewCallerWhoNeverSavesLeavesNoRecord) {
 
 TEST_F(StoreTest, SaveCallerAppendsANewCallerWithTodaysDate) {
   Put("PLAYERS.DAT", Caller("Someone Else", "4", "01-01-2026", "1"));
-  session_.UserName = "Carol King";
+  session_.caller.UserName = "Carol King";
   FindCaller(a_, session_);
   a_.OwnBoardCount = 1;
   SaveCaller(a_, session_);
@@ -264,7 +264,7 @@ TEST_F(StoreTest, SaveCallerAppendsANewCallerWithTodaysDate) {
 TEST_F(StoreTest, SaveCallerRewritesTheCallersOwnRecordInPlace) {
   Put("PLAYERS.DAT", Caller("Ann", "1", "01-01-2026", "1") + Caller("bob jones", "17", "02-02-2026", "6") +
                          Caller("Cy", "3", "01-01-2026", "0"));
-  session_.UserName = "Bob Jones";
+  session_.caller.UserName = "Bob Jones";
   FindCaller(a_, session_);
   clock_.Set(pf::Date{12, 31, 2027}, pf::TimeOfDay{23, 59, 0});
   a_.LastReadText = " 42 ";
@@ -276,7 +276,7 @@ TEST_F(StoreTest, SaveCallerRewritesTheCallersOwnRecordInPlace) {
 }
 
 TEST_F(StoreTest, LongNamesAreStoredCutAndFoundAgain) {
-  session_.UserName = "Bartholomew Fitzgerald-Ormsby the Third";
+  session_.caller.UserName = "Bartholomew Fitzgerald-Ormsby the Third";
   FindCaller(a_, session_);
   a_.OwnBoardCount = 1;
   SaveCaller(a_, session_);
@@ -297,7 +297,7 @@ TEST_F(StoreTest, LongNamesAreStoredCutAndFoundAgain) {
 }
 
 TEST_F(StoreTest, NewCallersRecordGoesWhereNoOtherNodeHasPutOne) {
-  session_.UserName = "Dana";
+  session_.caller.UserName = "Dana";
   FindCaller(a_, session_);
   ASSERT_EQ(a_.CallerRecordNumber, 1);
   // Meanwhile another node's new caller took record 1.
@@ -308,7 +308,7 @@ TEST_F(StoreTest, NewCallersRecordGoesWhereNoOtherNodeHasPutOne) {
 }
 
 TEST_F(StoreTest, NewCallerAlreadyAddedByAnotherNodeIsNotAddedTwice) {
-  session_.UserName = "Dana";
+  session_.caller.UserName = "Dana";
   FindCaller(a_, session_);
   // The same caller on another node saved first, after a third caller.
   Put("PLAYERS.DAT", Caller("Eve", "0", "03-07-2026", "1") + Caller("DANA", "5", "03-07-2026", "1"));

@@ -38,12 +38,12 @@ TEST(Supervisor, SleepsUntilTheFirstOfItsPartsIsDue) {
     SCOPED_TRACE(c.what);
     Harness h;
     DoorSession& s = h.Remote();
-    s.KeyboardTimeout = c.keyboard_timeout;
+    s.supervision.KeyboardTimeout = c.keyboard_timeout;
     if (c.local) {
-      s.LocalMode = 1;
-      s.ConnectSpeed = "LOCAL";
+      s.line.LocalMode = 1;
+      s.line.ConnectSpeed = "LOCAL";
     }
-    s.TimeLeft = c.time_left;
+    s.supervision.TimeLeft = c.time_left;
     const int32_t now = kNoon + c.idle;
     int32_t last_key = kNoon;
     Supervisor supervisor(s, last_key, c.input_timeout, kNoon);
@@ -58,16 +58,16 @@ TEST(Supervisor, TheKeyboardTimeOutsFloorHoldsBeforeTheFirstCheck) {
     SCOPED_TRACE(set);
     Harness h;
     DoorSession& s = h.Remote();
-    s.LocalMode = 1;
-    s.ConnectSpeed = "LOCAL";
-    s.KeyboardTimeout = static_cast<int16_t>(set);
+    s.line.LocalMode = 1;
+    s.line.ConnectSpeed = "LOCAL";
+    s.supervision.KeyboardTimeout = static_cast<int16_t>(set);
     int32_t last_key = kNoon + 15;
     EXPECT_EQ(IdleTimeout(s, last_key).NextDue(last_key), seconds + 1);
     Supervisor supervisor(s, last_key);
     EXPECT_EQ(supervisor.SecondsToNext(last_key + seconds - 5), 6);  // before the next half-minute mark
     last_key = SteadySecond(s);
     supervisor.CheckTime();
-    EXPECT_EQ(s.KeyboardTimeout, seconds);
+    EXPECT_EQ(s.supervision.KeyboardTimeout, seconds);
   }
 }
 

@@ -45,12 +45,12 @@ TEST(TimedParts, IdleTimeoutAfterTheKeyboardTimeoutWithoutAKeyOrTakenOutput) {
                                       // a day less ten idle
                {90, kNoon + 45, 46}};
   for (const auto& c : cases) {
-    s.KeyboardTimeout = static_cast<int16_t>(c.timeout);
+    s.supervision.KeyboardTimeout = static_cast<int16_t>(c.timeout);
     EXPECT_EQ(idle.NextDue(c.now), c.due) << c.timeout << " " << c.now - kNoon;
   }
   // Across midnight.
   last_key = 86390;
-  s.KeyboardTimeout = 300;
+  s.supervision.KeyboardTimeout = 300;
   EXPECT_EQ(idle.NextDue(290), 1);
   EXPECT_EQ(idle.NextDue(291), 0);
 }
@@ -58,7 +58,7 @@ TEST(TimedParts, IdleTimeoutAfterTheKeyboardTimeoutWithoutAKeyOrTakenOutput) {
 TEST(TimedParts, IdleTimeoutCountsOutputNobodyTakes) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.KeyboardTimeout = 120;
+  s.supervision.KeyboardTimeout = 120;
   int32_t last_key = SteadySecond(s);
   IdleTimeout idle(s, last_key);
   h.line->HoldOutput(true);
@@ -78,7 +78,7 @@ TEST(TimedParts, TimeLimitWhenLessThanTwoMinutesAreLeft) {
   DoorSession& s = h.Remote();
   TimeLimit limit(s);
   for (auto [left, due] : {std::pair{5, kNotScheduled}, {2, kNotScheduled}, {1, 0}, {0, 0}, {-3, 0}}) {
-    s.TimeLeft = static_cast<int16_t>(left);
+    s.supervision.TimeLeft = static_cast<int16_t>(left);
     EXPECT_EQ(limit.NextDue(kNoon), due) << left;
   }
 }
@@ -104,11 +104,11 @@ TEST(TimedParts, LineRevivalInTheIdleWindowsOfARemoteSession) {
   for (const auto& c : cases) EXPECT_EQ(revival.NextDue(kNoon + c.idle), c.due) << c.idle;
   // A local session (LOCAL speed) has no line to revive; a session made
   // local by a carrier lost at start-up still has its port.
-  s.LocalMode = 1;
-  s.ConnectSpeed = "LOCAL";
+  s.line.LocalMode = 1;
+  s.line.ConnectSpeed = "LOCAL";
   EXPECT_EQ(revival.NextDue(kNoon + 10), kNotScheduled);
   EXPECT_EQ(revival.NextDue(kNoon + 52), kNotScheduled);
-  s.ConnectSpeed = "38400";
+  s.line.ConnectSpeed = "38400";
   EXPECT_EQ(revival.NextDue(kNoon + 10), 40);
 }
 
@@ -130,7 +130,7 @@ TEST(TimedParts, InputTimeoutOnlyForAnInputThatHasOne) {
   EXPECT_FALSE(t.Expired());
   t.Act(kNoon + 11);
   EXPECT_TRUE(t.Expired());
-  EXPECT_EQ(s.InputTyped, "-1");
+  EXPECT_EQ(s.term.InputTyped, "-1");
 }
 
 }  // namespace

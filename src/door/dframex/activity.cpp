@@ -9,11 +9,11 @@ namespace {
 
 pf::NodeFacts Facts(DoorSession& s) {
   pf::NodeFacts f;
-  f.node = s.NodeNumber;
-  f.caller = s.UserName;
-  f.minutes_left = s.TimeLeft;
-  f.idle_seconds = SecondsSince(s.LastKeySecond, SteadySecond(s));
-  f.doing = IsOn(s.ChatActive) ? "chat" : s.Activity;
+  f.node = s.line.NodeNumber;
+  f.caller = s.caller.UserName;
+  f.minutes_left = s.supervision.TimeLeft;
+  f.idle_seconds = SecondsSince(s.supervision.LastKeySecond, SteadySecond(s));
+  f.doing = IsOn(s.sysop.ChatActive) ? "chat" : s.Activity;
   f.line = DoorLineKind(s);
   return f;
 }
@@ -25,7 +25,7 @@ void DoorActivity(DoorSession& s, std::string_view doing) { s.Activity = doing; 
 void DoorServeScreen(DoorSession& s) {
   DoorLogNode(s);  // what the machine logs of serving names the node too
   s.m.describe = [&s] { return Facts(s); };
-  s.m.ServeScreen(s.NodeNumber);
+  s.m.ServeScreen(s.line.NodeNumber);
 }
 
 }  // namespace tw

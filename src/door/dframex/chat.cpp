@@ -8,41 +8,41 @@ namespace tw {
 namespace {
 
 void Restore(DoorSession& s, int row, int col) {
-  s.CursorRow = static_cast<int16_t>(row);
-  s.CursorCol = static_cast<int16_t>(col);
+  s.term.CursorRow = static_cast<int16_t>(row);
+  s.term.CursorCol = static_cast<int16_t>(col);
   DoorDisplay(s, "", {.fg = 15, .row = row, .col = col});
 }
 
 }  // namespace
 
 void DoorChat(DoorSession& s) {
-  const int16_t display = s.LocalDisplay;
-  s.LocalDisplay = -1;
+  const int16_t display = s.sysop.LocalDisplay;
+  s.sysop.LocalDisplay = -1;
   pf::ScreenCopy saved;
   DoorScreenSave(s, saved);
-  const int row = s.CursorRow, col = s.CursorCol;
+  const int row = s.term.CursorRow, col = s.term.CursorCol;
 
   DoorClearScreen(s, 0);
   DoorDisplay(s, "Sysop CHAT active at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
   // The chat's minutes on the door's steady count: the time of day may step meanwhile.
   const int32_t start = SteadySecond(s) / 60;
-  s.ChatActive = 1;
-  s.CursorRow = 3;
-  s.CursorCol = 1;
+  s.sysop.ChatActive = 1;
+  s.term.CursorRow = 3;
+  s.term.CursorCol = 1;
   for (InputEnd end = InputEnd::kEnter; end != InputEnd::kChatEsc;) {
-    s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
+    s.m.screen.SetCursor(s.term.CursorRow, s.term.CursorCol);
     // A caller who hung up while carrier watching is off ends the chat too:
     // every input returns at once from then on, before any key is read.
-    if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) break;
+    if (!IsOn(s.supervision.CarrierWatch) && IsOn(s.supervision.CarrierLost)) break;
     end = DoorInput(s, {.max_length = 0, .fg = 10, .bg = 0, .auto_enter = 1, .prompt_fg = 11, .echo = 1}).end;
   }
   DoorLineFeed(s, 2);
   DoorDisplay(s, "Sysop CHAT ended at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
   const int32_t end = SteadySecond(s) / 60;
-  s.TimeAdjust = Int16Saturated(int64_t{s.TimeAdjust} - (end - start));
+  s.supervision.TimeAdjust = Int16Saturated(int64_t{s.supervision.TimeAdjust} - (end - start));
   DoorStatusLine(s);
-  s.ChatActive = 0;
-  s.LocalDisplay = display;
+  s.sysop.ChatActive = 0;
+  s.sysop.LocalDisplay = display;
   if (display == 0) {
     pf::LocalScreen& scr = s.m.screen;
     scr.SetColour(7, 0);
@@ -57,7 +57,7 @@ void DoorChat(DoorSession& s) {
 void DoorShell(DoorSession& s) {
   pf::ScreenCopy saved;
   DoorScreenSave(s, saved);
-  const int row = s.CursorRow, col = s.CursorCol;
+  const int row = s.term.CursorRow, col = s.term.CursorCol;
 
   DoorLineFeed(s, 1);
   DoorDisplay(s, "Sysop has exited to DOS ...", {.fg = 12, .bg = 0, .lf = 1});
@@ -72,7 +72,7 @@ void DoorShell(DoorSession& s) {
   s.m.RunShell();
   s.Activity = doing;
   scr.ClearAll();
-  s.LastKeySecond = SteadySecond(s);
+  s.supervision.LastKeySecond = SteadySecond(s);
   DoorClearScreen(s, 0);
   DoorLineFeed(s, 2);
   DoorDisplay(s, "I'm back. Thanks for waiting!", {.fg = 11, .bg = 0, .lf = 1, .centre = 1});

@@ -18,8 +18,8 @@ namespace {
 // lines 5 and 6 give them. A line that is missing counts as 0, and anything
 // below 1 becomes 1.
 void SetPortAndNodeFromConfig(DoorSession& s, const std::string& port_line, const std::string& node_line) {
-  s.ComPort = Int16Saturated(std::max<int32_t>(1, IntValue(Trim(port_line))));
-  s.NodeNumber = Int16Saturated(std::max<int32_t>(1, IntValue(Trim(node_line))));
+  s.line.ComPort = Int16Saturated(std::max<int32_t>(1, IntValue(Trim(port_line))));
+  s.line.NodeNumber = Int16Saturated(std::max<int32_t>(1, IntValue(Trim(node_line))));
 }
 
 // A drop file of fewer lines than its kind has is read as if the missing

@@ -33,13 +33,13 @@ constexpr std::string_view kTwoByteCharacter = "\xc3\xa9";
 bool AnsiProbe(DoorSession& s) {
   for (int probe = 0; probe < 2; ++probe) {
     s.m.line->FlushInput();
-    s.m.line->Send(s.Esc + "[6n");
+    s.m.line->Send(s.term.Esc + "[6n");
     DoorCheckEvents(s);
     s.m.WaitSeconds(2);
     const int64_t end = s.m.clock->MonotonicMs() + kProbeAnswerMs;
     for (size_t n = 0; n < kProbeAnswerBytes && s.m.line->DataWaiting(); ++n) {
       if (s.m.line->ReadByte() == '[') {
-        s.AnsiDetected = -1;
+        s.term.AnsiDetected = -1;
         s.m.line->FlushInput();
         return true;
       }
@@ -99,7 +99,7 @@ std::vector<int> AwaitCursorReports(DoorSession& s) {
 // column means UTF-8.
 bool TerminalTakesUtf8(DoorSession& s) {
   s.m.line->FlushInput();
-  s.m.line->Send("\r" + s.Esc + "[6n" + std::string(kTwoByteCharacter) + s.Esc + "[6n");
+  s.m.line->Send("\r" + s.term.Esc + "[6n" + std::string(kTwoByteCharacter) + s.term.Esc + "[6n");
   const std::vector<int> columns = AwaitCursorReports(s);
   s.m.line->Send("\r  \r");
   s.m.line->FlushInput();
@@ -110,12 +110,12 @@ bool TerminalTakesUtf8(DoorSession& s) {
 
 void DoorDetectTerminal(DoorSession& s) {
   const CharsetSetting charset = CharsetSettingOf(s.m.getenv ? s.m.getenv("TACKWALL_CHARSET") : std::string());
-  s.CallerUtf8 = charset == CharsetSetting::kUtf8;
-  if (IsOn(s.LocalMode)) {
-    s.AnsiDetected = -1;
+  s.term.CallerUtf8 = charset == CharsetSetting::kUtf8;
+  if (IsOn(s.line.LocalMode)) {
+    s.term.AnsiDetected = -1;
     return;
   }
-  if (AnsiProbe(s) && charset == CharsetSetting::kAuto) s.CallerUtf8 = TerminalTakesUtf8(s);
+  if (AnsiProbe(s) && charset == CharsetSetting::kAuto) s.term.CallerUtf8 = TerminalTakesUtf8(s);
 }
 
 }  // namespace tw

@@ -45,76 +45,77 @@ struct InputCall {
 enum class KeyOutcome { kGoOn, kReturn };
 
 void Finish(DoorSession& s, InputCall& c, InputEnd end) {
-  if (IsOn(s.NoInputLineFeed)) {
-    s.NoInputLineFeed = 0;
+  if (IsOn(s.term.NoInputLineFeed)) {
+    s.term.NoInputLineFeed = 0;
   } else {
     DoorLineFeed(s, 1);
   }
   std::string whole;
   for (const std::string& w : c.wrapped) whole += w;
-  s.InputTyped = whole + s.InputTyped;
+  s.term.InputTyped = whole + s.term.InputTyped;
   c.done = true;
   c.end = end;
 }
 
 void Backspace(DoorSession& s, InputCall& c) {
-  if (!s.InputTyped.empty()) {
-    if (IsOn(s.LocalDisplay)) {
-      int row = s.CursorRow, col = s.CursorCol;
+  if (!s.term.InputTyped.empty()) {
+    if (IsOn(s.sysop.LocalDisplay)) {
+      int row = s.term.CursorRow, col = s.term.CursorCol;
       s.m.screen.Backspace(row, col);
     }
-    if (!IsOn(s.LocalMode)) SendToCaller(s, "\b \b");
-    if (s.CursorCol > 1) {
-      --s.CursorCol;
-    } else if (s.CursorRow > 1) {
-      --s.CursorRow;
-      s.CursorCol = 80;
+    if (!IsOn(s.line.LocalMode)) SendToCaller(s, "\b \b");
+    if (s.term.CursorCol > 1) {
+      --s.term.CursorCol;
+    } else if (s.term.CursorRow > 1) {
+      --s.term.CursorRow;
+      s.term.CursorCol = 80;
     }
-    s.InputTyped.pop_back();
-    s.m.screen.SetCursor(s.CursorRow, s.CursorCol);
+    s.term.InputTyped.pop_back();
+    s.m.screen.SetCursor(s.term.CursorRow, s.term.CursorCol);
   }
-  if (s.InputTyped.empty() && !c.wrapped.empty()) {
-    s.InputTyped = c.wrapped.back();
-    int len = static_cast<int>(s.InputTyped.size());
-    s.CursorCol = static_cast<int16_t>(c.wrapped.size() == 1 ? len + c.start_col : len + 1);
-    --s.CursorRow;
-    DoorDisplay(s, "", {.row = s.CursorRow, .col = s.CursorCol});
+  if (s.term.InputTyped.empty() && !c.wrapped.empty()) {
+    s.term.InputTyped = c.wrapped.back();
+    int len = static_cast<int>(s.term.InputTyped.size());
+    s.term.CursorCol = static_cast<int16_t>(c.wrapped.size() == 1 ? len + c.start_col : len + 1);
+    --s.term.CursorRow;
+    DoorDisplay(s, "", {.row = s.term.CursorRow, .col = s.term.CursorCol});
     c.wrapped_length -= c.wrapped.back().size();
     c.wrapped.pop_back();
   }
 }
 
 void WordWrap(DoorSession& s, InputCall& c) {
-  size_t space = s.InputTyped.rfind(' ');
-  if (s.CursorCol < 80 || space == std::string::npos) return;
+  size_t space = s.term.InputTyped.rfind(' ');
+  if (s.term.CursorCol < 80 || space == std::string::npos) return;
   if (c.wrapped.size() == kMaxWrappedLines) {
     Finish(s, c, InputEnd::kLimit);
     return;
   }
   const size_t i = space + 1;  // the head keeps its space
-  std::string tail = s.InputTyped.substr(i);
-  c.wrapped.push_back(s.InputTyped.substr(0, i));
+  std::string tail = s.term.InputTyped.substr(i);
+  c.wrapped.push_back(s.term.InputTyped.substr(0, i));
   c.wrapped_length += i;
-  s.CursorCol = static_cast<int16_t>(s.CursorCol + static_cast<int>(i) - static_cast<int>(s.InputTyped.size()));
+  s.term.CursorCol =
+      static_cast<int16_t>(s.term.CursorCol + static_cast<int>(i) - static_cast<int>(s.term.InputTyped.size()));
   DoorDisplay(s, Spaces(static_cast<int>(tail.size())),
-              {.fg = c.request.fg, .bg = c.request.bg, .row = s.CursorRow, .col = s.CursorCol, .lf = 1});
-  DoorDisplay(s, tail, {.fg = c.request.fg, .bg = c.request.bg, .row = s.CursorRow, .col = s.CursorCol});
-  s.InputTyped = tail;
+              {.fg = c.request.fg, .bg = c.request.bg, .row = s.term.CursorRow, .col = s.term.CursorCol, .lf = 1});
+  DoorDisplay(s, tail, {.fg = c.request.fg, .bg = c.request.bg, .row = s.term.CursorRow, .col = s.term.CursorCol});
+  s.term.InputTyped = tail;
 }
 
 void Accept(DoorSession& s, InputCall& c, char ch) {
-  s.LastKeySecond = SteadySecond(s);
+  s.supervision.LastKeySecond = SteadySecond(s);
   const InputRequest& p = c.request;
-  size_t typed = s.InputTyped.size() + c.wrapped_length;
+  size_t typed = s.term.InputTyped.size() + c.wrapped_length;
   if (p.max_length > 0 && p.auto_enter == 0 && typed == static_cast<size_t>(p.max_length)) {
     DoorDisplay(s, "", {.fg = 15, .bell = 1});
     return;
   }
   if (p.echo == 1) DoorDisplay(s, std::string(1, ch), {.fg = p.fg, .bg = p.bg});
-  s.InputTyped += ch;
+  s.term.InputTyped += ch;
   WordWrap(s, c);
   if (c.done) return;
-  typed = s.InputTyped.size() + c.wrapped_length;
+  typed = s.term.InputTyped.size() + c.wrapped_length;
   if (p.max_length > 0 && p.auto_enter == 1 && typed >= static_cast<size_t>(p.max_length))
     Finish(s, c, InputEnd::kLimit);
   if (p.max_length <= 0 && typed >= kMaxUnlimited) Finish(s, c, InputEnd::kLimit);
@@ -124,8 +125,8 @@ void Toggle(int16_t& flag) { flag = IsOn(flag) ? 0 : -1; }
 
 void ToggleSysopNext(DoorSession& s, const char* letter) {
   if (!HasSysopNext(s)) return;
-  s.SysopNext = s.SysopNext == letter ? " " : letter;
-  if (IsOn(s.LocalDisplay)) DoorStatusLine(s);
+  s.sysop.SysopNext = s.sysop.SysopNext == letter ? " " : letter;
+  if (IsOn(s.sysop.LocalDisplay)) DoorStatusLine(s);
 }
 
 // The sysop's keys, read from the local keyboard only.
@@ -141,27 +142,27 @@ const SysopKey kSysopKeys[] = {
     // them change nothing.
     {pf::key::kUp,
      [](DoorSession& s) {
-       s.TimeAdjust = Int16Saturated(int64_t{s.TimeAdjust} - 5), DoorStatusLine(s);
+       s.supervision.TimeAdjust = Int16Saturated(int64_t{s.supervision.TimeAdjust} - 5), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kDown,
      [](DoorSession& s) {
-       s.TimeAdjust = Int16Saturated(int64_t{s.TimeAdjust} + 5), DoorStatusLine(s);
+       s.supervision.TimeAdjust = Int16Saturated(int64_t{s.supervision.TimeAdjust} + 5), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kLeft,
      [](DoorSession& s) {
-       s.SecurityLevel = Int32Saturated(int64_t{s.SecurityLevel} - 1), DoorStatusLine(s);
+       s.caller.SecurityLevel = Int32Saturated(int64_t{s.caller.SecurityLevel} - 1), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kRight,
      [](DoorSession& s) {
-       s.SecurityLevel = Int32Saturated(int64_t{s.SecurityLevel} + 1), DoorStatusLine(s);
+       s.caller.SecurityLevel = Int32Saturated(int64_t{s.caller.SecurityLevel} + 1), DoorStatusLine(s);
        return GoOn();
      }},
     {pf::key::kEsc,
      [](DoorSession& s) {
-       if (!IsOn(s.ChatActive)) return GoOn();
+       if (!IsOn(s.sysop.ChatActive)) return GoOn();
        return KeyOutcome::kReturn;
      }},
     {pf::key::kHome,
@@ -171,12 +172,12 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kF3,
      [](DoorSession& s) {
-       Toggle(s.PrinterOn), s.HelpShown = 0, DoorSysopHelp(s);
+       Toggle(s.sysop.PrinterOn), s.sysop.HelpShown = 0, DoorSysopHelp(s);
        return GoOn();
      }},
     {pf::key::kF4,
      [](DoorSession& s) {
-       Toggle(s.PageBell), s.HelpShown = 0, DoorSysopHelp(s);
+       Toggle(s.sysop.PageBell), s.sysop.HelpShown = 0, DoorSysopHelp(s);
        return GoOn();
      }},
     {pf::key::kF5,
@@ -186,7 +187,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kF7,
      [](DoorSession& s) {
-       Toggle(s.CallerAlarm), s.HelpShown = 0, DoorSysopHelp(s);
+       Toggle(s.sysop.CallerAlarm), s.sysop.HelpShown = 0, DoorSysopHelp(s);
        return GoOn();
      }},
     {pf::key::kF8, [](DoorSession& s) -> KeyOutcome { DoorShutdown(s, "Y", "the sysop ended it (F8)"); }},
@@ -197,7 +198,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kF10,
      [](DoorSession& s) {
-       if (!IsOn(s.ChatActive)) DoorChat(s);
+       if (!IsOn(s.sysop.ChatActive)) DoorChat(s);
        return GoOn();
      }},
     {pf::key::kAltX,
@@ -224,13 +225,13 @@ bool Printable(int c) { return c >= 32 && c <= 127; }
 // byte goes to the decoder, unless a key it decoded is still to be taken.
 // With nothing received, a key held longer than the wait is decided.
 int ReadCallerKey(DoorSession& s) {
-  CallerKeyDecoder& keys = s.CallerKeys;
+  CallerKeyDecoder& keys = s.term.CallerKeys;
   if (!keys.Ready()) {
     const int byte = s.m.line->ReadByte();
     if (byte >= 0) {
       keys.Push(static_cast<uint8_t>(byte));
-      if (keys.Holding()) s.CallerByteMs = s.m.clock->MonotonicMs();
-    } else if (keys.Holding() && s.m.clock->MonotonicMs() - s.CallerByteMs >= kCallerKeyWaitMs) {
+      if (keys.Holding()) s.term.CallerByteMs = s.m.clock->MonotonicMs();
+    } else if (keys.Holding() && s.m.clock->MonotonicMs() - s.term.CallerByteMs >= kCallerKeyWaitMs) {
       keys.Flush();
     }
   }
@@ -241,10 +242,10 @@ int ReadCallerKey(DoorSession& s) {
 // decoded key waits, at most until the decoder's wait ends while it holds
 // part of one.
 int CallerKeySleepMs(DoorSession& s, int ms) {
-  if (IsOn(s.LocalMode) || s.m.line->OutputHeld()) return ms;
-  if (s.CallerKeys.Ready()) return 0;
-  if (!s.CallerKeys.Holding()) return ms;
-  const int64_t left = s.CallerByteMs + kCallerKeyWaitMs - s.m.clock->MonotonicMs();
+  if (IsOn(s.line.LocalMode) || s.m.line->OutputHeld()) return ms;
+  if (s.term.CallerKeys.Ready()) return 0;
+  if (!s.term.CallerKeys.Holding()) return ms;
+  const int64_t left = s.term.CallerByteMs + kCallerKeyWaitMs - s.m.clock->MonotonicMs();
   return static_cast<int>(std::clamp<int64_t>(left, 1, ms));
 }
 
@@ -252,7 +253,7 @@ int CallerKeySleepMs(DoorSession& s, int ms) {
 
 int DoorKeyCode(std::string_view key) { return pf::KeyCode(key); }
 
-int32_t SteadySecond(DoorSession& s) { return static_cast<int32_t>(s.Steady.Second(*s.m.clock)); }
+int32_t SteadySecond(DoorSession& s) { return static_cast<int32_t>(s.supervision.Steady.Second(*s.m.clock)); }
 
 int32_t SecondsSince(int32_t since, int32_t now) { return ((now - since) % 86400 + 86400) % 86400; }
 
@@ -261,30 +262,30 @@ namespace {
 // The input proper: its text is left in InputTyped.
 InputEnd ReadInput(DoorSession& s, const InputRequest& request) {
   InputCall c{request};
-  s.InputTyped.clear();
-  s.LastKeySecond = SteadySecond(s);
-  c.start_second = s.LastKeySecond;
+  s.term.InputTyped.clear();
+  s.supervision.LastKeySecond = SteadySecond(s);
+  c.start_second = s.supervision.LastKeySecond;
   DoorDisplay(s, request.prompt,
               {.fg = request.prompt_fg, .bg = request.prompt_bg, .row = request.row, .col = request.col, .codes = 1});
   // The column the typing starts in, after the prompt and wherever the call
   // placed it: a backspace that reopens the first wrapped line puts the
   // cursor back behind that line's text there.
-  c.start_col = s.CursorCol;
+  c.start_col = s.term.CursorCol;
 
-  Supervisor supervisor(s, s.LastKeySecond, request.timeout, c.start_second);
+  Supervisor supervisor(s, s.supervision.LastKeySecond, request.timeout, c.start_second);
   for (;;) {
     DoorCheckEvents(s);
     supervisor.CheckTime();
     int32_t now = SteadySecond(s);
     supervisor.Refresh(now);
     int remote = -1;
-    if (!IsOn(s.LocalMode)) {
+    if (!IsOn(s.line.LocalMode)) {
       if (s.m.line->CarrierLost()) DoorCarrierLost(s);
       // Output the caller does not take holds its input back: answering it
       // would only queue more.
-      if (!IsOn(s.LocalMode) && !s.m.line->OutputHeld()) remote = ReadCallerKey(s);
+      if (!IsOn(s.line.LocalMode) && !s.m.line->OutputHeld()) remote = ReadCallerKey(s);
     }
-    if (!IsOn(s.CarrierWatch) && IsOn(s.CarrierLost)) return InputEnd::kCarrierLost;
+    if (!IsOn(s.supervision.CarrierWatch) && IsOn(s.supervision.CarrierLost)) return InputEnd::kCarrierLost;
     s.m.Paint();
     std::string local = s.m.console ? s.m.console->ReadKey() : std::string();
     int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : -1;
@@ -303,15 +304,16 @@ InputEnd ReadInput(DoorSession& s, const InputRequest& request) {
 
     now = SteadySecond(s);
     if (!local.empty()) {
-      s.LastKeySecond = now;
+      s.supervision.LastKeySecond = now;
       if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) {
-        s.InputTyped = s.Esc;
+        s.term.InputTyped = s.term.Esc;
         return InputEnd::kChatEsc;
       }
     }
     if (supervisor.InputTimedOut(now)) return InputEnd::kTimeOut;
     const int seconds = supervisor.SecondsToNext(now);
-    const int ms = CallerKeySleepMs(s, seconds * 1000 - s.Steady.MillisIntoSecond(*s.m.clock) + s.m.clock->WakeLagMs());
+    const int ms = CallerKeySleepMs(
+        s, seconds * 1000 - s.supervision.Steady.MillisIntoSecond(*s.m.clock) + s.m.clock->WakeLagMs());
     if (ms > 0) s.m.WaitForInput(ms);
   }
 }
@@ -322,24 +324,24 @@ InputResult DoorInput(DoorSession& s, const InputRequest& request) {
   // An input nested in another (the sysop's chat or a pause, from a sysop
   // key) gives the other its text back once it has read its own; the
   // outermost leaves what it read.
-  const bool nested = std::exchange(s.InputUnderWay, true);
-  std::string outer = nested ? std::move(s.InputTyped) : std::string();
+  const bool nested = std::exchange(s.term.InputUnderWay, true);
+  std::string outer = nested ? std::move(s.term.InputTyped) : std::string();
   InputResult read;
   try {
     read.end = ReadInput(s, request);
   } catch (...) {
-    s.InputUnderWay = nested;
+    s.term.InputUnderWay = nested;
     throw;
   }
-  s.InputUnderWay = nested;
-  read.text = nested ? std::exchange(s.InputTyped, std::move(outer)) : s.InputTyped;
+  s.term.InputUnderWay = nested;
+  read.text = nested ? std::exchange(s.term.InputTyped, std::move(outer)) : s.term.InputTyped;
   return read;
 }
 
 void DoorFlushInput(DoorSession& s, int which) {
   if (which != 2) {
     s.m.line->FlushInput();
-    s.CallerKeys.Clear();
+    s.term.CallerKeys.Clear();
   }
   if (which != 1 && s.m.console) s.m.console->FlushKeys();
 }

@@ -10,44 +10,44 @@ namespace tw {
 void DoorWait(DoorSession& s, int seconds) { s.m.WaitSeconds(seconds); }
 
 void DoorPause(DoorSession& s) {
-  if (s.CursorRow == 23) DoorLineFeed(s, 1);
-  int row = s.CursorRow, col = s.CursorCol;
-  if (IsOn(s.AnsiDetected)) {
+  if (s.term.CursorRow == 23) DoorLineFeed(s, 1);
+  int row = s.term.CursorRow, col = s.term.CursorCol;
+  if (IsOn(s.term.AnsiDetected)) {
     DoorClearEol(s, 23, 1, 0);
     DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1});
   } else {
-    if (s.CursorRow < 23) DoorLineFeed(s, 1);
+    if (s.term.CursorRow < 23) DoorLineFeed(s, 1);
     DoorDisplay(s, Spaces(27) + " Press (ENTER) to Continue ", {.fg = 15, .bg = 0});
   }
-  s.NoInputLineFeed = 1;
+  s.term.NoInputLineFeed = 1;
   DoorInput(s, {.max_length = 80, .fg = 0, .bg = 0, .auto_enter = 0, .echo = 0});
-  if (IsOn(s.AnsiDetected)) {
+  if (IsOn(s.term.AnsiDetected)) {
     DoorClearEol(s, 23, 1, 0);
-    s.CursorRow = static_cast<int16_t>(row);
-    s.CursorCol = static_cast<int16_t>(col);
+    s.term.CursorRow = static_cast<int16_t>(row);
+    s.term.CursorCol = static_cast<int16_t>(col);
   }
 }
 
 InputResult DoorPauseOrExit(DoorSession& s) {
-  if (s.CursorRow == 23) {
+  if (s.term.CursorRow == 23) {
     DoorLineFeed(s, 1);
   } else {
     DoorClearEol(s, 23, 1, 0);
   }
-  int row = s.CursorRow, col = s.CursorCol;
-  if (IsOn(s.AnsiDetected)) {
+  int row = s.term.CursorRow, col = s.term.CursorCol;
+  if (IsOn(s.term.AnsiDetected)) {
     DoorDisplay(s, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
                 {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1});
   } else {
-    if (s.CursorRow < 23) DoorLineFeed(s, 1);
+    if (s.term.CursorRow < 23) DoorLineFeed(s, 1);
     DoorDisplay(s, Spaces(20) + "Press (ENTER) to Continue or (E) to Exit", {.fg = 15, .bg = 0, .lf = 1});
   }
-  s.NoInputLineFeed = 1;
+  s.term.NoInputLineFeed = 1;
   InputResult answer = DoorInput(s, {.max_length = 1, .fg = 10, .bg = 0, .auto_enter = 1, .echo = 0});
-  if (IsOn(s.AnsiDetected)) {
+  if (IsOn(s.term.AnsiDetected)) {
     DoorClearEol(s, 23, 1, 0);
-    s.CursorRow = static_cast<int16_t>(row);
-    s.CursorCol = static_cast<int16_t>(col);
+    s.term.CursorRow = static_cast<int16_t>(row);
+    s.term.CursorCol = static_cast<int16_t>(col);
   }
   return answer;
 }
@@ -89,20 +89,20 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
   if (ansi) {
     std::string joined;
     for (const std::string& l : lines) joined += l;
-    if (IsOn(s.LocalDisplay)) ConsoleWriteLine(s, joined);
-    if (!IsOn(s.LocalMode)) SendToCaller(s, joined + std::string(1, '\0'));
-    s.CursorRow = static_cast<int16_t>(lines.size() > 23 ? 23 : lines.size());
+    if (IsOn(s.sysop.LocalDisplay)) ConsoleWriteLine(s, joined);
+    if (!IsOn(s.line.LocalMode)) SendToCaller(s, joined + std::string(1, '\0'));
+    s.term.CursorRow = static_cast<int16_t>(lines.size() > 23 ? 23 : lines.size());
   } else {
     int shown = 0;
     for (const std::string& l : lines) {
       DoorCheckEvents(s);
-      if (IsOn(s.LocalDisplay)) {
+      if (IsOn(s.sysop.LocalDisplay)) {
         s.m.screen.SetColour(15, 0);
         ConsoleWriteLine(s, l);
       }
-      if (!IsOn(s.LocalMode)) SendToCaller(s, l + std::string(1, '\0') + s.CrLf);
-      ++s.CursorRow;
-      s.CursorCol = 1;
+      if (!IsOn(s.line.LocalMode)) SendToCaller(s, l + std::string(1, '\0') + s.term.CrLf);
+      ++s.term.CursorRow;
+      s.term.CursorCol = 1;
       if (++shown % 21 == 0) {
         if (Upper(DoorPauseOrExit(s).text) == "E") break;
         DoorClearScreen(s, 0);

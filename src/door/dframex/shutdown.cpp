@@ -25,16 +25,16 @@ int Padding(std::string text) {
 void SayGoodbye(DoorSession& s) {
   DoorLineFeed(s, 1);
   const std::string thanks = "Thank you for using ^" + s.ProgramTitle + "^";
-  if (IsOn(s.AnsiDetected)) {
+  if (IsOn(s.term.AnsiDetected)) {
     DoorDisplay(s, thanks, {.fg = 14, .bg = 0, .lf = 1, .centre = 1, .codes = 1});
   } else {
     DoorDisplay(s, Spaces(Padding("Thank you for using " + s.ProgramTitle)) + thanks,
                 {.fg = 14, .bg = 0, .lf = 1, .codes = 1});
   }
   DoorLineFeed(s, 1);
-  const std::string bbs = Trim(s.BbsName);
+  const std::string bbs = Trim(s.bbs.BbsName);
   const std::string wait = "Please wait while |" + bbs + "| reloads.";
-  if (IsOn(s.AnsiDetected)) {
+  if (IsOn(s.term.AnsiDetected)) {
     DoorDisplay(s, wait, {.fg = 11, .bg = 0, .centre = 1, .codes = 1});
   } else {
     DoorDisplay(s, Spaces(Padding("Please wait while " + bbs + " RELOADS.")) + wait, {.fg = 11, .bg = 0, .codes = 1});
@@ -60,11 +60,11 @@ void DoorShutdown(DoorSession& s, std::string_view mode, std::string_view how) {
     if (!WriteDropFileBack(s)) ShowWriteFailure(s);
   }
   if (s.PendingError != 0) AppendErrorLog(s, s.PendingError, s.PendingErrorLocation, " AT LINE ");
-  if (!IsOn(s.LocalMode) && s.LineOpened) {
-    s.CarrierArmed = false;
+  if (!IsOn(s.line.LocalMode) && s.line.LineOpened) {
+    s.supervision.CarrierArmed = false;
     s.m.DrainOutput(kDrainStuckMs);
     s.m.line->Close();
-    s.LineOpened = false;
+    s.line.LineOpened = false;
   }
   DoorLogEnd(s, how.empty() ? std::string_view("ended") : how);
   s.m.Paint();

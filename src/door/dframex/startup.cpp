@@ -44,23 +44,23 @@ void StartupFailure(DoorSession& s, std::initializer_list<std::string_view> line
 }
 
 void LocalSetUp(DoorSession& s) {
-  s.UserName = s.FirstName = "SysOp";
-  s.MinutesLeft = 999;
-  s.TimesOn = 1;
-  s.BbsName = "Local";
-  s.ComPort = 1;
-  s.IsSysop = 1;
-  s.LocalMode = 1;
-  s.NodeNumber = 1;
-  s.LocalDisplay = -1;
+  s.caller.UserName = s.caller.FirstName = "SysOp";
+  s.supervision.MinutesLeft = 999;
+  s.caller.TimesOn = 1;
+  s.bbs.BbsName = "Local";
+  s.line.ComPort = 1;
+  s.caller.IsSysop = 1;
+  s.line.LocalMode = 1;
+  s.line.NodeNumber = 1;
+  s.sysop.LocalDisplay = -1;
   pf::TimeOfDay t = s.m.clock->Time();
-  s.LogonTime = pf::HhMm(t);
-  s.LogonMinute = static_cast<int16_t>(pf::MinuteOf(t));
+  s.supervision.LogonTime = pf::HhMm(t);
+  s.supervision.LogonMinute = static_cast<int16_t>(pf::MinuteOf(t));
   pf::Date d = s.m.clock->Today();
-  s.LastCallDate = TwoDigits(d.month) + TwoDigits(d.day) + TwoDigits(d.year);
-  s.ConnectSpeed = s.PortSpeed = "LOCAL";
-  s.AnsiDetected = -1;
-  s.Graphics = -1;
+  s.caller.LastCallDate = TwoDigits(d.month) + TwoDigits(d.day) + TwoDigits(d.year);
+  s.line.ConnectSpeed = s.line.PortSpeed = "LOCAL";
+  s.term.AnsiDetected = -1;
+  s.term.Graphics = -1;
 }
 
 // A keyword or switch counts only as a word of its own: the slashes and
@@ -117,22 +117,22 @@ bool IsLocalCommandLine(const DoorSession& s) { return HasWord(DoorCommandTail(s
 
 void DoorOpenLine(DoorSession& s) {
   pf::LineRequest req;
-  req.port = s.ComPort;
-  req.irq = s.IrqNumber;
-  req.fossil = IsOn(s.UseFossil);
-  req.stdio = IsOn(s.DropLineStdio);
-  req.fd = s.DropLineHandle;
-  req.bad_fd = s.DropLineBadHandle;
+  req.port = s.line.ComPort;
+  req.irq = s.line.IrqNumber;
+  req.fossil = IsOn(s.line.UseFossil);
+  req.stdio = IsOn(s.line.DropLineStdio);
+  req.fd = s.line.DropLineHandle;
+  req.bad_fd = s.line.DropLineBadHandle;
   DoorLogNode(s);  // a line that cannot be opened is logged with its node
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
-  s.LineOpened = true;
+  s.line.LineOpened = true;
   // The sysop console is chosen once the line is known, and never on it.
   s.m.ChooseConsole();
   DoorServeScreen(s);
-  if (IsOn(s.UseFossil)) {
-    s.FossilStatus = static_cast<int16_t>(opened.fossil_status);
-    if (s.FossilStatus != pf::kFossilSignature) {
+  if (IsOn(s.line.UseFossil)) {
+    s.line.FossilStatus = static_cast<int16_t>(opened.fossil_status);
+    if (s.line.FossilStatus != pf::kFossilSignature) {
       DoorClearScreen(s, 0);
       DoorDisplay(s, "Fossil driver not initialized!",
                   {.fg = 12, .bg = 0, .blink = 1, .row = 10, .col = 1, .lf = 1, .centre = 1});
@@ -152,23 +152,23 @@ void DoorStartup(DoorSession& s) {
     s.m.WaitSeconds(3);
     DoorShutdown(s, "N", "DOS older than 3.0");
   }
-  s.TimeAdjust = 0;
-  s.CrLf = "\r\n";
-  s.Esc = "\x1b";
-  s.Blank = " ";
+  s.supervision.TimeAdjust = 0;
+  s.term.CrLf = "\r\n";
+  s.term.Esc = "\x1b";
+  s.term.Blank = " ";
   // The door's count of seconds begins at the time of day now; the start
   // minute is its minute.
-  s.Steady.Begin(*s.m.clock);
-  s.LastKeySecond = SteadySecond(s);
-  s.StartMinute = static_cast<int16_t>(s.LastKeySecond / 60);
-  s.CarrierWatch = 1;
-  s.CarrierLost = 0;
-  s.CursorRow = s.CursorCol = 1;
+  s.supervision.Steady.Begin(*s.m.clock);
+  s.supervision.LastKeySecond = SteadySecond(s);
+  s.supervision.StartMinute = static_cast<int16_t>(s.supervision.LastKeySecond / 60);
+  s.supervision.CarrierWatch = 1;
+  s.supervision.CarrierLost = 0;
+  s.term.CursorRow = s.term.CursorCol = 1;
 
   const std::string tail = DoorCommandTail(s);
   s.ConfigPath = tail;
-  s.IrqNumber = InterruptLine(s, tail);
-  if (HasWord(tail, "/FD")) s.UseFossil = 1;
+  s.line.IrqNumber = InterruptLine(s, tail);
+  if (HasWord(tail, "/FD")) s.line.UseFossil = 1;
   size_t blank = s.ConfigPath.find(' ');
   if (blank != std::string::npos) s.ConfigPath.resize(blank + 1);
 
@@ -184,18 +184,18 @@ void DoorStartup(DoorSession& s) {
     {
       pf::TextReader config(s.ConfigPath, kMostConfigBytes);
       s.DropPath = config.ReadLineOrFail();
-      s.BbsName = config.ReadLineOrFail();
-      s.SysopFirstName = config.ReadLineOrFail();
-      s.SysopLastName = config.ReadLineOrFail();
+      s.bbs.BbsName = config.ReadLineOrFail();
+      s.bbs.SysopFirstName = config.ReadLineOrFail();
+      s.bbs.SysopLastName = config.ReadLineOrFail();
       if (config.ReadLine(port_line)) config.ReadLine(node_line);
     }
     const std::string drop_line = DropPathArgument(s).value_or(s.DropPath);
     s.DropPath = PrepareDropPath(s, drop_line);
     s.DropPathEmptyNames = EmptyDropPathVariables(s, drop_line);
-    s.BbsName = Trim(s.BbsName);
-    s.SysopFirstName = Trim(s.SysopFirstName);
-    s.SysopLastName = Trim(s.SysopLastName);
-    s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+    s.bbs.BbsName = Trim(s.bbs.BbsName);
+    s.bbs.SysopFirstName = Trim(s.bbs.SysopFirstName);
+    s.bbs.SysopLastName = Trim(s.bbs.SysopLastName);
+    s.bbs.SysopName = s.bbs.SysopFirstName + " " + s.bbs.SysopLastName;
     const bool read = ReadDropFileByName(s, port_line, node_line);
     if (read) RemoveStaleWriteBackFiles(s);
     if (!read) {
@@ -214,18 +214,18 @@ void DoorStartup(DoorSession& s) {
     }
   }
 
-  if (s.FirstName.empty()) {
-    size_t sp = s.UserName.find(' ');
-    if (sp != std::string::npos) s.FirstName = s.UserName.substr(0, sp);
+  if (s.caller.FirstName.empty()) {
+    size_t sp = s.caller.UserName.find(' ');
+    if (sp != std::string::npos) s.caller.FirstName = s.caller.UserName.substr(0, sp);
   }
   // A drop file's LOCAL speed makes a local session, unless the sysop named
   // the caller's line for its port.
-  const bool named = !IsLocalCommandLine(s) && SysopNamedLine(s, s.ComPort);
-  s.LocalMode = s.ConnectSpeed == "LOCAL" && !named ? 1 : 0;
+  const bool named = !IsLocalCommandLine(s) && SysopNamedLine(s, s.line.ComPort);
+  s.line.LocalMode = s.line.ConnectSpeed == "LOCAL" && !named ? 1 : 0;
   DoorStatusLine(s);
-  s.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
-  s.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
-  if (IsOn(s.LocalMode)) {
+  s.term.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
+  s.term.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
+  if (IsOn(s.line.LocalMode)) {
     s.m.ChooseConsole();  // no line: nothing the console could be
     DoorServeScreen(s);
     DoorLogStart(s);
@@ -233,7 +233,7 @@ void DoorStartup(DoorSession& s) {
   }
   DoorOpenLine(s);
   s.m.line->ClearCarrierEvent();
-  s.CarrierArmed = true;
+  s.supervision.CarrierArmed = true;
   DoorLogStart(s);
 }
 

@@ -18,10 +18,10 @@ Supervisor::Supervisor(DoorSession& s, int32_t& last_key_second, int32_t input_t
 void Supervisor::CheckTime() {
   const int32_t now = SteadySecond(s_);
   if (last_key_ < 1) last_key_ = now;
-  s_.KeyboardTimeout = static_cast<int16_t>(KeyboardTimeoutSeconds(s_));
+  s_.supervision.KeyboardTimeout = static_cast<int16_t>(KeyboardTimeoutSeconds(s_));
   idle_.Act(now);
   limit_.Act(now);
-  s_.m.screen.SetCursor(s_.CursorRow, s_.CursorCol);
+  s_.m.screen.SetCursor(s_.term.CursorRow, s_.term.CursorCol);
   revival_.Act(now);
 }
 

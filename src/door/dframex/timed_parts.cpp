@@ -15,19 +15,19 @@ namespace {
 // standard-I/O line keeps its descriptor and a tty keeps DTR up, so the
 // caller is never hung up by it.
 void PortRevival(DoorSession& s) {
-  s.CarrierArmed = false;
-  if (s.LineOpened) s.m.line->Close();
+  s.supervision.CarrierArmed = false;
+  if (s.line.LineOpened) s.m.line->Close();
   s.m.WaitSeconds(2);
   DoorOpenLine(s);
   if (s.m.line->CarrierLost()) {
     s.m.line->ClearCarrierEvent();
-    s.CarrierArmed = true;
+    s.supervision.CarrierArmed = true;
     DoorCarrierLost(s);
     return;
   }
   s.m.line->ClearCarrierEvent();
-  s.CarrierArmed = true;
-  s.LocalMode = 0;
+  s.supervision.CarrierArmed = true;
+  s.line.LocalMode = 0;
 }
 
 }  // namespace
@@ -40,7 +40,9 @@ void StatusRefresh::Act(int32_t now) {
   refreshed_at_ = now;
 }
 
-int KeyboardTimeoutSeconds(const DoorSession& s) { return s.KeyboardTimeout < 60 ? 300 : s.KeyboardTimeout; }
+int KeyboardTimeoutSeconds(const DoorSession& s) {
+  return s.supervision.KeyboardTimeout < 60 ? 300 : s.supervision.KeyboardTimeout;
+}
 
 int IdleTimeout::NextDue(int32_t now) const {
   const int idle = SecondsSince(last_key_, now);
@@ -66,7 +68,7 @@ void IdleTimeout::Act(int32_t now) {
 
 // The time left changes only where the status rows recompute it: a time
 // below 2 is acted on in the next pass.
-int TimeLimit::NextDue(int32_t) const { return s_.TimeLeft < 2 ? 0 : kNotScheduled; }
+int TimeLimit::NextDue(int32_t) const { return s_.supervision.TimeLeft < 2 ? 0 : kNotScheduled; }
 
 void TimeLimit::Act(int32_t now) {
   if (NextDue(now) != 0) return;
@@ -76,7 +78,7 @@ void TimeLimit::Act(int32_t now) {
 }
 
 bool DoorRevivesLineAt(const DoorSession& s, int32_t idle) {
-  if (IsOn(s.LocalMode) && s.ConnectSpeed == "LOCAL") return false;
+  if (IsOn(s.line.LocalMode) && s.line.ConnectSpeed == "LOCAL") return false;
   for (const IdleWindow& w : kRevivalWindows)
     if (idle >= w.first && idle <= w.last) return true;
   return false;
@@ -104,7 +106,7 @@ int InputTimeout::NextDue(int32_t now) const {
 
 void InputTimeout::Act(int32_t now) {
   if (NextDue(now) != 0) return;
-  s_.InputTyped = "-1";
+  s_.term.InputTyped = "-1";
   expired_ = true;
 }
 

@@ -10,9 +10,9 @@ void ReadCallInfoBbs(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kCallInfoBbs);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
-    s.NodeNumber = 1;  // unless line 35 gives one
+    s.line.NodeNumber = 1;  // unless line 35 gives one
     getsys::ReadLines(s, droplines::CallInfoLines(), true);
-    s.LocalDisplay = -1;
+    s.sysop.LocalDisplay = -1;
   });
 }
 

@@ -36,7 +36,7 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
 }
 
 bool SysopNamedLine(const DoorSession& s, int port) {
-  if (IsOn(s.UseFossil)) return true;
+  if (IsOn(s.line.UseFossil)) return true;
   return s.m.getenv && !s.m.getenv("TACKWALL_COM" + Num(port)).empty();  // a machine without an environment names none
 }
 
@@ -53,16 +53,16 @@ int BeginReading(DoorSession& s, DropFormat format) {
 
 int16_t Int16Value(std::string_view s) { return Int16Saturated(IntValue(s)); }
 
-void ReadInt16(DoorSession& s, int16_t DoorSession::*field, std::string_view text) {
+void ReadInt16(DoorSession& s, int16_t& field, std::string_view text) {
   const int32_t read = IntValue(text);
-  s.*field = Int16Saturated(read);
-  std::erase_if(s.WideNumbers, [&](const DoorSession::WideNumber& w) { return w.field == field; });
-  if (read != s.*field) s.WideNumbers.push_back({field, s.*field, read});
+  field = Int16Saturated(read);
+  std::erase_if(s.WideNumbers, [&](const DoorSession::WideNumber& w) { return w.field == &field; });
+  if (read != field) s.WideNumbers.push_back({&field, field, read});
 }
 
 void SetMinutesLeft(DoorSession& s, int64_t minutes) {
-  s.MinutesLeft = Int16Saturated(minutes);
-  s.MinutesLeftBeyond = static_cast<int32_t>(minutes - s.MinutesLeft);
+  s.supervision.MinutesLeft = Int16Saturated(minutes);
+  s.supervision.MinutesLeftBeyond = static_cast<int32_t>(minutes - s.supervision.MinutesLeft);
 }
 
 std::vector<std::string> ReadLineTable(const std::string& path, int count, bool trim) {
@@ -87,15 +87,15 @@ void ApplyLines(DoorSession& s, std::span<const droplines::Line> table, const st
     std::visit(
         [&](auto member) {
           using M = decltype(member);
-          if constexpr (std::is_same_v<M, std::string DoorSession::*>) {
-            if (row.read == Read::kText) s.*member = line;
-          } else if constexpr (std::is_same_v<M, int32_t DoorSession::*>) {
-            if (row.read == Read::kNumber) s.*member = IntValue(line);
-          } else if constexpr (std::is_same_v<M, int16_t DoorSession::*>) {
-            if (row.read == Read::kInt16) ReadInt16(s, member, line);
-            if (row.read == Read::kSaturated) s.*member = Int16Value(line);
-            if (row.read == Read::kFlagY) s.*member = line == "Y" ? -1 : 0;
-            if (row.read == Read::kFlagYOne) s.*member = line == "Y" ? 1 : 0;
+          if constexpr (std::is_same_v<M, FieldRef<std::string>>) {
+            if (row.read == Read::kText) member(s) = line;
+          } else if constexpr (std::is_same_v<M, FieldRef<int32_t>>) {
+            if (row.read == Read::kNumber) member(s) = IntValue(line);
+          } else if constexpr (std::is_same_v<M, FieldRef<int16_t>>) {
+            if (row.read == Read::kInt16) ReadInt16(s, member(s), line);
+            if (row.read == Read::kSaturated) member(s) = Int16Value(line);
+            if (row.read == Read::kFlagY) member(s) = line == "Y" ? -1 : 0;
+            if (row.read == Read::kFlagYOne) member(s) = line == "Y" ? 1 : 0;
           }
         },
         row.member);
@@ -105,26 +105,26 @@ void ApplyLines(DoorSession& s, std::span<const droplines::Line> table, const st
 }
 
 void ApplyPortRule(DoorSession& s) {
-  int32_t port = IntValue(s.ComPortText.size() > 3 ? std::string_view(s.ComPortText).substr(3) : "");
+  int32_t port = IntValue(s.line.ComPortText.size() > 3 ? std::string_view(s.line.ComPortText).substr(3) : "");
   if (port < 1 || port > 15) {
-    s.ComPort = 0;
+    s.line.ComPort = 0;
     // A line the sysop named for port 0 keeps the caller remote, at the
     // speed the drop file gives.
     if (SysopNamedLine(s, 0)) return;
-    s.LocalMode = 1;
-    s.ConnectSpeed = "LOCAL";
+    s.line.LocalMode = 1;
+    s.line.ConnectSpeed = "LOCAL";
   } else {
-    s.ComPort = static_cast<int16_t>(port);
+    s.line.ComPort = static_cast<int16_t>(port);
   }
 }
 
 void ApplyLogonMinuteRule(DoorSession& s) {
-  s.LogonMinute =
-      static_cast<int16_t>(RoundEven(NumericValue(Left(s.LogonTime, 2)) * 60 + NumericValue(Right(s.LogonTime, 2))));
+  s.supervision.LogonMinute = static_cast<int16_t>(
+      RoundEven(NumericValue(Left(s.supervision.LogonTime, 2)) * 60 + NumericValue(Right(s.supervision.LogonTime, 2))));
 }
 
 void LogonFromClock(DoorSession& s) {
-  s.LogonTime = pf::HhMm(s.m.clock->Time());
+  s.supervision.LogonTime = pf::HhMm(s.m.clock->Time());
   ApplyLogonMinuteRule(s);
 }
 

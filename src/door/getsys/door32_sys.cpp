@@ -48,30 +48,30 @@ void ReadDoor32Sys(DoorSession& s) {
     // The format's line is port 1: comm type 0 is a local caller unless the
     // sysop named a line for it (/FD or TACKWALL_COM1).
     if (comm_type == kLocal && !SysopNamedLine(s, 1)) {
-      s.ComPort = 0;
-      s.LocalMode = 1;
-      s.ConnectSpeed = s.PortSpeed = "LOCAL";
-      s.IsSysop = 1;
+      s.line.ComPort = 0;
+      s.line.LocalMode = 1;
+      s.line.ConnectSpeed = s.line.PortSpeed = "LOCAL";
+      s.caller.IsSysop = 1;
     } else {
-      s.ComPort = 1;
-      s.LocalMode = 0;
-      s.ConnectSpeed = s.PortSpeed = l[3];
-      s.IsSysop = s.UserRecord == 1 ? 1 : 0;
+      s.line.ComPort = 1;
+      s.line.LocalMode = 0;
+      s.line.ConnectSpeed = s.line.PortSpeed = l[3];
+      s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0;
       const bool connection = comm_type == kSerial || comm_type == kTelnet;
       if (connection && !IsPlainNumber(l[2])) {
-        s.DropLineBadHandle = AsNamed(l[2]);
-        s.DropLineHandle = -1;
-        s.DropLineStdio = 0;
+        s.line.DropLineBadHandle = AsNamed(l[2]);
+        s.line.DropLineHandle = -1;
+        s.line.DropLineStdio = 0;
       } else {
-        s.DropLineHandle = connection && handle >= 0 ? handle : -1;
-        s.DropLineStdio = comm_type == kTelnet && handle < 0 ? 1 : 0;
+        s.line.DropLineHandle = connection && handle >= 0 ? handle : -1;
+        s.line.DropLineStdio = comm_type == kTelnet && handle < 0 ? 1 : 0;
       }
     }
   });
-  s.LocalDisplay = -1;
+  s.sysop.LocalDisplay = -1;
   getsys::LogonFromClock(s);
-  s.TimesOn = 1;
-  s.LastCallDate = "01-01-80";
+  s.caller.TimesOn = 1;
+  s.caller.LastCallDate = "01-01-80";
 }
 
 }  // namespace tw

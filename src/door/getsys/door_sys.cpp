@@ -12,7 +12,7 @@ void ReadDoorSys(DoorSession& s) {
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
     getsys::ReadLines(s, droplines::DoorSysLines(), true);
-    if (s.LogonTime.empty()) getsys::LogonFromClock(s);
+    if (s.supervision.LogonTime.empty()) getsys::LogonFromClock(s);
   });
 }
 

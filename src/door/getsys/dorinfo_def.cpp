@@ -14,15 +14,15 @@ void ReadDorInfoDef(DoorSession& s) {
   getsys::ApplyPortRule(s);
   // A caller at the BBS's own keyboard is the sysop; one on a line the
   // sysop named for port 0 is not.
-  if (IsOn(s.LocalMode)) s.IsSysop = 1;
+  if (IsOn(s.line.LocalMode)) s.caller.IsSysop = 1;
   // The 8th of the last 12 characters: DORINFO3.DEF is node 3, DORINFO.DEF node 1.
-  s.NodeNumber = getsys::Int16Value(Mid(Right(s.DropPath, 12), 8, 1));
-  if (s.NodeNumber < 1) s.NodeNumber = 1;
-  s.LocalDisplay = -1;
-  s.PortSpeed = s.ConnectSpeed;
+  s.line.NodeNumber = getsys::Int16Value(Mid(Right(s.DropPath, 12), 8, 1));
+  if (s.line.NodeNumber < 1) s.line.NodeNumber = 1;
+  s.sysop.LocalDisplay = -1;
+  s.line.PortSpeed = s.line.ConnectSpeed;
   getsys::LogonFromClock(s);
-  s.TimesOn = 1;
-  s.LastCallDate = "01-01-80";
+  s.caller.TimesOn = 1;
+  s.caller.LastCallDate = "01-01-80";
 }
 
 }  // namespace tw

@@ -30,7 +30,7 @@ void ReadGtUserBbs(DoorSession& s) {
     const std::string line = Trim(pf::TextReader(s.DropPath, kMostDropFileBytes).ReadLineOrFail());
     if (line.empty())
       throw pf::DosError(pf::dos::kIllegalFunctionCall, s.DropPath + ": empty line", 0, pf::FileSubject(s.DropPath));
-    s.SecurityLevel = SecurityFromCode(static_cast<unsigned char>(line[0]));
+    s.caller.SecurityLevel = SecurityFromCode(static_cast<unsigned char>(line[0]));
 
     // Blank positions b1..b9 (0-based here); b7 is searched from two past b6.
     std::array<size_t, 10> b{};
@@ -45,17 +45,17 @@ void ReadGtUserBbs(DoorSession& s) {
     std::vector<std::string> fields(9);  // slot 0 unused: fields count from 1
     for (size_t k = 1; k <= 8; ++k) fields[k] = Trim(std::string_view(line).substr(b[k], b[k + 1] - b[k]));
     getsys::ApplyLines(s, droplines::GtUserFields(), fields);
-    if (line.find(" SY ") != std::string::npos) s.IsSysop = 1;
+    if (line.find(" SY ") != std::string::npos) s.caller.IsSysop = 1;
     const double a = NumericValue(fields[7]), limit_b = NumericValue(fields[8]);
 
-    s.LogonTime = Right(line, 5);
+    s.supervision.LogonTime = Right(line, 5);
     getsys::ApplyLogonMinuteRule(s);
     // A call that began before midnight: count the minutes across it, so the
     // caller is not given extra time.
-    int elapsed = pf::MinuteOf(s.m.clock->Time()) - s.LogonMinute;
+    int elapsed = pf::MinuteOf(s.m.clock->Time()) - s.supervision.LogonMinute;
     if (elapsed < 0) elapsed += 1440;
     getsys::SetMinutesLeft(s, RoundEven(std::min(a, limit_b) - elapsed));
-    s.LocalDisplay = -1;
+    s.sysop.LocalDisplay = -1;
   });
 }
 

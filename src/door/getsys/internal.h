@@ -24,7 +24,7 @@ int16_t Int16Value(std::string_view s);  // numeric value stored in a 16-bit fie
 // A field of the session from a number the BBS reads back: its value
 // saturated, and a number beyond the field's range noted in WideNumbers for
 // the write-back.
-void ReadInt16(DoorSession& s, int16_t DoorSession::*field, std::string_view text);
+void ReadInt16(DoorSession& s, int16_t& field, std::string_view text);
 // MinutesLeft from the drop file's figure, and what lies beyond its 16 bits
 // in MinutesLeftBeyond, so the write-back can return the whole figure.
 void SetMinutesLeft(DoorSession& s, int64_t minutes);

@@ -78,7 +78,7 @@ void ReadFields(DoorSession& s, const std::string& record, std::span<const Recor
     if ((f.read & entry) == 0) continue;
     std::visit(
         [&](auto member) {
-          auto& value = s.*member;
+          auto& value = member(s);
           if constexpr (std::is_same_v<std::remove_reference_t<decltype(value)>, std::string>) {
             value = TextOf(record, f);
           } else if constexpr (std::is_same_v<std::remove_reference_t<decltype(value)>, int16_t>) {
@@ -97,10 +97,10 @@ std::string BesideUsersSys(const std::string& users_sys, const char* name);
 // first: without one the program ends at once, without a message on the
 // screen (the sysop's terminal is told once the door has ended).
 void ApplyPcbSysRecord(DoorSession& s) {
-  const std::string& r = s.PcbSysRecord;
-  s.ConnectSpeed = Upper(Text(r, 18, 5));
+  const std::string& r = s.pcboard.PcbSysRecord;
+  s.line.ConnectSpeed = Upper(Text(r, 18, 5));
   // A record that ended before the field (NULs there) has no speed either.
-  if (Trim(NulsToBlanks(s.ConnectSpeed)).empty()) {
+  if (Trim(NulsToBlanks(s.line.ConnectSpeed)).empty()) {
     const bool own = FormatOf(s) == DropFormat::kPcBoardSys;
     DoorNoteFailure(s, pf::FileSubject(own ? s.DropPath : BesideUsersSys(s.DropPath, "PCBOARD.SYS")),
                     "no connect speed");
@@ -108,9 +108,9 @@ void ApplyPcbSysRecord(DoorSession& s) {
   }
   ReadFields(s, r, pcboard::PcbSysFields());
   const bool graphics = r[11] == 'Y';  // exactly "Y": a "y" is "N", and the write-back says so
-  s.GraphicsText = graphics ? "Y" : "N";
-  s.Graphics = graphics ? -1 : 0;
-  s.IsSysop = s.UserRecord == 1 ? 1 : 0;
+  s.term.GraphicsText = graphics ? "Y" : "N";
+  s.term.Graphics = graphics ? -1 : 0;
+  s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0;
 }
 
 // The file of the given name in USERS.SYS's directory (the path without its
@@ -122,11 +122,11 @@ std::string BesideUsersSys(const std::string& users_sys, const char* name) {
 // The USERS.SYS header (pcboard::UsersSysFields), its expert-mode byte and,
 // in the long header, the alias.
 void ApplyUsersSysHeader(DoorSession& s) {
-  const std::string& h = s.UsersSysHeader;
+  const std::string& h = s.pcboard.UsersSysHeader;
   ReadFields(s, h, pcboard::UsersSysFields());
-  s.ExpertMode = ByteAt(h, 140) == 1 ? "Y" : "N";
+  s.caller.ExpertMode = ByteAt(h, 140) == 1 ? "Y" : "N";
   if (h.size() == pcboard::kUsersSysLong)
-    s.Alias = Field(h, 258, 1) == "0" ? "" : Trim(NulsToBlanks(Field(h, 259, 26)));
+    s.caller.Alias = Field(h, 258, 1) == "0" ? "" : Trim(NulsToBlanks(Field(h, 259, 26)));
 }
 
 }  // namespace
@@ -135,8 +135,8 @@ void ReadPcBoardSys(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kPcBoardSys);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
-    s.PcbSysFileBytes = pf::ReadFileBytes(s.DropPath, kMostDropFileBytes);
-    s.PcbSysRecord = Field(s.PcbSysFileBytes, 0, pcboard::kPcbSysLength);
+    s.pcboard.PcbSysFileBytes = pf::ReadFileBytes(s.DropPath, kMostDropFileBytes);
+    s.pcboard.PcbSysRecord = Field(s.pcboard.PcbSysFileBytes, 0, pcboard::kPcbSysLength);
     ApplyPcbSysRecord(s);
     ReadPcbDat(s);
     ReadPcbUserRecord(s);
@@ -147,15 +147,15 @@ void ReadUsersSys(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kUsersSys);
   getsys::AtLocation(location, [&] {
     const std::string pcb_sys = BesideUsersSys(s.DropPath, "PCBOARD.SYS");
-    if (pf::FileExists(pcb_sys)) s.PcbSysFileBytes = pf::ReadFileBytes(pcb_sys, kMostDropFileBytes);
-    if (s.PcbSysFileBytes.size() < pcboard::kPcbSysLength) {
+    if (pf::FileExists(pcb_sys)) s.pcboard.PcbSysFileBytes = pf::ReadFileBytes(pcb_sys, kMostDropFileBytes);
+    if (s.pcboard.PcbSysFileBytes.size() < pcboard::kPcbSysLength) {
       s.m.screen.Bell();
       s.m.screen.Write("Error reading PCBOARD.SYS\r\n");
       s.m.WaitSeconds(4, true);
       DoorNoteFailure(s, pf::FileSubject(pcb_sys), "missing or shorter than its 128-byte record");
       throw SessionEnd{0};
     }
-    s.PcbSysRecord = s.PcbSysFileBytes.substr(0, pcboard::kPcbSysLength);
+    s.pcboard.PcbSysRecord = s.pcboard.PcbSysFileBytes.substr(0, pcboard::kPcbSysLength);
     ApplyPcbSysRecord(s);
     ReadPcbDat(s);
     ReadPcbUserRecord(s);
@@ -163,33 +163,34 @@ void ReadUsersSys(DoorSession& s) {
     // Never made up: a USERS.SYS that is not there stops through the error trap.
     if (!pf::FileExists(s.DropPath))
       throw pf::DosError(pf::dos::kFileNotFound, s.DropPath, 0, pf::FileSubject(s.DropPath));
-    s.UsersSysFileBytes = pf::ReadFileBytes(s.DropPath, kMostDropFileBytes);
-    const bool long_layout = Int16At(s.UsersSysFileBytes, 0) >= 1500;
-    s.UsersSysHeader = Field(s.UsersSysFileBytes, 0, long_layout ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
+    s.pcboard.UsersSysFileBytes = pf::ReadFileBytes(s.DropPath, kMostDropFileBytes);
+    const bool long_layout = Int16At(s.pcboard.UsersSysFileBytes, 0) >= 1500;
+    s.pcboard.UsersSysHeader =
+        Field(s.pcboard.UsersSysFileBytes, 0, long_layout ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
     ApplyUsersSysHeader(s);
   });
 }
 
 void ReadPcbDat(DoorSession& s) {
-  s.PcbDatPath = s.m.getenv ? s.m.getenv("PCBDAT") : std::string();
-  if (s.PcbDatPath.empty()) {
+  s.pcboard.PcbDatPath = s.m.getenv ? s.m.getenv("PCBDAT") : std::string();
+  if (s.pcboard.PcbDatPath.empty()) {
     if (FormatOf(s) == DropFormat::kPcBoardSys) {
       const std::string p = Trim(s.DropPath);
-      s.PcbDatPath = Left(p, p.size() > 3 ? p.size() - 3 : 0) + "DAT";
+      s.pcboard.PcbDatPath = Left(p, p.size() > 3 ? p.size() - 3 : 0) + "DAT";
     } else {
-      s.PcbDatPath = BesideUsersSys(s.DropPath, "PCBOARD.DAT");
+      s.pcboard.PcbDatPath = BesideUsersSys(s.DropPath, "PCBOARD.DAT");
     }
   }
-  pf::TextReader in(s.PcbDatPath, kMostDropFileBytes);
+  pf::TextReader in(s.pcboard.PcbDatPath, kMostDropFileBytes);
   for (int n = 1; n <= 119; ++n) {
     const std::string line = in.ReadLineOrFail();  // a shorter file is error 62
     if (n == 29) {
       // A DOS file name ends at its last non-blank, so trailing blanks are dropped.
-      s.PcbUsersPath = Trim(line);
+      s.pcboard.PcbUsersPath = Trim(line);
     } else if (n == 30) {
-      s.PcbDatLine30 = line;
+      s.pcboard.DatLine30 = line;
     } else if (n == 78) {
-      if ((s.SysopNext.empty() || s.SysopNext == " ") && NumericValue(line) == -1) s.SysopNext = "X";
+      if ((s.sysop.SysopNext.empty() || s.sysop.SysopNext == " ") && NumericValue(line) == -1) s.sysop.SysopNext = "X";
     }
   }
 }
@@ -197,17 +198,18 @@ void ReadPcbDat(DoorSession& s) {
 void ReadPcbUserRecord(DoorSession& s) {
   // The door writes this record back into the BBS's user file, so it never
   // reads one that is not there: no file, or no such record, stops the door.
-  const std::string users_file = pf::FileSubject(s.PcbUsersPath);
-  if (!pf::FileExists(s.PcbUsersPath)) throw pf::DosError(pf::dos::kFileNotFound, s.PcbUsersPath, 0, users_file);
-  if (s.UserRecord < 1)
-    throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record below 1", 0, users_file);
+  const std::string users_file = pf::FileSubject(s.pcboard.PcbUsersPath);
+  if (!pf::FileExists(s.pcboard.PcbUsersPath))
+    throw pf::DosError(pf::dos::kFileNotFound, s.pcboard.PcbUsersPath, 0, users_file);
+  if (s.caller.UserRecord < 1)
+    throw pf::DosError(pf::dos::kBadRecordNumber, s.pcboard.PcbUsersPath + ": record below 1", 0, users_file);
   {
-    pf::RecordFile users(s.PcbUsersPath, static_cast<int>(pcboard::kUserRecordLength));
-    if (s.UserRecord > users.Count())
-      throw pf::DosError(pf::dos::kBadRecordNumber, s.PcbUsersPath + ": record past the end", 0, users_file);
-    s.PcbUserRecord = users.Read(s.UserRecord);
+    pf::RecordFile users(s.pcboard.PcbUsersPath, static_cast<int>(pcboard::kUserRecordLength));
+    if (s.caller.UserRecord > users.Count())
+      throw pf::DosError(pf::dos::kBadRecordNumber, s.pcboard.PcbUsersPath + ": record past the end", 0, users_file);
+    s.pcboard.PcbUserRecord = users.Read(s.caller.UserRecord);
   }
-  ReadFields(s, s.PcbUserRecord, pcboard::UserRecordFields());
+  ReadFields(s, s.pcboard.PcbUserRecord, pcboard::UserRecordFields());
 }
 
 }  // namespace tw

@@ -10,11 +10,11 @@ void ReadSfDoorsDat(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kSfDoorsDat);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
-    s.LocalDisplay = -1;
+    s.sysop.LocalDisplay = -1;
     const std::string today = pf::MmDdYyyy(s.m.clock->Today());
-    s.LastCallDate = Left(today, 6) + Right(today, 2);
+    s.caller.LastCallDate = Left(today, 6) + Right(today, 2);
     getsys::LogonFromClock(s);
-    s.TimesOn = 1;
+    s.caller.TimesOn = 1;
 
     getsys::ReadLines(s, droplines::SfDoorsLines(), true);
   });

@@ -10,10 +10,10 @@ void ReadTriBbsSys(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kTriBbsSys);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] { getsys::ReadLines(s, droplines::TriBbsLines(), false); });
-  s.LocalDisplay = -1;
+  s.sysop.LocalDisplay = -1;
   getsys::LogonFromClock(s);
-  s.TimesOn = 1;
-  s.LastCallDate = "01-01-80";
+  s.caller.TimesOn = 1;
+  s.caller.LastCallDate = "01-01-80";
 }
 
 }  // namespace tw

@@ -30,7 +30,7 @@ void Write(DropFileStep write, DoorSession& s) {
     write(s);
   } catch (const pf::DosError& e) {
     if (!e.subject().empty()) throw;
-    const std::string& file = write == WritePcbUserRecord ? s.PcbUsersPath : s.DropPath;
+    const std::string& file = write == WritePcbUserRecord ? s.pcboard.PcbUsersPath : s.DropPath;
     throw pf::DosError(e.number(), e.what(), e.location(), pf::FileSubject(file), e.cause());
   }
 }

@@ -7,12 +7,12 @@
 
 namespace tw::putsys {
 
-int64_t WholeTimeLeft(const DoorSession& s) { return int64_t{s.TimeLeft} + s.TimeLeftBeyond; }
+int64_t WholeTimeLeft(const DoorSession& s) { return int64_t{s.supervision.TimeLeft} + s.supervision.TimeLeftBeyond; }
 
-int64_t AsRead(const DoorSession& s, int16_t DoorSession::*field) {
+int64_t AsRead(const DoorSession& s, const int16_t& field) {
   for (const DoorSession::WideNumber& w : s.WideNumbers)
-    if (w.field == field && s.*field == w.stored) return w.read;
-  return s.*field;
+    if (w.field == &field && field == w.stored) return w.read;
+  return field;
 }
 
 std::string YesNo(int32_t flag) { return IsOn(flag) ? "Y" : "N"; }

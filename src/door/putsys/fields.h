@@ -17,7 +17,7 @@ int64_t WholeTimeLeft(const DoorSession& s);
 // A 16-bit field as the text formats write it back: the number the drop file
 // gave, beyond the field's range, while the field holds what the reader
 // stored of it (WideNumbers); else the field as it stands.
-int64_t AsRead(const DoorSession& s, int16_t DoorSession::*field);
+int64_t AsRead(const DoorSession& s, const int16_t& field);
 
 // "Y" for a set flag (any nonzero value), else "N".
 std::string YesNo(int32_t flag);

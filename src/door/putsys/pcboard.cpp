@@ -75,7 +75,7 @@ void WriteFields(const DoorSession& s, std::string& record, std::span<const Reco
     if ((f.write & entry) == 0) continue;
     std::visit(
         [&](auto member) {
-          const auto& value = s.*member;
+          const auto& value = Read(member, s);
           if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
             PutText(record, f, value);
           } else {
@@ -105,55 +105,55 @@ int32_t DayNumberOfYymmdd(std::string_view d) {
 }
 
 void WritePcbUserRecord(DoorSession& s) {
-  std::string r = Sized(s.PcbUserRecord, pcboard::kUserRecordLength);
+  std::string r = Sized(s.pcboard.PcbUserRecord, pcboard::kUserRecordLength);
   WriteFields(s, r, pcboard::UserRecordFields());
-  if (s.UserRecord < 1) {
-    throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
+  if (s.caller.UserRecord < 1) {
+    throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.caller.UserRecord));
   }
   // The caller's record goes back only where it was read: a user file that
   // has gone missing, or no longer reaches that far, is an error and never
   // gets a record made up for it.
-  if (!pf::FileExists(s.PcbUsersPath))
-    pf::TextReader missing(s.PcbUsersPath);  // throws 53, or 76 without its directory
+  if (!pf::FileExists(s.pcboard.PcbUsersPath))
+    pf::TextReader missing(s.pcboard.PcbUsersPath);  // throws 53, or 76 without its directory
   // The user file is the BBS's user database, shared by every node: only
   // this caller's record is written, in place, while the file is locked, so
   // a record another node writes meanwhile is kept.
-  pf::RecordFile users(s.PcbUsersPath, pcboard::kUserRecordLength);
+  pf::RecordFile users(s.pcboard.PcbUsersPath, pcboard::kUserRecordLength);
   users.Lock();
-  if (s.UserRecord > users.Count()) {
-    throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.UserRecord));
+  if (s.caller.UserRecord > users.Count()) {
+    throw pf::DosError(pf::dos::kBadRecordNumber, "user record " + std::to_string(s.caller.UserRecord));
   }
-  users.Write(s.UserRecord, r);
+  users.Write(s.caller.UserRecord, r);
   users.Sync();
   users.Unlock();
-  s.PcbUserRecord = r;
+  s.pcboard.PcbUserRecord = r;
 }
 
 void WritePcBoardSys(DoorSession& s) {
-  std::string r = Sized(s.PcbSysRecord, pcboard::kPcbSysLength);
+  std::string r = Sized(s.pcboard.PcbSysRecord, pcboard::kPcbSysLength);
   WriteFields(s, r, pcboard::PcbSysFields());
   const bool beside_users_sys = FormatOf(s) == DropFormat::kUsersSys;
   putsys::ReplaceFirstRecord(s, beside_users_sys ? PcBoardSysBesideUsersSys(s.DropPath) : s.DropPath, r,
-                             s.PcbSysFileBytes);
-  s.PcbSysRecord = r;
+                             s.pcboard.PcbSysFileBytes);
+  s.pcboard.PcbSysRecord = r;
 }
 
 void WriteUsersSysHeader(DoorSession& s) {
-  const bool long_form = s.UsersSysVersion >= 1500;
-  std::string r = Sized(s.UsersSysHeader, long_form ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
+  const bool long_form = s.pcboard.UsersSysVersion >= 1500;
+  std::string r = Sized(s.pcboard.UsersSysHeader, long_form ? pcboard::kUsersSysLong : pcboard::kUsersSysShort);
   WriteFields(s, r, pcboard::UsersSysFields());
   r[39] = 1;
   PutChars(r, 134, 6, pf::HhMm(s.m.clock->Time()));
   // The sysop's time keys count as minutes used today: 5 more minutes given
   // is 5 fewer used, and the sum stops at the field's bounds.
-  PutInt16(r, 220, Int16Saturated(int64_t{s.DailyMinutesUsed} + s.TimeAdjust));
-  PutInt16(r, 222, DayNumberOfYymmdd(s.ExpirationDate));
+  PutInt16(r, 220, Int16Saturated(int64_t{s.caller.DailyMinutesUsed} + s.supervision.TimeAdjust));
+  PutInt16(r, 222, DayNumberOfYymmdd(s.caller.ExpirationDate));
   // The alias switch at 258 stays as read. Behind a switch "0" the alias
   // bytes mean nothing to the door (it read no alias there), so they go back
   // as they were instead of being blanked.
-  if (long_form && r[258] != '0') PutChars(r, 259, 26, s.Alias);
-  putsys::ReplaceFirstRecord(s, s.DropPath, r, s.UsersSysFileBytes);
-  s.UsersSysHeader = r;
+  if (long_form && r[258] != '0') PutChars(r, 259, 26, s.caller.Alias);
+  putsys::ReplaceFirstRecord(s, s.DropPath, r, s.pcboard.UsersSysFileBytes);
+  s.pcboard.UsersSysHeader = r;
 }
 
 }  // namespace tw

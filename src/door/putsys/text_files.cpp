@@ -37,15 +37,18 @@ std::vector<std::string> WrittenLines(const DoorSession& s, std::span<const drop
       std::visit(
           [&](auto member) {
             using M = decltype(member);
-            if constexpr (std::is_same_v<M, std::string DoorSession::*>) {
-              text = row.write == Write::kTrimmed ? Trim(s.*member) : s.*member;
-            } else if constexpr (std::is_same_v<M, int16_t DoorSession::*>) {
-              if (row.write == Write::kAsRead) text = Num(AsRead(s, member));
-              if (row.write == Write::kYesNo) text = YesNo(s.*member);
-              if (row.write == Write::kNumber) text = Num(s.*member);
-              if (row.write == Write::kSignBlank) text = SignBlank(s.*member);
-            } else if constexpr (std::is_same_v<M, int32_t DoorSession::*>) {
-              text = row.write == Write::kSignBlank ? SignBlank(s.*member) : Num(s.*member);
+            if constexpr (!std::is_same_v<M, std::monostate>) {
+              const auto& value = Read(member, s);
+              using V = std::remove_cvref_t<decltype(value)>;
+              if constexpr (std::is_same_v<V, std::string>) {
+                text = row.write == Write::kTrimmed ? Trim(value) : value;
+              } else if (row.write == Write::kAsRead) {
+                if constexpr (std::is_same_v<V, int16_t>) text = Num(AsRead(s, value));
+              } else if (row.write == Write::kYesNo) {
+                text = YesNo(value);
+              } else {
+                text = row.write == Write::kSignBlank ? SignBlank(value) : Num(value);
+              }
             }
           },
           row.member);
