@@ -40,7 +40,7 @@ void ConfirmAnsiMode(DoorSession& s) {
     }
     if (answer == "Y") break;
   }
-  s.term.Graphics = -1;
+  s.term.Graphics = true;
 }
 
 void ShowTitleScreen(DoorSession& s) {
@@ -114,7 +114,7 @@ void RunSession(DoorSession& s, BoardAppState& a) {
   a.StoreWait = {s.m.clock, [&m = s.m] { return m.EndSignalled(); }, pf::HangUpSignalFd()};
   try {
     DoorDetectTerminal(s);
-    if (!IsOn(s.term.AnsiDetected)) {
+    if (!s.term.AnsiDetected) {
       DoorClearScreen(s, 0);
       DoorDisplay(s, "This door program requires ANSI.SYS compatibility.", {.fg = 7, .row = 1, .col = 1, .lf = 1});
       DoorDisplay(s, "Returning you back to the BBS...", {.fg = 7, .row = 2, .col = 1, .lf = 1});
@@ -122,7 +122,7 @@ void RunSession(DoorSession& s, BoardAppState& a) {
       DoorShutdown(s, "Y", "no ANSI terminal");
     }
     a.SavedGraphics = s.term.Graphics;
-    if (!IsOn(s.term.Graphics)) ConfirmAnsiMode(s);
+    if (!s.term.Graphics) ConfirmAnsiMode(s);
     if (const std::string note = ReadSetup(a); !note.empty()) DoorLogNote(s, note);
     // TACKNET.CFG shares the wall over the network; a file with anything
     // wrong in it leaves the wall this BBS's alone, and says why each time
@@ -144,7 +144,7 @@ void RunSession(DoorSession& s, BoardAppState& a) {
     // Asked to end (a hang-up, SIGTERM) while the store waited for its
     // lock: nothing was done under it, and the session ends as a hang-up
     // ends it, the drop file written back.
-    if (!IsOn(s.line.LocalMode) && s.line.LineOpened) DoorCarrierLost(s);
+    if (!s.line.LocalMode && s.line.LineOpened) DoorCarrierLost(s);
     DoorShutdown(s, "N");
   }
 }

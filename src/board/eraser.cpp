@@ -28,8 +28,8 @@ std::string ShownList(const BoardAppState& a) {
 
 void ClearEraseRows(DoorSession& s, const BoardAppState& a) {
   int row1 = std::max<int>(42, static_cast<int>(ShownList(a).size()));
-  DoorDisplay(s, Spaces(row1), {.fg = 13, .row = 1, .lf = 1, .centre = 1});
-  DoorDisplay(s, Spaces(31), {.fg = 13, .row = 2, .lf = 1, .centre = 1});
+  DoorDisplay(s, Spaces(row1), {.fg = 13, .row = 1, .lf = 1, .centre = true});
+  DoorDisplay(s, Spaces(31), {.fg = 13, .row = 2, .lf = 1, .centre = true});
 }
 
 void ListCallersBoards(DoorSession& s, BoardAppState& a) {
@@ -54,8 +54,8 @@ void NoSuchBoard(DoorSession& s, BoardAppState& a) {
 void AskBoardToErase(DoorSession& s, BoardAppState& a) {
   a.DeleteConfirmed = false;
   a.QuitErase = false;
-  DoorDisplay(s, ShownList(a), {.fg = 13, .row = 1, .lf = 1, .centre = 1});
-  DoorDisplay(s, "Enter the number to erase: ", {.fg = 13, .row = 2, .lf = 1, .centre = 1});
+  DoorDisplay(s, ShownList(a), {.fg = 13, .row = 1, .lf = 1, .centre = true});
+  DoorDisplay(s, "Enter the number to erase: ", {.fg = 13, .row = 2, .lf = 1, .centre = true});
   const std::string answer = Trim(
       DoorInput(
           s,

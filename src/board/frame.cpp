@@ -62,11 +62,12 @@ void ShowBoardOnFrame(DoorSession& s, const std::array<std::string, 7>& lines, i
   DoorDisplay(s, Num(number) + " of " + Num(count) + "  ", {.fg = kWhite, .row = 16, .col = 54, .lf = 1});
   // In a view with network boards the row may hold a longer one's name.
   if (show_owner || wipe > kNetOwnerRowWidth / 2)
-    DoorDisplay(s, Spaces(wipe), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+    DoorDisplay(s, Spaces(wipe), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = true});
   if (!origin.empty()) {
-    DoorDisplay(s, NetOwnerRow(owner, origin, show_owner), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+    DoorDisplay(s, NetOwnerRow(owner, origin, show_owner),
+                {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = true});
   } else if (show_owner) {
-    DoorDisplay(s, Trim(WithoutControls(owner)), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = 1});
+    DoorDisplay(s, Trim(WithoutControls(owner)), {.fg = 14, .bg = kBrown, .row = 18, .lf = 1, .centre = true});
   }
 }
 

@@ -19,7 +19,7 @@ struct BoardAppState {
   std::string DataPath;
   std::string ShowOwnerName;
   std::string BoardFilePath, CallerFilePath, ReorgFilePath;
-  int16_t SavedGraphics = 0;
+  bool SavedGraphics = false;
   // How the store waits for its lock: on the session's clock, ending when
   // the door is asked to end. Unset, on the machine's real time.
   pf::LockWait StoreWait;

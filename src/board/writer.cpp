@@ -61,7 +61,7 @@ void WriteBoard(DoorSession& s, BoardAppState& a) {
   DrawBoardFrame(s);
   DoorDisplay(s, "\x1b[61C\x1b[0m[S]ave  [A]bort", {.fg = 4, .bg = 7, .row = 21, .lf = 1});
   DoorDisplay(s, Num(a.BoardCount + 1), {.fg = 15, .row = 16, .col = 54, .lf = 1});
-  DoorDisplay(s, Trim(a.CallerBoardName) + "  ", {.fg = 14, .bg = 6, .row = 18, .lf = 1, .centre = 1});
+  DoorDisplay(s, Trim(a.CallerBoardName) + "  ", {.fg = 14, .bg = 6, .row = 18, .lf = 1, .centre = true});
   DoorFlushInput(s, 0);
   EditBoard(s, a);
   if (Upper(Trim(a.CommandKey)) != "S") return;

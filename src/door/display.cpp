@@ -27,7 +27,7 @@ std::string SgrColour(char tens, int colour) { return {tens, static_cast<char>('
 
 SgrParts PartsOf(const DoorSession& s, int colour, int background) {
   std::string esc = s.term.Esc.empty() ? std::string("\x1b") : s.term.Esc;
-  if (!IsOn(s.term.Graphics)) return {esc, '1', SgrColour('3', 7), SgrColour('4', 0)};
+  if (!s.term.Graphics) return {esc, '1', SgrColour('3', 7), SgrColour('4', 0)};
   if (colour < 0 || colour > 15) colour = 15;
   if (background < 0 || background > 7) background = 0;
   return {esc, colour > 7 ? '1' : '0', SgrColour('3', colour % 8), SgrColour('4', background)};
@@ -82,22 +82,22 @@ void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
 
   s.term.CursorRow = static_cast<int16_t>(std::clamp<int>(s.term.CursorRow, 1, 23));
   s.term.CursorCol = static_cast<int16_t>(std::clamp<int>(s.term.CursorCol, 1, 80));
-  if (look.centre == 1 && plain.size() < 81)
+  if (look.centre && plain.size() < 81)
     s.term.CursorCol = static_cast<int16_t>(std::max<int>(1, (80 - static_cast<int>(plain.size())) / 2));
 
   std::string out;
-  if (IsOn(s.term.AnsiDetected)) {
+  if (s.term.AnsiDetected) {
     out = s.term.Esc + "[" + Num(s.term.CursorRow) + ";" + Num(s.term.CursorCol) + "f" +
-          (IsOn(s.term.Graphics) ? coloured : plain) + s.term.Esc + "[0m";
+          (s.term.Graphics ? coloured : plain) + s.term.Esc + "[0m";
   } else {
     out = plain;
   }
 
-  if (IsOn(s.sysop.LocalDisplay)) {
+  if (s.sysop.LocalDisplay) {
     s.m.screen.SetCursor(s.term.CursorRow, s.term.CursorCol);
     s.m.screen.Write(out);
   }
-  if (!IsOn(s.line.LocalMode)) {
+  if (!s.line.LocalMode) {
     if (look.bell != 0) out += '\a';
     SendToCaller(s, out);
   }
@@ -110,11 +110,11 @@ void DoorLineFeed(DoorSession& s, int count) {
   if (count <= 0) return;
   DoorCheckEvents(s);
   for (int i = 0; i < count; ++i) {
-    if (!IsOn(s.line.LocalMode)) SendToCaller(s, s.term.CrLf);
-    if (IsOn(s.sysop.LocalDisplay)) LocalPrintLine(s, "");
+    if (!s.line.LocalMode) SendToCaller(s, s.term.CrLf);
+    if (s.sysop.LocalDisplay) LocalPrintLine(s, "");
     if (++s.term.CursorRow > 23) {
       s.term.CursorRow = 23;
-      if (!IsOn(s.line.LocalMode)) SendToCaller(s, s.term.CrLf);
+      if (!s.line.LocalMode) SendToCaller(s, s.term.CrLf);
     }
   }
   s.term.CursorCol = 1;
@@ -137,10 +137,10 @@ void DoorClearScreen(DoorSession& s, int& background) {
   // ESC [H after the erase: the PC's console device homed the cursor on the
   // erase, a terminal of the xterm kind leaves it where it was.
   std::string seq = f + b + s.term.Esc + "[2J" + s.term.Esc + "[H";
-  if (!IsOn(s.line.LocalMode)) SendToCaller(s, IsOn(s.term.AnsiDetected) ? seq : std::string("\f"));
-  if (IsOn(s.sysop.LocalDisplay)) {
+  if (!s.line.LocalMode) SendToCaller(s, s.term.AnsiDetected ? seq : std::string("\f"));
+  if (s.sysop.LocalDisplay) {
     s.m.screen.SetCursor(1, 1);
-    if (IsOn(s.term.AnsiDetected)) {
+    if (s.term.AnsiDetected) {
       ConsoleWriteLine(s, seq);
     } else {
       s.m.screen.ClearWindow();
@@ -154,11 +154,11 @@ void DoorClearEol(DoorSession& s, int row, int col, int background) {
   std::string f, b;
   DoorColourSequence(s, 15, background, f, b);
   std::string seq = f + b + s.term.Esc + "[0K";
-  if (IsOn(s.sysop.LocalDisplay)) {
+  if (s.sysop.LocalDisplay) {
     s.m.screen.SetCursor(row, col);
     ConsoleWriteLine(s, seq);
   }
-  if (!IsOn(s.line.LocalMode)) {
+  if (!s.line.LocalMode) {
     DoorDisplay(s, "", {.fg = 0, .bg = 0, .row = row, .col = col});
     SendToCaller(s, seq);
   }

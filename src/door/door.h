@@ -28,7 +28,7 @@ struct Look {
   int row = 0;
   int col = 0;
   int lf = 0;
-  int centre = 0;
+  bool centre = false;
   int case_mode = 0;
   int codes = 0;
 };

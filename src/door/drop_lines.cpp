@@ -67,7 +67,7 @@ constexpr Line kDoorSys[] = {
     {20, R::kNone, W::kText, Of<&S::term, &CallerTerminal::GraphicsText>,
      [](S& s, const std::string& l) {
        s.term.GraphicsText = Upper(l);
-       s.term.Graphics = (s.term.GraphicsText == "GR" || s.term.GraphicsText == "RIP") ? -1 : 0;
+       s.term.Graphics = s.term.GraphicsText == "GR" || s.term.GraphicsText == "RIP";
      }},
     {21, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::PageLength>},
     {22, R::kText, W::kText, Of<&S::caller, &CallerFacts::ExpertMode>},
@@ -76,7 +76,7 @@ constexpr Line kDoorSys[] = {
      [](const S& s) { return TrimLeft(s.caller.ExitConference); }},
     {25, R::kText, W::kText, Of<&S::caller, &CallerFacts::ExpirationDate>},
     {26, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::UserRecord>,
-     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0; }},
+     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1; }},
     {27, R::kText, W::kText, Of<&S::caller, &CallerFacts::Protocol>},
     {28, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Uploads>},
     {29, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Downloads>},
@@ -89,7 +89,7 @@ constexpr Line kDoorSys[] = {
     {35, R::kText, W::kText, Of<&S::doorsys, &DoorSysImage::SysopName>},
     {36, R::kText, W::kText, Of<&S::caller, &CallerFacts::Alias>},
     {37, R::kText, W::kText, Of<&S::doorsys, &DoorSysImage::EventTime>},
-    {38, R::kFlagYOne, W::kYesNo, Of<&S::line, &LineFacts::ErrorCorrected>},
+    {38, R::kFlagY, W::kYesNo, Of<&S::line, &LineFacts::ErrorCorrected>},
     {39, R::kText, W::kText, Of<&S::term, &CallerTerminal::AnsiNgMode>},
     {40, R::kText, W::kText, Of<&S::bbs, &BbsFacts::RecordLockingText>},
     {41, R::kInt16, W::kAsRead, Of<&S::doorsys, &DoorSysImage::DefaultColor>},
@@ -134,17 +134,17 @@ constexpr Line kCallInfo[] = {
     {2, R::kNone, W::kText, Of<&S::line, &LineFacts::ConnectSpeed>,
      [](S& s, const std::string& l) {
        s.line.ConnectSpeed = SpeedFromCode(l);
-       if (s.line.ConnectSpeed == "LOCAL") s.line.LocalMode = 1;
+       if (s.line.ConnectSpeed == "LOCAL") s.line.LocalMode = true;
      },
      [](const S& s) { return CodeFromSpeed(s.line.ConnectSpeed); }},
     {3, R::kText, W::kText, Of<&S::caller, &CallerFacts::City>},
     {4, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::SecurityLevel>},
     {5, R::kMinutes, W::kTimeLeft},
     {6, R::kText, W::kText, Of<&S::term, &CallerTerminal::GraphicsText>,
-     [](S& s, const std::string& l) { s.term.Graphics = l == "COLOR" ? -1 : 0; }},
+     [](S& s, const std::string& l) { s.term.Graphics = l == "COLOR"; }},
     {7, R::kText, W::kText, Of<&S::caller, &CallerFacts::Password>},
     {8, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::UserRecord>,
-     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0; }},
+     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1; }},
     {9, R::kSaturated, W::kNumber, Of<&S::supervision, &Supervision::MinutesUsed>},
     {10, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line10>},
     {11, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::LogonText>,
@@ -177,7 +177,7 @@ constexpr Line kCallInfo[] = {
      [](S& s, const std::string& l) {
        if (Upper(l) != "LOCAL") return;
        s.line.ConnectSpeed = "LOCAL";
-       s.line.LocalMode = 1;
+       s.line.LocalMode = true;
      }},
     {29, R::kText, W::kText, Of<&S::line, &LineFacts::ComPortText>,
      [](S& s, const std::string&) { getsys::ApplyPortRule(s); }},
@@ -186,7 +186,7 @@ constexpr Line kCallInfo[] = {
     {32, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line32>, nullptr, nullptr, false, true},
     {33, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line33>,
      [](S& s, const std::string& l) {
-       if (l.find("MNP") != std::string::npos) s.line.ErrorCorrected = -1;
+       if (l.find("MNP") != std::string::npos) s.line.ErrorCorrected = true;
      },
      nullptr, false, true},
     {34, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line34>, nullptr, nullptr, false, true},
@@ -205,7 +205,7 @@ constexpr Line kUserInfo[] = {
     {2, R::kText, W::kText, Of<&S::line, &LineFacts::ConnectSpeed>},
     {3, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::Line27>},
     {4, R::kText, W::kText, Of<&S::term, &CallerTerminal::AnsiNgMode>},
-    {5, R::kFlagYOne, W::kYesNo, Of<&S::line, &LineFacts::ErrorCorrected>},
+    {5, R::kFlagY, W::kYesNo, Of<&S::line, &LineFacts::ErrorCorrected>},
     {6, R::kText, W::kText, Of<&S::callinfo, &CallInfoImage::LogonText>,
      [](S& s, const std::string& l) {
        s.supervision.LogonTime = Trim(Left(l, 5));
@@ -233,7 +233,7 @@ constexpr Line kDorInfo[] = {
     {2, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::SysopFirstName>},
     {3, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::SysopLastName>},
     {4, R::kText, W::kText, Of<&S::line, &LineFacts::ComPortText>, nullptr,
-     [](const S& s) { return IsOn(s.line.LocalMode) ? std::string("COM0") : s.line.ComPortText; }},
+     [](const S& s) { return s.line.LocalMode ? std::string("COM0") : s.line.ComPortText; }},
     // "2400 BAUD,N,8,1": the speed is the part before the first blank.
     {5, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::SpeedLine>,
      [](S& s, const std::string& l) {
@@ -245,7 +245,7 @@ constexpr Line kDorInfo[] = {
      [](S& s, const std::string&) { s.caller.UserName = s.caller.FirstName + " " + s.caller.LastName; }},
     {9, R::kText, W::kText, Of<&S::caller, &CallerFacts::City>},
     {10, R::kText, W::kText, Of<&S::term, &CallerTerminal::GraphicsText>,
-     [](S& s, const std::string& l) { s.term.Graphics = l == "0" ? 0 : -1; }},
+     [](S& s, const std::string& l) { s.term.Graphics = l != "0"; }},
     {11, R::kNumber, W::kSignBlank, Of<&S::caller, &CallerFacts::SecurityLevel>},
     {12, R::kMinutes, W::kTimeLeftSignBlank},
     {13, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::Line13>, nullptr, nullptr, true},
@@ -270,7 +270,7 @@ constexpr Line kSfDoors[] = {
     {9, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line9>},
     {10, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line10>,
      [](S& s, const std::string& l) {
-       if (Upper(l) == "TRUE") s.term.AnsiDetected = s.term.Graphics = -1;
+       if (Upper(l) == "TRUE") s.term.AnsiDetected = s.term.Graphics = true;
      }},
     {11, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::SecurityLevel>},
     {12, R::kNumber, W::kNumber, Of<&S::caller, &CallerFacts::Uploads>},
@@ -295,9 +295,9 @@ constexpr Line kSfDoors[] = {
      W::kText,
      {},
      [](S& s, const std::string& l) {
-       if (Upper(l) == "TRUE") s.line.ErrorCorrected = 1;
+       if (Upper(l) == "TRUE") s.line.ErrorCorrected = true;
      },
-     [](const S& s) { return std::string(IsOn(s.line.ErrorCorrected) ? "TRUE" : "FALSE"); }},
+     [](const S& s) { return std::string(s.line.ErrorCorrected ? "TRUE" : "FALSE"); }},
     {22, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line22>},
     {23, R::kText, W::kText, Of<&S::sfdoors, &SfDoorsImage::Line23>},
     {24, R::kInt16, W::kAsRead, Of<&S::line, &LineFacts::NodeNumber>},
@@ -322,7 +322,7 @@ constexpr Line kSfDoors[] = {
 // writes the same "0" for it.
 constexpr Line kTriBbs[] = {
     {1, R::kInt16, W::kAsRead, Of<&S::caller, &CallerFacts::UserRecord>,
-     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0; }},
+     [](S& s, const std::string&) { s.caller.IsSysop = s.caller.UserRecord == 1; }},
     {2, R::kText, W::kText, Of<&S::caller, &CallerFacts::UserName>,
      [](S& s, const std::string& l) {
        if (size_t b = l.find(' '); b != std::string::npos) s.caller.FirstName = l.substr(0, b);
@@ -332,7 +332,7 @@ constexpr Line kTriBbs[] = {
     {5, R::kNone, W::kText, Of<&S::caller, &CallerFacts::ExpertMode>,
      [](S& s, const std::string& l) { s.caller.ExpertMode = Trim(l); }},
     {6, R::kNone, W::kYesNo, Of<&S::term, &CallerTerminal::AnsiDetected>,
-     [](S& s, const std::string& l) { s.term.AnsiDetected = Trim(l) == "Y" ? -1 : 0; }},
+     [](S& s, const std::string& l) { s.term.AnsiDetected = Trim(l) == "Y"; }},
     {7, R::kMinutes, W::kTimeLeft},
     {8, R::kText, W::kText, Of<&S::caller, &CallerFacts::VoicePhone>},
     {9, R::kText, W::kText, Of<&S::caller, &CallerFacts::City>},
@@ -354,7 +354,7 @@ constexpr Line kTriBbs[] = {
      }},
     {15, R::kText, W::kText, Of<&S::tribbs, &TriBbsImage::Line15>},
     {16, R::kNone, W::kYesNo, Of<&S::line, &LineFacts::ErrorCorrected>,
-     [](S& s, const std::string& l) { s.line.ErrorCorrected = Trim(l) == "Y" ? -1 : 0; }},
+     [](S& s, const std::string& l) { s.line.ErrorCorrected = Trim(l) == "Y"; }},
     {17, R::kText, W::kText, Of<&S::dorinfo, &DorInfoImage::BbsName>},
     {18, R::kNone, W::kText, Of<&S::bbs, &BbsFacts::SysopName>,
      [](S& s, const std::string& l) {
@@ -385,7 +385,7 @@ constexpr Line kDoor32[] = {
     {8, R::kNumber, W::kNotWritten, Of<&S::caller, &CallerFacts::SecurityLevel>},
     {9, R::kMinutes, W::kNotWritten},
     // The emulation: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all.
-    {10, R::kNone, W::kNotWritten, {}, [](S& s, const std::string& l) { s.term.Graphics = IntValue(l) >= 1 ? -1 : 0; }},
+    {10, R::kNone, W::kNotWritten, {}, [](S& s, const std::string& l) { s.term.Graphics = IntValue(l) >= 1; }},
     {11, R::kNone, W::kNotWritten, Of<&S::line, &LineFacts::NodeNumber>,
      [](S& s, const std::string& l) { s.line.NodeNumber = std::max<int16_t>(1, getsys::Int16Value(l)); }},
 };
@@ -411,7 +411,7 @@ constexpr Line kGtUser[] = {
        }
        if (l.find("LOCAL") != std::string::npos) {
          s.line.ConnectSpeed = "LOCAL";
-         s.line.LocalMode = 1;
+         s.line.LocalMode = true;
        }
      }},
     {5,
@@ -419,7 +419,7 @@ constexpr Line kGtUser[] = {
      W::kNotWritten,
      {},
      [](S& s, const std::string& l) {
-       if (l == "ANSI") s.term.Graphics = -1;
+       if (l == "ANSI") s.term.Graphics = true;
      }},
     {6, R::kText, W::kNotWritten, Of<&S::caller, &CallerFacts::LastCallDate>},
     // The minutes the caller has, two ways: the reader takes the fewer of them.
@@ -434,6 +434,7 @@ constexpr bool Fits(const Line& l) {
   const bool text = std::holds_alternative<FieldRef<std::string>>(l.member);
   const bool int16 = std::holds_alternative<FieldRef<int16_t>>(l.member);
   const bool int32 = std::holds_alternative<FieldRef<int32_t>>(l.member);
+  const bool flag = std::holds_alternative<FieldRef<bool>>(l.member);
   bool read = false;
   switch (l.read) {
     case R::kNone:
@@ -446,7 +447,10 @@ constexpr bool Fits(const Line& l) {
     case R::kNumber:
       read = int32;
       break;
-    default:  // kInt16, kSaturated, kFlagY, kFlagYOne
+    case R::kFlagY:
+      read = flag;
+      break;
+    default:  // kInt16, kSaturated
       read = int16;
   }
   if (l.written != nullptr) return read;
@@ -459,8 +463,9 @@ constexpr bool Fits(const Line& l) {
     case W::kTrimmed:
       return read && text;
     case W::kAsRead:
-    case W::kYesNo:
       return read && int16;
+    case W::kYesNo:
+      return read && flag;
     default:  // kNumber, kSignBlank
       return read && (int16 || int32) && !none;
   }

@@ -24,7 +24,6 @@ enum class Read : uint8_t {
   kInt16,      // its numeric value saturated, a number beyond 16 bits kept for the write-back (WideNumbers)
   kSaturated,  // its numeric value saturated, nothing kept
   kFlagY,      // "Y" exactly: set (-1), anything else clear
-  kFlagYOne,   // the same, set as 1
   kMinutes,    // the minutes left (MinutesLeft, with what lies beyond 16 bits)
 };
 

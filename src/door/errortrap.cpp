@@ -124,7 +124,7 @@ void DoorErrorTrap(DoorSession& s, int error_number, int location) {
   scr.Write("  Aborting.......");
   scr.SetCursor(21, 1);
   s.m.WaitSeconds(2, true);
-  if (!IsOn(s.line.LocalMode) && s.line.LineOpened) {
+  if (!s.line.LocalMode && s.line.LineOpened) {
     s.supervision.CarrierArmed = false;
     s.m.line->Close();
     s.line.LineOpened = false;

@@ -16,7 +16,7 @@ constexpr RecordField kPcbSys[] = {
     {4, 2, T::kFlag, Of<&S::sysop, &SysopSwitches::PageBell>},
     {6, 2, T::kFlag, Of<&S::sysop, &SysopSwitches::CallerAlarm>},
     {8, 1, T::kText, Of<&S::sysop, &SysopSwitches::SysopNext>},
-    {9, 2, T::kFlagAsOne, Of<&S::line, &LineFacts::ErrorCorrected>, kEitherEntry, kNone},
+    {9, 2, T::kFlag, Of<&S::line, &LineFacts::ErrorCorrected>, kEitherEntry, kNone},
     {11, 1, T::kChars, Of<&S::term, &CallerTerminal::GraphicsText>, kNone},  // read as "Y" or "N" with Graphics
     {12, 1, T::kChars, Of<&S::pcboard, &PcBoardImage::SysFlag12>},
     {13, 5, T::kText, Of<&S::line, &LineFacts::PortSpeed>, kEitherEntry, kNone},

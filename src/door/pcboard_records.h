@@ -27,8 +27,7 @@ enum class Type : uint8_t {
   kTrimmedChars,  // read as stored, trimmed before it is written
   kNumberText,    // characters holding a number: its numeric value
   kYymmdd,        // a date stored as yymmdd, kept as mm-dd-yy
-  kFlag,          // the two characters "-1" for set (read as -1); written "-1" or " 0"
-  kFlagAsOne,     // the same, set read as 1
+  kFlag,          // the two characters "-1" for set; written "-1" or " 0"
   kByte,          // one byte, 0 to 255; a value outside stops the write-back (error 5)
   kInt16,         // little-endian, signed; the low 16 bits written
   kKilobytes,     // an int16 of kilobytes; the member counts bytes
@@ -43,7 +42,7 @@ constexpr bool IsText(Type t) {
 // The entries that read a field at start-up or write it back.
 enum Entries : uint8_t { kNoEntry = 0, kPcbSysEntry = 1, kUsersSysEntry = 2, kEitherEntry = 3 };
 
-using Member = std::variant<FieldRef<std::string>, FieldRef<int16_t>, FieldRef<int32_t>>;
+using Member = std::variant<FieldRef<std::string>, FieldRef<int16_t>, FieldRef<int32_t>, FieldRef<bool>>;
 
 struct RecordField {
   size_t offset, width;

@@ -4,10 +4,10 @@
 // timed parts and the carrier (supervision), the sysop's switches (sysop),
 // the BBS and its files (bbs), and each drop format's own image of what its
 // reader took that only its write-back needs (doorsys, callinfo, ...). Texts
-// are CP437 byte strings. Flags are -1/0 except IsSysop, LocalMode,
-// UseFossil, CarrierWatch and CarrierLost, which are 1/0; every test of a
-// flag is IsOn: any nonzero value is set, so a flag given 1 where -1 is
-// stored still reads as on.
+// are CP437 byte strings. Flags are bool: the files' -1 or 1 for set and 0
+// for clear are read and written only by the drop-file readers and writers
+// (getsys/, putsys/ and the formats' tables), where any nonzero value a file
+// gives reads as set.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,6 @@
 #include "platform/machine/machine.h"
 
 namespace tw {
-
-// Whether a flag of the session record is set.
-constexpr bool IsOn(int32_t flag) { return flag != 0; }
 
 // The drop-file formats, by the numbers the error log and the sysop's log
 // know them by; kNone is a session without a drop file (LOCAL). 5 is not
@@ -48,7 +45,7 @@ struct CallerFacts {
   std::string UserName, FirstName, LastName, Alias, City, Password, VoicePhone, DataPhone;
   int32_t SecurityLevel = 0;
   int16_t UserRecord = 0;
-  int16_t IsSysop = 0;
+  bool IsSysop = false;
   int16_t TimesOn = 0;
   std::string LastCallDate;
   int32_t Uploads = 0, Downloads = 0;
@@ -64,14 +61,15 @@ struct CallerFacts {
 struct LineFacts {
   int16_t NodeNumber = 0, ComPort = 0;
   std::string ComPortText, ConnectSpeed, PortSpeed;
-  int16_t IrqNumber = 0, UseFossil = 0, FossilStatus = 0;
-  int16_t ErrorCorrected = 0;
-  int16_t LocalMode = 0;  // no caller on a line: the session is at the BBS's own keyboard
+  int16_t IrqNumber = 0, FossilStatus = 0;
+  bool UseFossil = false;
+  bool ErrorCorrected = false;
+  bool LocalMode = false;  // no caller on a line: the session is at the BBS's own keyboard
   // The line a drop file names itself (DOOR32.SYS), used for ComPort when
   // TACKWALL_COM<ComPort> names none: a descriptor the BBS left open (-1 for
   // none), or standard input and output (DropLineStdio 1). /FD wins.
   int32_t DropLineHandle = -1;
-  int16_t DropLineStdio = 0;
+  bool DropLineStdio = false;
   // The handle as the drop file wrote it, when that is no plain decimal
   // number: no line is opened from it (DropLineHandle stays -1).
   std::optional<std::string> DropLineBadHandle;
@@ -81,7 +79,7 @@ struct LineFacts {
 // The caller's terminal: what it shows, where its cursor is, and its keys.
 struct CallerTerminal {
   std::string GraphicsText;
-  int16_t Graphics = 0, AnsiDetected = 0;
+  bool Graphics = false, AnsiDetected = false;
   std::string AnsiNgMode;   // kept for the write-back only (DOOR.SYS 39, USERINFO.DAT 4)
   bool CallerUtf8 = false;  // the caller's terminal takes UTF-8 (door/charset.h)
   std::string CrLf, Esc, Blank;
@@ -92,10 +90,10 @@ struct CallerTerminal {
   // of an input the end of the session cut short. The door's callers take
   // what DoorInput returns.
   std::string InputTyped;
-  bool InputUnderWay = false;  // a DoorInput runs (one nested in it leaves its text alone)
-  int16_t NoInputLineFeed = 0;
-  CallerKeyDecoder CallerKeys;  // the caller's bytes, decoded into keys across inputs
-  int64_t CallerByteMs = 0;     // when the last of them came (monotonic), for the decoder's wait
+  bool InputUnderWay = false;    // a DoorInput runs (one nested in it leaves its text alone)
+  bool NoInputLineFeed = false;  // the next input ends without its line feed
+  CallerKeyDecoder CallerKeys;   // the caller's bytes, decoded into keys across inputs
+  int64_t CallerByteMs = 0;      // when the last of them came (monotonic), for the decoder's wait
 };
 
 // The timed parts of the session and the carrier.
@@ -110,18 +108,18 @@ struct Supervision {
   // which keeps them saturated (40000 is 32767 and 7233 beyond), and the
   // same of TimeLeft: the BBS gets its whole figure back, less the minutes used.
   int32_t MinutesLeftBeyond = 0, TimeLeftBeyond = 0;
-  int16_t CarrierWatch = 0, CarrierLost = 0;
+  bool CarrierWatch = false, CarrierLost = false;
   bool CarrierArmed = false;  // carrier-loss events are acted on
   pf::SteadyDay Steady;       // the door's count of seconds (SteadySecond), begun at start-up
 };
 
 // The sysop's switches and the local screen.
 struct SysopSwitches {
-  int16_t LocalDisplay = 0;
-  int16_t PrinterOn = 0, PageBell = 0, CallerAlarm = 0;
+  bool LocalDisplay = false;
+  bool PrinterOn = false, PageBell = false, CallerAlarm = false;
   std::string SysopNext;
-  int16_t ChatActive = 0;
-  int16_t HelpShown = 0;
+  bool ChatActive = false;
+  bool HelpShown = false;
 };
 
 // The BBS the door runs under, and the files it keeps.

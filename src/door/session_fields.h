@@ -29,6 +29,7 @@ const T& Read(FieldRef<T> field, const DoorSession& s) {
   return field(const_cast<DoorSession&>(s));
 }
 
-using SessionField = std::variant<std::monostate, FieldRef<std::string>, FieldRef<int16_t>, FieldRef<int32_t>>;
+using SessionField =
+    std::variant<std::monostate, FieldRef<std::string>, FieldRef<int16_t>, FieldRef<int32_t>, FieldRef<bool>>;
 
 }  // namespace tw

@@ -50,7 +50,7 @@ int BeginStatusRows(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
   scr.SetStatusRows(kFirstStatusRow, kStatusRowCount);
   scr.SetWindow(1, 25);
-  s.sysop.HelpShown = 0;
+  s.sysop.HelpShown = false;
   scr.ShowCursor(false);
   scr.PutText(24, 1, Spaces(80), kGrey);
   scr.PutText(25, 1, Spaces(80), kGrey);
@@ -89,12 +89,12 @@ void DoorRecomputeTime(DoorSession& s) {
 
 void DoorStatusLine(DoorSession& s) {
   DoorRecomputeTime(s);
-  if (!IsOn(s.sysop.LocalDisplay)) return;
+  if (!s.sysop.LocalDisplay) return;
   pf::LocalScreen& scr = s.m.screen;
   int col = BeginStatusRows(s);
 
-  std::string who = "(" + s.line.ConnectSpeed + (!IsOn(s.line.LocalMode) && IsOn(s.line.ErrorCorrected) ? "E" : "") +
-                    ") " + s.caller.UserName;
+  std::string who =
+      "(" + s.line.ConnectSpeed + (!s.line.LocalMode && s.line.ErrorCorrected ? "E" : "") + ") " + s.caller.UserName;
   scr.PutText(24, col, who, kGrey);
   col += static_cast<int>(who.size());
 
@@ -113,7 +113,7 @@ void DoorStatusLine(DoorSession& s) {
                 pf::PackAttribute(16, 7));
   scr.PutText(24, 75, s.supervision.LogonTime, kGrey);
 
-  scr.PutText(25, 1, IsOn(s.term.AnsiDetected) ? "G" : "A", kGrey);
+  scr.PutText(25, 1, s.term.AnsiDetected ? "G" : "A", kGrey);
   scr.PutText(25, 3, "(" + s.caller.LastCallDate + ")  ", kGrey);
   scr.PutText(25, 15, "Sec(0)=" + Num(s.caller.SecurityLevel), kGrey);
   scr.PutText(
@@ -143,34 +143,34 @@ void DrawSysopHelpRows(DoorSession& s) {
   }
   scr.PutText(24, col, row24, kGrey);
   scr.PutText(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kGrey);
-  scr.PutText(25, 12, IsOn(s.sysop.PrinterOn) ? "Y" : "N", kGrey);
-  scr.PutText(25, 24, IsOn(s.sysop.PageBell) ? "Y" : "N", kGrey);
-  scr.PutText(25, 47, IsOn(s.sysop.CallerAlarm) ? "Y" : "N", kGrey);
+  scr.PutText(25, 12, s.sysop.PrinterOn ? "Y" : "N", kGrey);
+  scr.PutText(25, 24, s.sysop.PageBell ? "Y" : "N", kGrey);
+  scr.PutText(25, 47, s.sysop.CallerAlarm ? "Y" : "N", kGrey);
   EndStatusRows(s);
-  s.sysop.HelpShown = 1;
+  s.sysop.HelpShown = true;
 }
 
 void DoorSysopHelp(DoorSession& s) {
-  if (!IsOn(s.sysop.HelpShown)) {
-    s.sysop.HelpShown = 1;
-    if (IsOn(s.sysop.LocalDisplay)) DrawSysopHelpRows(s);
+  if (!s.sysop.HelpShown) {
+    s.sysop.HelpShown = true;
+    if (s.sysop.LocalDisplay) DrawSysopHelpRows(s);
   } else {
-    s.sysop.HelpShown = 0;
-    if (IsOn(s.sysop.LocalDisplay)) DoorStatusLine(s);
+    s.sysop.HelpShown = false;
+    if (s.sysop.LocalDisplay) DoorStatusLine(s);
   }
 }
 
 void ToggleLocalDisplay(DoorSession& s) {
   pf::LocalScreen& scr = s.m.screen;
-  if (IsOn(s.sysop.LocalDisplay)) {
-    s.sysop.LocalDisplay = 0;
+  if (s.sysop.LocalDisplay) {
+    s.sysop.LocalDisplay = false;
     scr.SetWindow(1, 25);
     scr.SetColour(7, 0);
     scr.SetCursor(1, 1);
     scr.ShowCursor(false);
     scr.ClearAll();
   } else {
-    s.sysop.LocalDisplay = -1;
+    s.sysop.LocalDisplay = true;
     scr.SetWindow(1, 25);
     scr.PutText(24, 1, Spaces(80), kGrey);
     scr.PutText(25, 1, Spaces(80), kGrey);

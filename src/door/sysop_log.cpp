@@ -14,8 +14,8 @@ std::string Caller(const DoorSession& s) { return "caller \"" + s.caller.UserNam
 }  // namespace
 
 std::string DoorLineKind(const DoorSession& s) {
-  if (IsOn(s.line.LocalMode)) return "local";
-  return (IsOn(s.line.UseFossil) ? "stdio " : "") + (s.m.line ? pf::LineKind(*s.m.line) : std::string("none"));
+  if (s.line.LocalMode) return "local";
+  return (s.line.UseFossil ? "stdio " : "") + (s.m.line ? pf::LineKind(*s.m.line) : std::string("none"));
 }
 
 void DoorLogNode(DoorSession& s) {

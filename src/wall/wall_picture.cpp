@@ -16,10 +16,10 @@ const char* const kPcColours[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", 
 // clock; the door's drawing reaches only the emulated screen.
 struct Painter::Screen {
   Screen() : session(machine) {
-    session.line.LocalMode = 1;
-    session.sysop.LocalDisplay = -1;
-    session.term.AnsiDetected = -1;
-    session.term.Graphics = -1;
+    session.line.LocalMode = true;
+    session.sysop.LocalDisplay = true;
+    session.term.AnsiDetected = true;
+    session.term.Graphics = true;
     session.term.Esc = "\x1b";
     session.term.CrLf = "\r\n";
   }

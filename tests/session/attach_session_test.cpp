@@ -57,7 +57,7 @@ TEST(AttachedConsole, ChatsWithTheCallerAndPutsTheMenuBackCellForCell) {
   DoorInput(s, {.max_length = 1, .fg = 9, .bg = 7, .auto_enter = 1, .prompt_fg = 13, .row = 17, .col = 51});
 
   EXPECT_EQ(s.term.InputTyped, "");
-  EXPECT_EQ(s.sysop.ChatActive, 0);
+  EXPECT_FALSE(s.sysop.ChatActive);
   const std::string& sent = d.h.line->Sent();
   EXPECT_TRUE(Contains(sent, E("[1;1f") + E("[1;37;40m") + "Sysop CHAT active at 14:05" + E("[0m") + "\r\n"));
   // The sysop's line on row 3 and the caller's on row 4, each character
@@ -129,7 +129,7 @@ TEST(AttachedConsole, ConnectingDuringAPauseLeavesItAndItsKeyEndsIt) {
 TEST(AttachedConsole, IsServedWhileTheDoorWaitsForTheTerminalsAnswers) {
   AttachedDoor d;
   DoorSession& s = d.h.Remote();
-  s.term.AnsiDetected = 0;
+  s.term.AnsiDetected = false;
   d.h.env["TACKWALL_CHARSET"] = "auto";
   DoorDisplay(s, "asking", {.row = 5, .col = 1});
   // The ANSI question is answered within its 2 seconds, the character-set
@@ -139,7 +139,7 @@ TEST(AttachedConsole, IsServedWhileTheDoorWaitsForTheTerminalsAnswers) {
   const int64_t start = d.h.clock.MonotonicMs();
   DoorDetectTerminal(s);
   EXPECT_EQ(d.h.clock.MonotonicMs() - start, pf::TicksToMs(2 * 18) + 2000);
-  EXPECT_EQ(s.term.AnsiDetected, -1);
+  EXPECT_TRUE(s.term.AnsiDetected);
   EXPECT_FALSE(s.term.CallerUtf8);
   d.console->Read();
   EXPECT_EQ(d.console->Screen().RowText(5).substr(0, 6), "asking");
@@ -186,7 +186,7 @@ TEST(AttachedConsole, TheCallersBytesNeverReachIt) {
   DoorInput(s, {.row = 10, .col = 1});
   EXPECT_EQ(s.term.InputTyped, "DH?z");  // the sequences swallowed whole, the DOS pairs as their characters
   EXPECT_EQ(s.supervision.TimeAdjust, 0);
-  EXPECT_EQ(s.sysop.ChatActive, 0);
+  EXPECT_FALSE(s.sysop.ChatActive);
   EXPECT_EQ(d.h.shell->runs, 0);
   EXPECT_FALSE(d.server->HasKeys());
 }
@@ -277,11 +277,11 @@ TEST(AttachedConsole, TheDoorTellsWhatItIsDoing) {
     DoorActivity(s, "menu");
     EXPECT_EQ(h.machine.describe().idle_seconds, 42);
     EXPECT_EQ(h.machine.describe().doing, "menu");
-    s.sysop.ChatActive = 1;
+    s.sysop.ChatActive = true;
     EXPECT_EQ(h.machine.describe().doing, "chat");
-    s.line.UseFossil = 1;
+    s.line.UseFossil = true;
     EXPECT_EQ(h.machine.describe().line, "stdio none");
-    s.line.LocalMode = 1;
+    s.line.LocalMode = true;
     EXPECT_EQ(h.machine.describe().line, "local");
   }
   h.NewSession();

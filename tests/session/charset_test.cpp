@@ -61,7 +61,7 @@ TEST(Charset, DetectTerminal) {
     Harness h;
     h.env["TACKWALL_CHARSET"] = c.setting;
     DoorSession& s = h.Remote();
-    s.term.AnsiDetected = 0;
+    s.term.AnsiDetected = false;
     c.terminal(*h.line);
     const int64_t t0 = h.clock.MonotonicMs();
     DoorDetectTerminal(s);
@@ -76,7 +76,7 @@ TEST(Charset, NothingIsAskedInALocalSession) {
   Harness h;
   h.env["TACKWALL_CHARSET"] = "auto";
   DoorSession& s = h.Remote();
-  s.line.LocalMode = 1;
+  s.line.LocalMode = true;
   DoorDetectTerminal(s);
   EXPECT_FALSE(s.term.CallerUtf8);
   EXPECT_EQ(h.line->Sent(), "");

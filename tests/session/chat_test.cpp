@@ -61,7 +61,7 @@ TEST(Chat, GivesTheChatMinutesBackAndTheInterruptedAnswer) {
 
     // The caller's Esc did not end the chat: all its minutes are given back.
     EXPECT_EQ(s.supervision.TimeAdjust, -run.minutes);
-    EXPECT_EQ(s.sysop.ChatActive, 0);
+    EXPECT_FALSE(s.sysop.ChatActive);
     EXPECT_EQ(s.term.InputTyped, "abc");
     const std::string& sent = h.line->Sent();
     EXPECT_EQ(Count(sent, "Sysop CHAT active"), 1u);
@@ -110,7 +110,7 @@ TEST(Chat, WithTheLocalDisplayOffBothScreensEndBlank) {
     h.keys->Type("\r");  // the pause
     h.keys->Type("\r");  // the interrupted input
     DoorInput(s, {.row = 4, .col = 1});
-    EXPECT_EQ(s.sysop.LocalDisplay, 0);
+    EXPECT_FALSE(s.sysop.LocalDisplay);
     if (key == pf::key::kF10) {
       const pf::LocalScreen& chat = h.keys->Snapshot("chat");
       EXPECT_EQ(chat.RowText(1).substr(0, 26), "Sysop CHAT active at 14:05");
@@ -163,13 +163,13 @@ TEST(Chat, ATurnThatWouldWrapATwentyFirstTimeGoesOnInTheNextRow) {
 TEST(Chat, HangUpWithCarrierWatchingOffEndsTheChat) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.supervision.CarrierWatch = 0;
+  s.supervision.CarrierWatch = false;
   h.line->Receive("ab").Wait(3).HangUp();
   h.keys->Wait(1).Press(pf::key::kF10);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, {.row = 5, .col = 1}); }), -1);
   EXPECT_EQ(s.term.InputTyped, "ab");
-  EXPECT_EQ(s.sysop.ChatActive, 0);
-  EXPECT_EQ(s.line.LocalMode, 1);
+  EXPECT_FALSE(s.sysop.ChatActive);
+  EXPECT_TRUE(s.line.LocalMode);
   EXPECT_EQ(h.Text(5, 1, 3), "ab ");  // repainted after the chat
 }
 

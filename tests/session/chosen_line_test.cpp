@@ -111,15 +111,15 @@ void Session(const LocalDrop& d, Chosen chosen) {
   DoorSession& s = h.Start(chosen == Chosen::kSwitch ? "DOOR.CFG /FD" : "DOOR.CFG");
   DoorDetectTerminal(s);
   if (chosen == Chosen::kNothing) {
-    EXPECT_EQ(s.line.LocalMode, 1);
+    EXPECT_TRUE(s.line.LocalMode);
     EXPECT_TRUE(h.opener->requests.empty());
     EXPECT_EQ(s.caller.IsSysop, d.sysop ? 1 : 0);
     EXPECT_EQ(s.m.describe().line, "local");
     EXPECT_EQ(h.line->Sent(), "");
     return;
   }
-  EXPECT_EQ(s.line.LocalMode, 0);
-  EXPECT_EQ(s.caller.IsSysop, 0);  // a caller on a line is no sysop at the keyboard
+  EXPECT_FALSE(s.line.LocalMode);
+  EXPECT_FALSE(s.caller.IsSysop);  // a caller on a line is no sysop at the keyboard
   ASSERT_EQ(h.opener->requests.size(), 1u);
   EXPECT_EQ(h.opener->requests[0].port, d.port);
   EXPECT_EQ(h.opener->requests[0].fossil, chosen == Chosen::kSwitch);

@@ -257,10 +257,10 @@ TEST(Flood, TheTerminalQuestionsEndInTheirTime) {
     SCOPED_TRACE(c.what);
     Flooded f(c.pattern, c.telnet, 1000, true, 60 * 1000);
     f.h.env["TACKWALL_CHARSET"] = c.charset;
-    f.s.term.AnsiDetected = 0;
+    f.s.term.AnsiDetected = false;
     const int64_t start = f.h.clock.MonotonicMs();
     EXPECT_EQ(f.h.Ends([&] { DoorDetectTerminal(f.s); }), -1);
-    EXPECT_EQ(f.s.term.AnsiDetected, c.ansi);
+    EXPECT_EQ(f.s.term.AnsiDetected, c.ansi != 0);
     EXPECT_FALSE(f.s.term.CallerUtf8);
     EXPECT_LE(f.h.clock.MonotonicMs() - start, c.most_ms);
     EXPECT_FALSE(f.flood.Gone()) << "the flood ran dry first";

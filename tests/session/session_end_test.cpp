@@ -108,7 +108,7 @@ TEST_F(EndOfSession, EveryOrderlyEndWritesTheDropFileBack) {
     DoorSession& s = x.Start("DOOR.CFG");
     x.line->Wait(1).Receive(E("[24;80R"));
     DoorDetectTerminal(s);
-    ASSERT_EQ(s.term.AnsiDetected, -1);
+    ASSERT_TRUE(s.term.AnsiDetected);
     p.script(x);
     EXPECT_EQ(x.Ends([&] { DoorInput(s, kLine); }), 0);
     std::vector<std::string> back = Lines(fresh.Read("DOOR.SYS"));
@@ -160,7 +160,7 @@ TEST_F(EndOfSession, SysopAdjustmentsStopAtTheirBounds) {
     fresh.Write("DOOR.SYS", WithLine(Fixture("DOOR.SYS"), 19, c.minutes_left));
     fresh.Write("DOOR.CFG", "DOOR.SYS\r\nTack BBS\r\nPat\r\nSysop\r\n");
     DoorSession& s = x.Start("DOOR.CFG");
-    s.term.AnsiDetected = -1;
+    s.term.AnsiDetected = true;
     s.supervision.TimeAdjust = c.time_adjust;
     s.caller.SecurityLevel = c.level;
     x.keys->Press(c.key).Press(c.key).Press(c.key).Snap("pressed").Press(pf::key::kF8);
@@ -227,20 +227,20 @@ TEST_F(EndOfSession, AnOrphanNeverOverwritesTheNextCallersDropFile) {
 TEST_F(EndOfSession, CarrierLostDuringStartUpGoesOnLocallyAndSilently) {
   Lay("DORINFO1.DEF", Fixture("DORINFO1.DEF"));
   DoorSession& s = h.Start("DOOR.CFG");
-  ASSERT_EQ(s.line.LocalMode, 0);
-  s.supervision.CarrierWatch = 0;
+  ASSERT_FALSE(s.line.LocalMode);
+  s.supervision.CarrierWatch = false;
   const std::string screen = ScreenText(h);
   h.line->ClearSent();
   h.line->HangUp();
   EXPECT_EQ(h.Ends([&] { DoorCarrierLost(s); }), -1);
-  EXPECT_EQ(s.line.LocalMode, 1);
-  EXPECT_EQ(s.supervision.CarrierLost, 1);
+  EXPECT_TRUE(s.line.LocalMode);
+  EXPECT_TRUE(s.supervision.CarrierLost);
   EXPECT_TRUE(h.line->Closed());
   EXPECT_EQ(ScreenText(h), screen);
   EXPECT_EQ(h.line->Sent(), "");
   EXPECT_EQ(Drop("DORINFO1.DEF"), Fixture("DORINFO1.DEF"));
 
-  s.supervision.CarrierWatch = 1;
+  s.supervision.CarrierWatch = true;
   h.keys->Press(pf::key::kF8);
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), 0);
   EXPECT_EQ(h.line->Sent(), "");
@@ -306,8 +306,8 @@ TEST_F(EndOfSession, IdleReinitialisationKeepsTheCaller) {
     EXPECT_EQ(s.term.InputTyped, typed.substr(0, typed.size() - 1)) << idle;
     EXPECT_EQ(x.line->closes_, n) << idle;
     EXPECT_FALSE(x.line->Closed()) << idle;
-    EXPECT_EQ(s.line.LocalMode, 0) << idle;
-    EXPECT_EQ(s.supervision.CarrierLost, 0) << idle;
+    EXPECT_FALSE(s.line.LocalMode) << idle;
+    EXPECT_FALSE(s.supervision.CarrierLost) << idle;
     return n;
   };
   EXPECT_EQ(reopenings(49, "k\r"), 0);

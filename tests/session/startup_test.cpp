@@ -555,7 +555,7 @@ TEST_F(Startup, DropPathWithBlanksAsAnArgumentOfItsOwn) {
   EXPECT_EQ(ses.format, tw::DropFormat::kDoor32Sys);
   EXPECT_EQ(ses.caller.UserName, "Ann Other");
   EXPECT_EQ(ses.ConfigPath, "DOOR.CFG");
-  EXPECT_EQ(ses.line.UseFossil, 1);
+  EXPECT_TRUE(ses.line.UseFossil);
 }
 
 TEST_F(Startup, DropPathFromTheEnvironmentIsRead) {
@@ -711,10 +711,10 @@ TEST_F(Startup, EachReaderFillsTheSession) {
     EXPECT_EQ(ses.line.NodeNumber, c.node);
     EXPECT_EQ(ses.bbs.SysopName, c.sysop);
     if (c.port == -1) {
-      EXPECT_EQ(ses.line.LocalMode, 1);
+      EXPECT_TRUE(ses.line.LocalMode);
       EXPECT_TRUE(run.opener->requests.empty());
     } else {
-      EXPECT_EQ(ses.line.LocalMode, 0);
+      EXPECT_FALSE(ses.line.LocalMode);
       ASSERT_EQ(run.opener->requests.size(), 1u);
       EXPECT_EQ(run.opener->requests[0].port, c.port);
     }
@@ -829,7 +829,7 @@ TEST_F(Startup, TheStatusRowsAreToldToTheLocalScreen) {
 TEST_F(Startup, NoStatusLineWhenTheLocalDisplayIsOff) {
   RemoteFiles(DoorSys({{6, "N"}}));
   ASSERT_EQ(Start("node1\\door.cfg"), -1);
-  EXPECT_EQ(s().sysop.LocalDisplay, 0);
+  EXPECT_FALSE(s().sysop.LocalDisplay);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.Row(r), Spaces(80)) << r;
   EXPECT_EQ(s().term.CursorRow, 1);
   EXPECT_EQ(s().term.CursorCol, 1);
@@ -925,28 +925,28 @@ TEST_F(Startup, LocalSetUp) {
   EXPECT_EQ(ses.caller.TimesOn, 1);
   EXPECT_EQ(ses.bbs.BbsName, "Local");
   EXPECT_EQ(ses.line.ComPort, 1);
-  EXPECT_EQ(ses.caller.IsSysop, 1);
-  EXPECT_EQ(ses.line.LocalMode, 1);
+  EXPECT_TRUE(ses.caller.IsSysop);
+  EXPECT_TRUE(ses.line.LocalMode);
   EXPECT_EQ(ses.line.NodeNumber, 1);
-  EXPECT_EQ(ses.sysop.LocalDisplay, -1);
+  EXPECT_TRUE(ses.sysop.LocalDisplay);
   EXPECT_EQ(ses.supervision.LogonTime, "14:05");
   EXPECT_EQ(ses.supervision.LogonMinute, 14 * 60 + 5);
   EXPECT_EQ(ses.caller.LastCallDate, "051796");
   EXPECT_EQ(ses.line.ConnectSpeed, "LOCAL");
   EXPECT_EQ(ses.line.PortSpeed, "LOCAL");
-  EXPECT_EQ(ses.term.AnsiDetected, -1);
-  EXPECT_EQ(ses.term.Graphics, -1);
+  EXPECT_TRUE(ses.term.AnsiDetected);
+  EXPECT_TRUE(ses.term.Graphics);
   EXPECT_EQ(ses.format, tw::DropFormat::kNone);
   EXPECT_EQ(ses.supervision.StartMinute, 14 * 60 + 5);
   EXPECT_EQ(ses.supervision.LastKeySecond, 14 * 3600 + 5 * 60 + 9);
   EXPECT_EQ(ses.term.CrLf, "\r\n");
   EXPECT_EQ(ses.term.Esc, "\x1b");
-  EXPECT_EQ(ses.supervision.CarrierWatch, 1);
+  EXPECT_TRUE(ses.supervision.CarrierWatch);
   EXPECT_TRUE(h.opener->requests.empty());
   EXPECT_EQ(Cells(h.machine.screen, 24, 1, 15), "1 (LOCAL) SysOp");
   // The terminal probe is skipped: nothing sent, no wait, nothing read.
   DoorDetectTerminal(s());
-  EXPECT_EQ(s().term.AnsiDetected, -1);
+  EXPECT_TRUE(s().term.AnsiDetected);
   EXPECT_EQ(h.line->Sent(), "");
   EXPECT_EQ(Elapsed(), 0);
   EXPECT_EQ(h.line->ReadByte(), 'x');
@@ -993,7 +993,7 @@ TEST_F(Startup, LineEndingsOfConfigurationAndDropFileReadTheSame) {
     EXPECT_EQ(ses.caller.City, "SPRINGFIELD, IL");
     EXPECT_EQ(ses.caller.SecurityLevel, 110);
     EXPECT_EQ(ses.supervision.MinutesLeft, 60);
-    EXPECT_EQ(ses.term.Graphics, -1);
+    EXPECT_TRUE(ses.term.Graphics);
     EXPECT_EQ(ses.caller.Comment, "A comment");
     EXPECT_EQ(ses.supervision.LogonTime, "13:50");
   }
@@ -1026,11 +1026,11 @@ TEST_F(Startup, TerminalProbe) {
     here.Write("door.sys", DoorSys());
     here.Write("door.cfg", Joined({"door.sys", "Test BBS", "Jane", "Sysop"}));
     DoorSession& ses = run.Start("door.cfg");
-    ses.term.AnsiDetected = c.before;
+    ses.term.AnsiDetected = c.before != 0;
     c.script(*run.line);
     const int64_t t0 = run.clock.MonotonicMs();
     DoorDetectTerminal(ses);
-    EXPECT_EQ(ses.term.AnsiDetected, c.after);
+    EXPECT_EQ(ses.term.AnsiDetected, c.after != 0);
     std::string sent;
     for (int i = 0; i < c.probes; ++i) sent += E("[6n");
     EXPECT_EQ(run.line->Sent(), sent);
@@ -1045,7 +1045,7 @@ TEST_F(Startup, ProbeLeavesLaterKeysAlone) {
   ASSERT_EQ(Start("node1\\door.cfg"), -1);
   h.line->Receive("typed ahead").Wait(1).Receive(E("[1;1R")).Wait(5).Receive("k\r");
   DoorDetectTerminal(s());
-  EXPECT_EQ(s().term.AnsiDetected, -1);
+  EXPECT_TRUE(s().term.AnsiDetected);
   DoorInput(s(), {.row = 5, .col = 1});
   EXPECT_EQ(s().term.InputTyped, "k");
 }
@@ -1138,7 +1138,7 @@ TEST_F(Startup, CallersFunctionKeysAreNeverSysopKeys) {
   RemoteFiles();
   ASSERT_EQ(Start("node1\\door.cfg"), -1);
   DoorSession& ses = s();
-  ses.term.AnsiDetected = -1;
+  ses.term.AnsiDetected = true;
   const std::string row24 = h.Row(24), row25 = h.Row(25);
   for (const Sent& c : cases) {
     SCOPED_TRACE(c.key);
@@ -1148,10 +1148,10 @@ TEST_F(Startup, CallersFunctionKeysAreNeverSysopKeys) {
     EXPECT_EQ(ses.supervision.TimeAdjust, 0);
     EXPECT_EQ(ses.caller.SecurityLevel, 110);
     EXPECT_EQ(h.shell->runs, 0);
-    EXPECT_EQ(ses.sysop.ChatActive, 0);
-    EXPECT_EQ(ses.sysop.PrinterOn, 0);
-    EXPECT_EQ(ses.sysop.LocalDisplay, -1);
-    EXPECT_EQ(ses.sysop.HelpShown, 0);
+    EXPECT_FALSE(ses.sysop.ChatActive);
+    EXPECT_FALSE(ses.sysop.PrinterOn);
+    EXPECT_TRUE(ses.sysop.LocalDisplay);
+    EXPECT_FALSE(ses.sysop.HelpShown);
     EXPECT_EQ(h.Row(24), row24);
     EXPECT_EQ(h.Row(25), row25);
     EXPECT_FALSE(h.line->Closed());

@@ -131,11 +131,11 @@ TEST_F(Supervision, AKeyOrAHangUpIsAnsweredTheMomentItComes) {
 
 TEST_F(Supervision, CarrierLossDuringStartUpTurnsTheSessionLocal) {
   DoorSession& s = Remote();
-  s.supervision.CarrierWatch = 0;
+  s.supervision.CarrierWatch = false;
   h.line->HangUp();
   EXPECT_EQ(h.Ends([&] { DoorInput(s, kLine); }), -1);
-  EXPECT_EQ(s.line.LocalMode, 1);
-  EXPECT_EQ(s.supervision.CarrierLost, 1);
+  EXPECT_TRUE(s.line.LocalMode);
+  EXPECT_TRUE(s.supervision.CarrierLost);
 }
 
 TEST_F(Supervision, IdleLineIsReopenedWithoutHangingUp) {
@@ -148,12 +148,12 @@ TEST_F(Supervision, IdleLineIsReopenedWithoutHangingUp) {
   EXPECT_GE(h.opener->requests.size() - opened, 4u);
   EXPECT_EQ(h.opener->requests.size() - opened, 6u);  // at 50, 52, 54, 110, 112 and 114 idle seconds
   EXPECT_EQ(h.line->closes_, static_cast<int>(h.opener->requests.size() - opened));
-  EXPECT_EQ(s.line.LocalMode, 0);
+  EXPECT_FALSE(s.line.LocalMode);
 }
 
 TEST_F(Supervision, LocalSessionIsNeverReopened) {
   DoorSession& s = Remote();
-  s.line.LocalMode = 1;
+  s.line.LocalMode = true;
   s.line.ConnectSpeed = "LOCAL";
   h.keys->Wait(120).Type("\r");
   const size_t opened = h.opener->requests.size();
@@ -178,7 +178,7 @@ TEST_F(Supervision, GoodbyeForAnAnsiCaller) {
 
 TEST_F(Supervision, GoodbyeWithoutAnsiIsPaddedByMeasurement) {
   DoorSession& s = Remote();
-  s.term.AnsiDetected = 0;
+  s.term.AnsiDetected = false;
   s.ProgramTitle = std::string(70, 't');
   s.bbs.BbsName = "  Test BBS  ";
   EXPECT_EQ(h.Ends([&] { DoorShutdown(s, "y"); }), 0);

@@ -35,11 +35,11 @@ DoorSession& Harness::Remote() {
   s.term.Esc = "\x1b";
   s.term.CrLf = "\r\n";
   s.term.Blank = " ";
-  s.term.AnsiDetected = -1;
-  s.term.Graphics = -1;
-  s.sysop.LocalDisplay = -1;
-  s.line.LocalMode = 0;
-  s.supervision.CarrierWatch = 1;
+  s.term.AnsiDetected = true;
+  s.term.Graphics = true;
+  s.sysop.LocalDisplay = true;
+  s.line.LocalMode = false;
+  s.supervision.CarrierWatch = true;
   s.line.NodeNumber = 1;
   s.supervision.MinutesLeft = 60;
   s.line.ConnectSpeed = "38400";

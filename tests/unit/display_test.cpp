@@ -89,14 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"CodesOffShowsThem", "x^hi^y", {.fg = 7, .row = 1, .col = 1}, 0, -1, "x^hi^y", 7},
         DisplayCase{"PausePrompt",
                     " Press (%}ENTER}) to Continue ",
-                    {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1},
+                    {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = true, .codes = 1},
                     -1,
                     -1,
                     E("[23;26f") + E("[1;31;40m") + " Press (" + E("[0m") + E("[1;37;40m") + E("[5;37;40m") + "ENTER" +
                         E("[0m") + E("[1;31;40m") + ") to Continue " + E("[0m"),
                     53},
-        DisplayCase{
-            "CentredTwenty", std::string(20, 'c'), {.fg = 15, .row = 2, .centre = 1}, 0, -1, std::string(20, 'c'), 50},
+        DisplayCase{"CentredTwenty",
+                    std::string(20, 'c'),
+                    {.fg = 15, .row = 2, .centre = true},
+                    0,
+                    -1,
+                    std::string(20, 'c'),
+                    50},
         DisplayCase{"RowClampedAndColumnKept", "r", {.fg = 15, .row = 30}, -1, 0, E("[23;1f") + "r" + E("[0m"), 2},
         DisplayCase{"OutOfRangeColoursFallBack",
                     "z",
@@ -118,18 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Display, CentringEdges) {
   Harness h;
   DoorSession& s = h.Remote();
-  DoorDisplay(s, std::string(79, 'x'), {.row = 1, .col = 40, .centre = 1});
+  DoorDisplay(s, std::string(79, 'x'), {.row = 1, .col = 40, .centre = true});
   h.line->ClearSent();
-  DoorDisplay(s, std::string(81, 'y'), {.row = 2, .col = 7, .centre = 1});
+  DoorDisplay(s, std::string(81, 'y'), {.row = 2, .col = 7, .centre = true});
   EXPECT_EQ(h.line->Sent().substr(0, 6), E("[2;7f"));  // more than 80: not centred
-  DoorDisplay(s, std::string(79, 'x'), {.row = 3, .col = 40, .centre = 1});
+  DoorDisplay(s, std::string(79, 'x'), {.row = 3, .col = 40, .centre = true});
   EXPECT_NE(h.line->Sent().find(E("[3;1f")), std::string::npos);
 }
 
 TEST(Display, LocalModeSendsNothingButDrawsLocally) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.line.LocalMode = 1;
+  s.line.LocalMode = true;
   DoorDisplay(s, "hi", {.fg = 14, .bg = 1, .bell = 1, .row = 5, .col = 10});
   EXPECT_EQ(h.line->Sent(), "");
   EXPECT_EQ(h.Text(5, 10, 2), "hi");
@@ -140,7 +145,7 @@ TEST(Display, LocalModeSendsNothingButDrawsLocally) {
 TEST(Display, LocalScreenMatchesColoursOfMarkup) {
   Harness h;
   DoorSession& s = h.Remote();
-  DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = 1, .codes = 1});
+  DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = true, .codes = 1});
   EXPECT_EQ(h.Text(23, 26, 27), " Press (ENTER) to Continue ");
   EXPECT_EQ(h.Attr(23, 26), pf::PackAttribute(12, 0));
   EXPECT_EQ(h.Attr(23, 34), pf::PackAttribute(31, 0));  // ENTER blinks in bright white
@@ -175,7 +180,7 @@ TEST(Display, ClearScreenReducesTheBackground) {
     DoorClearScreen(s, b);
     EXPECT_EQ(b, out) << in;
   }
-  s.term.AnsiDetected = 0;
+  s.term.AnsiDetected = false;
   h.line->ClearSent();
   DoorClearScreen(s, 0);
   EXPECT_EQ(h.line->Sent(), "\f");
@@ -212,7 +217,7 @@ TEST(Display, AFlagGivenOneReadsAsSet) {
     s.term.AnsiDetected = s.term.Graphics = s.sysop.LocalDisplay = s.sysop.PrinterOn = s.sysop.PageBell =
         s.sysop.CallerAlarm = on;
     DoorClearScreen(s, 1);
-    DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = 1, .codes = 1});
+    DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = true, .codes = 1});
     DoorLineFeed(s, 1);
     DoorSysopHelp(s);
     Seen seen{h.line->Sent(), {}, {}};

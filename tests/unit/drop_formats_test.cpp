@@ -73,7 +73,6 @@ size_t WidthOf(pcboard::Type t) {
   using T = pcboard::Type;
   switch (t) {
     case T::kFlag:
-    case T::kFlagAsOne:
     case T::kInt16:
     case T::kKilobytes:
       return 2;

@@ -13,6 +13,7 @@ namespace {
 
 using getsys_test::Expect;
 using getsys_test::ExpectFields;
+using getsys_test::Flag;
 
 // A socket door's DOOR32.SYS: telnet on descriptor 7, node 3.
 const std::vector<std::string> kSocketDoor = {
@@ -29,24 +30,24 @@ std::vector<std::string> With(std::vector<std::pair<int, std::string>> changes,
 const std::vector<Expect> kSocketDoorFields = {
     {"format", "11"},
     {"line.ComPort", "1"},
-    {"line.LocalMode", "0"},
+    {"line.LocalMode", "false"},
     {"line.ConnectSpeed", "115200"},
     {"line.PortSpeed", "115200"},
     {"bbs.BbsSoftware", "Mystic BBS 1.12 A48"},
     {"caller.UserRecord", "42"},
-    {"caller.IsSysop", "0"},
+    {"caller.IsSysop", "false"},
     {"caller.UserName", "Jane Caller"},
     {"caller.FirstName", "Jane"},
     {"caller.LastName", ""},
     {"caller.Alias", "Janey"},
     {"caller.SecurityLevel", "50"},
     {"supervision.MinutesLeft", "60"},
-    {"term.Graphics", "-1"},
-    {"term.AnsiDetected", "0"},
+    {"term.Graphics", "true"},
+    {"term.AnsiDetected", "false"},
     {"line.NodeNumber", "3"},
     {"line.DropLineHandle", "7"},
-    {"line.DropLineStdio", "0"},
-    {"sysop.LocalDisplay", "-1"},
+    {"line.DropLineStdio", "false"},
+    {"sysop.LocalDisplay", "true"},
     {"supervision.LogonTime", "14:05"},
     {"supervision.LogonMinute", "845"},
     {"caller.TimesOn", "1"},
@@ -71,7 +72,7 @@ class Door32Test : public getsys_test::ReaderTest {
   void RunTable(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       tw::DoorSession x(m);
-      x.line.UseFossil = c.fossil ? 1 : 0;
+      x.line.UseFossil = c.fossil;
       x.DropPath = Write("door32.sys", c.bytes);
       tw::ReadDoor32Sys(x);
       ExpectFields(x, c.want, c.name);
@@ -100,9 +101,9 @@ TEST_F(Door32Test, EveryLineEndingAndExtraLines) {
 
 TEST_F(Door32Test, TheLineFromTheCommTypeAndTheHandle) {
   auto line = [](const char* local, const char* port, const char* speed, const char* handle, const char* stdio) {
-    return std::vector<Expect>{{"line.LocalMode", local},       {"line.ComPort", port},
+    return std::vector<Expect>{{"line.LocalMode", Flag(local)}, {"line.ComPort", port},
                                {"line.ConnectSpeed", speed},    {"line.PortSpeed", speed},
-                               {"line.DropLineHandle", handle}, {"line.DropLineStdio", stdio}};
+                               {"line.DropLineHandle", handle}, {"line.DropLineStdio", Flag(stdio)}};
   };
   auto file = [](std::vector<std::pair<int, std::string>> changes) { return Joined(With(changes), "\n"); };
   RunTable({
@@ -128,7 +129,7 @@ TEST_F(Door32Test, AHandleThatIsNoPlainNumberNamesNoDescriptor) {
   auto file = [](std::string handle) { return Joined(With({{2, std::move(handle)}}), "\r\n"); };
   auto line = [](const char* handle, const char* stdio, const char* bad) {
     return std::vector<Expect>{
-        {"line.DropLineHandle", handle}, {"line.DropLineStdio", stdio}, {"line.DropLineBadHandle", bad}};
+        {"line.DropLineHandle", handle}, {"line.DropLineStdio", Flag(stdio)}, {"line.DropLineBadHandle", bad}};
   };
   RunTable({
       {"7", file("7"), line("7", "0", "none")},
@@ -151,17 +152,17 @@ TEST_F(Door32Test, AHandleThatIsNoPlainNumberNamesNoDescriptor) {
 TEST_F(Door32Test, TheCallersFacts) {
   auto file = [](std::vector<std::pair<int, std::string>> changes) { return Joined(With(changes), "\r\n"); };
   RunTable({
-      {"user record 1 is the sysop", file({{5, "1"}}), {{"caller.UserRecord", "1"}, {"caller.IsSysop", "1"}}},
-      {"a local session is the sysop's", file({{1, "0"}}), {{"caller.IsSysop", "1"}}},
+      {"user record 1 is the sysop", file({{5, "1"}}), {{"caller.UserRecord", "1"}, {"caller.IsSysop", "true"}}},
+      {"a local session is the sysop's", file({{1, "0"}}), {{"caller.IsSysop", "true"}}},
       {"a one-word name in lower case", file({{6, "sysop"}}), {{"caller.UserName", "sysop"}, {"caller.FirstName", ""}}},
       {"no alias", file({{7, ""}}), {{"caller.Alias", ""}, {"caller.UserName", "Jane Caller"}}},
-      {"emulation 0 is plain text", file({{10, "0"}}), {{"term.Graphics", "0"}}},
-      {"emulation 2 (Avatar)", file({{10, "2"}}), {{"term.Graphics", "-1"}}},
-      {"emulation 4 (all)", file({{10, "4"}}), {{"term.Graphics", "-1"}}},
+      {"emulation 0 is plain text", file({{10, "0"}}), {{"term.Graphics", "false"}}},
+      {"emulation 2 (Avatar)", file({{10, "2"}}), {{"term.Graphics", "true"}}},
+      {"emulation 4 (all)", file({{10, "4"}}), {{"term.Graphics", "true"}}},
       {"node 0 is node 1", file({{11, "0"}}), {{"line.NodeNumber", "1"}}},
       {"no node line",
        Joined({"2", "7", "115200", "x", "42", "Jane Caller", "Janey", "50", "60", "1"}, "\r\n"),
-       {{"line.NodeNumber", "1"}, {"term.Graphics", "-1"}}},
+       {{"line.NodeNumber", "1"}, {"term.Graphics", "true"}}},
       {"numbers past 16 bits saturate",
        file({{5, "70000"}, {9, "40000"}, {11, "99999"}}),
        {{"caller.UserRecord", "32767"},

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,8 +27,18 @@ namespace getsys_test {
 using Expect = std::pair<const char*, std::string>;
 
 inline std::string Show(const std::string& v) { return v; }
-inline std::string Show(int64_t v) { return std::to_string(v); }
+template <class T>
+requires std::is_integral_v<T> std::string Show(T v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return v ? "true" : "false";
+  } else {
+    return std::to_string(v);
+  }
+}
 inline std::string Show(tw::DropFormat f) { return std::to_string(static_cast<int>(f)); }
+// A flag's expected value from a table that gives it as the drop files do
+// ("-1" or "1" for set, "0" for clear).
+inline std::string Flag(const std::string& v) { return v != "0" ? "true" : "false"; }
 inline std::string Show(const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : "none"; }
 
 inline std::string FieldByName(const tw::DoorSession& s, const std::string& name) {

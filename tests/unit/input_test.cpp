@@ -254,7 +254,7 @@ TEST(Input, ReturnsWhatItReadAndWhyItEnded) {
        InputEnd::kTimeOut},
       {"a hang-up with carrier watching off",
        [](Harness& h, DoorSession& s) {
-         s.supervision.CarrierWatch = 0;
+         s.supervision.CarrierWatch = false;
          h.line->Receive("ab").Wait(1).HangUp();
        },
        {.row = 2, .col = 1},
@@ -262,7 +262,7 @@ TEST(Input, ReturnsWhatItReadAndWhyItEnded) {
        InputEnd::kCarrierLost},
       {"the sysop's Esc in a chat turn",
        [](Harness& h, DoorSession& s) {
-         s.sysop.ChatActive = -1;
+         s.sysop.ChatActive = true;
          h.line->Receive("hi");
          h.keys->Wait(1).Press(pf::key::kEsc);
        },
@@ -302,7 +302,7 @@ TEST(Input, HalfMinuteRefreshRedrawsTheStatusRows) {
   h.keys->Press(pf::key::kHome);
   h.keys->Wait(15).Type("\r");
   DoorInput(s, {.row = 2, .col = 1});
-  EXPECT_EQ(s.sysop.HelpShown, 0);  // the refresh at 14:05:30 put the status rows back
+  EXPECT_FALSE(s.sysop.HelpShown);  // the refresh at 14:05:30 put the status rows back
   EXPECT_EQ(h.Text(25, 60, 9), "HOME=Help");
 }
 

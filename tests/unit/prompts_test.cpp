@@ -24,7 +24,7 @@ TEST(Pause, SendsThePromptAndPutsTheCursorBack) {
   EXPECT_EQ(s.term.InputTyped, "xyz");
   EXPECT_EQ(s.term.CursorRow, 5);
   EXPECT_EQ(s.term.CursorCol, 7);
-  EXPECT_EQ(s.term.NoInputLineFeed, 0);
+  EXPECT_FALSE(s.term.NoInputLineFeed);
   EXPECT_EQ(h.Row(23), std::string(80, ' '));
 }
 
@@ -49,7 +49,7 @@ TEST(Pause, EightyKeysAreKeptAndTheNextRingsTheBell) {
 TEST(Pause, WithoutAnsiThePromptIsPlain) {
   Harness h;
   DoorSession& s = h.Remote();
-  s.term.AnsiDetected = 0;
+  s.term.AnsiDetected = false;
   s.term.CursorRow = 4;
   h.line->Receive("\r");
   DoorPause(s);

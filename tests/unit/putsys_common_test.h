@@ -62,10 +62,10 @@ inline void AsReadDoorSys(DoorSession& s, const std::string& path) {
   s.doorsys.DataBits = 8;
   s.line.NodeNumber = 3;
   s.line.PortSpeed = "38400";
-  s.sysop.LocalDisplay = -1;
-  s.sysop.PrinterOn = 0;
-  s.sysop.PageBell = -1;
-  s.sysop.CallerAlarm = 0;
+  s.sysop.LocalDisplay = true;
+  s.sysop.PrinterOn = false;
+  s.sysop.PageBell = true;
+  s.sysop.CallerAlarm = false;
   s.caller.UserName = "ALICE MORROW";
   s.caller.City = "Dunmore, PA";
   s.caller.VoicePhone = "717-555-0101";
@@ -77,7 +77,7 @@ inline void AsReadDoorSys(DoorSession& s, const std::string& path) {
   s.doorsys.SecondsLeft = "1800";
   s.supervision.MinutesLeft = 30;
   s.term.GraphicsText = "GR";
-  s.term.Graphics = -1;
+  s.term.Graphics = true;
   s.caller.PageLength = 24;
   s.caller.ExpertMode = "N";
   s.caller.Conferences = "1,2,3";
@@ -95,7 +95,7 @@ inline void AsReadDoorSys(DoorSession& s, const std::string& path) {
   s.doorsys.SysopName = "PAT SYSOP";
   s.caller.Alias = "Ali";
   s.doorsys.EventTime = "02:00";
-  s.line.ErrorCorrected = 1;
+  s.line.ErrorCorrected = true;
   s.term.AnsiNgMode = "Y";
   s.bbs.RecordLockingText = "Y";
   s.doorsys.DefaultColor = 7;
@@ -121,7 +121,7 @@ inline void AsReadCallInfoBbs(DoorSession& s, const std::string& path) {
   s.caller.SecurityLevel = 110;
   s.supervision.MinutesLeft = 30;
   s.term.GraphicsText = "COLOR";
-  s.term.Graphics = -1;
+  s.term.Graphics = true;
   s.caller.Password = "SECRET";
   s.caller.UserRecord = 7;
   s.supervision.MinutesUsed = 12;
@@ -151,11 +151,11 @@ inline void AsReadCallInfoBbs(DoorSession& s, const std::string& path) {
   s.line.PortSpeed = "38400";
   s.callinfo.Line32 = "V.42";
   s.callinfo.Line33 = "MNP5";
-  s.line.ErrorCorrected = -1;
+  s.line.ErrorCorrected = true;
   s.callinfo.Line34 = "ON";
   s.line.NodeNumber = 3;
   s.callinfo.Line36 = "X";
-  s.sysop.LocalDisplay = -1;
+  s.sysop.LocalDisplay = true;
 }
 
 // USERINFO.DAT is read after the DOOR.SYS beside it.
@@ -166,7 +166,7 @@ inline void AsReadUserInfoDat(DoorSession& s, const std::string& path) {
   s.line.ConnectSpeed = "19200";
   s.callinfo.Line27 = "8";
   s.term.AnsiNgMode = "Y";
-  s.line.ErrorCorrected = 1;
+  s.line.ErrorCorrected = true;
   s.callinfo.LogonText = s.supervision.LogonTime = "14:05";
   s.callinfo.Line10 = "3";
   s.supervision.MinutesLeft = 30;
@@ -199,12 +199,12 @@ inline void AsReadDorInfoDef(DoorSession& s, const std::string& path) {
   s.caller.UserName = "ALICE MORROW";
   s.caller.City = "Dunmore, PA";
   s.term.GraphicsText = "1";
-  s.term.Graphics = -1;
+  s.term.Graphics = true;
   s.caller.SecurityLevel = 110;
   s.supervision.MinutesLeft = 30;
   s.dorinfo.Line13 = "-1";
   s.line.NodeNumber = 1;
-  s.sysop.LocalDisplay = -1;
+  s.sysop.LocalDisplay = true;
   s.caller.TimesOn = 1;
   s.caller.LastCallDate = "01-01-80";
 }
@@ -222,7 +222,7 @@ inline void AsReadSfDoorsDat(DoorSession& s, const std::string& path) {
   s.sfdoors.Line8 = 3600;
   s.sfdoors.Line9 = "TACK";
   s.sfdoors.Line10 = "TRUE";
-  s.term.AnsiDetected = s.term.Graphics = -1;
+  s.term.AnsiDetected = s.term.Graphics = true;
   s.caller.SecurityLevel = 110;
   s.caller.Uploads = 12;
   s.caller.Downloads = 34;
@@ -234,7 +234,7 @@ inline void AsReadSfDoorsDat(DoorSession& s, const std::string& path) {
   s.sfdoors.Line18 = "TRUE";
   s.sfdoors.Line19 = "FALSE";
   s.sfdoors.Line20 = "0";
-  s.line.ErrorCorrected = 1;
+  s.line.ErrorCorrected = true;
   s.sfdoors.Line22 = "C:\\BBS\\UP";
   s.sfdoors.Line23 = "0";
   s.line.NodeNumber = 3;
@@ -247,7 +247,7 @@ inline void AsReadSfDoorsDat(DoorSession& s, const std::string& path) {
   s.caller.VoicePhone = "717-555-0101";
   s.caller.City = "Dunmore, PA";
   s.dorinfo.Line13 = "-1";
-  s.sysop.LocalDisplay = -1;
+  s.sysop.LocalDisplay = true;
   s.caller.TimesOn = 1;
 }
 
@@ -260,7 +260,7 @@ inline void AsReadTriBbsSys(DoorSession& s, const std::string& path) {
   s.caller.Password = "SECRET";
   s.caller.SecurityLevel = 110;
   s.caller.ExpertMode = "N";
-  s.term.AnsiDetected = -1;
+  s.term.AnsiDetected = true;
   s.supervision.MinutesLeft = 30;
   s.caller.VoicePhone = "717-555-0101";
   s.caller.City = "Dunmore, PA";
@@ -270,12 +270,12 @@ inline void AsReadTriBbsSys(DoorSession& s, const std::string& path) {
   s.line.ConnectSpeed = "19200";
   s.line.PortSpeed = "38400";
   s.tribbs.Line15 = " TACK";
-  s.line.ErrorCorrected = -1;
+  s.line.ErrorCorrected = true;
   s.dorinfo.BbsName = "TACK BBS";
   s.bbs.SysopName = "PAT SYSOP";
   s.bbs.SysopFirstName = "PAT";
   s.bbs.SysopLastName = "SYSOP";
-  s.sysop.LocalDisplay = -1;
+  s.sysop.LocalDisplay = true;
   s.caller.TimesOn = 1;
 }
 
@@ -285,14 +285,14 @@ inline void AsReadPcBoardSys(DoorSession& s, const std::string& pcboard_sys, con
   s.format = tw::DropFormat::kPcBoardSys;
   s.DropPath = pcboard_sys;
   s.pcboard.PcbSysRecord = Fixture("bbs/PCBOARD.SYS");
-  s.sysop.LocalDisplay = -1;
-  s.sysop.PrinterOn = 0;
-  s.sysop.PageBell = -1;
-  s.sysop.CallerAlarm = 0;
+  s.sysop.LocalDisplay = true;
+  s.sysop.PrinterOn = false;
+  s.sysop.PageBell = true;
+  s.sysop.CallerAlarm = false;
   s.sysop.SysopNext = "";
-  s.line.ErrorCorrected = 1;
+  s.line.ErrorCorrected = true;
   s.term.GraphicsText = "Y";
-  s.term.Graphics = -1;
+  s.term.Graphics = true;
   s.pcboard.SysFlag12 = "A";
   s.line.PortSpeed = "38400";
   s.line.ConnectSpeed = "19200";

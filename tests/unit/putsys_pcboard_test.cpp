@@ -18,7 +18,7 @@ class PutSysPcBoard : public PutSysTest {
   void SysopChanges() {
     SessionEnd();
     s.caller.SecurityLevel = 111;
-    s.sysop.PrinterOn = -1;
+    s.sysop.PrinterOn = true;
   }
   void PutBbsFiles(const std::string& users_sys_fixture) {
     Put("PCBOARD.SYS", Fixture("bbs/PCBOARD.SYS"));
@@ -223,10 +223,10 @@ TEST_F(PutSysPcBoard, UsersSysMinutesUsedTodayStopAtTheFieldsBounds) {
 TEST_F(PutSysPcBoard, PcBoardSysFlagsAndNumbersFromAnEmptyBuffer) {
   s.format = tw::DropFormat::kPcBoardSys;
   s.DropPath = Path("PCBOARD.SYS");
-  s.sysop.LocalDisplay = 0;
-  s.sysop.PrinterOn = -1;
-  s.sysop.PageBell = 1;  // any nonzero value is a set flag
-  s.sysop.CallerAlarm = 0;
+  s.sysop.LocalDisplay = false;
+  s.sysop.PrinterOn = true;
+  s.sysop.PageBell = true;  // any nonzero value is a set flag
+  s.sysop.CallerAlarm = false;
   s.sysop.SysopNext = "X";
   s.term.GraphicsText = "N";
   s.pcboard.SysFlag12 = "";

@@ -62,11 +62,11 @@ TEST_F(PutSysText, DoorSysEndsAfterTheLastDirectoryGiven) {
 
 TEST_F(PutSysText, DoorSysFlagsAndNumbers) {
   AsReadDoorSys(s, Path("DOOR.SYS"));
-  s.sysop.LocalDisplay = 0;
-  s.sysop.PrinterOn = -1;
-  s.sysop.PageBell = 0;
-  s.sysop.CallerAlarm = -1;
-  s.line.ErrorCorrected = 0;
+  s.sysop.LocalDisplay = false;
+  s.sysop.PrinterOn = true;
+  s.sysop.PageBell = false;
+  s.sysop.CallerAlarm = true;
+  s.line.ErrorCorrected = false;
   s.caller.SecurityLevel = 110;  // no sign blank, unlike DORINFOx.DEF
   s.supervision.TimeLeft = -3;
   s.caller.ExitConference = "  4";
@@ -116,7 +116,7 @@ TEST_F(PutSysText, DorInfoKeepsTheSignBlankAndWritesLineThirteenOnlyWhenGiven) {
   s.dorinfo.BbsName = "  TACK BBS ";
   s.dorinfo.Line13 = "";
   s.supervision.TimeLeft = -3;
-  s.line.LocalMode = 1;
+  s.line.LocalMode = true;
   WriteDorInfoDef(s);
   auto l = Lines("DORINFO1.DEF");
   ASSERT_EQ(l.size(), 12u);
@@ -129,7 +129,7 @@ TEST_F(PutSysText, DorInfoKeepsTheSignBlankAndWritesLineThirteenOnlyWhenGiven) {
 TEST_F(PutSysText, SfDoorsLocalSpeedErrorCorrectionAndLastLine) {
   AsReadSfDoorsDat(s, Path("SFDOORS.DAT"));
   s.line.ConnectSpeed = "LOCAL";
-  s.line.ErrorCorrected = 0;
+  s.line.ErrorCorrected = false;
   s.dorinfo.Line13 = "";
   WriteSfDoorsDat(s);
   auto l = Lines("SFDOORS.DAT");
@@ -143,8 +143,8 @@ TEST_F(PutSysText, SfDoorsLocalSpeedErrorCorrectionAndLastLine) {
 TEST_F(PutSysText, TriBbsLocalSpeedsAndFlags) {
   AsReadTriBbsSys(s, Path("TRIBBS.SYS"));
   s.line.ConnectSpeed = s.line.PortSpeed = "LOCAL";
-  s.term.AnsiDetected = 0;
-  s.line.ErrorCorrected = 0;
+  s.term.AnsiDetected = false;
+  s.line.ErrorCorrected = false;
   WriteTriBbsSys(s);
   auto l = Lines("TRIBBS.SYS");
   ASSERT_EQ(l.size(), 18u);
@@ -178,7 +178,7 @@ TEST_F(PutSysText, TriBbsPortSpeedZeroOnlyWhereItReadsBackTheSame) {
 TEST_F(PutSysText, UserInfoTrimsTheLastScanDate) {
   AsReadUserInfoDat(s, Path("USERINFO.DAT"));
   s.caller.LastScanDate = "  05/16/96 ";
-  s.line.ErrorCorrected = 0;
+  s.line.ErrorCorrected = false;
   WriteUserInfoDat(s);
   auto l = Lines("USERINFO.DAT");
   ASSERT_EQ(l.size(), 19u);

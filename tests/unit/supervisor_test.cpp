@@ -40,7 +40,7 @@ TEST(Supervisor, SleepsUntilTheFirstOfItsPartsIsDue) {
     DoorSession& s = h.Remote();
     s.supervision.KeyboardTimeout = c.keyboard_timeout;
     if (c.local) {
-      s.line.LocalMode = 1;
+      s.line.LocalMode = true;
       s.line.ConnectSpeed = "LOCAL";
     }
     s.supervision.TimeLeft = c.time_left;
@@ -58,7 +58,7 @@ TEST(Supervisor, TheKeyboardTimeOutsFloorHoldsBeforeTheFirstCheck) {
     SCOPED_TRACE(set);
     Harness h;
     DoorSession& s = h.Remote();
-    s.line.LocalMode = 1;
+    s.line.LocalMode = true;
     s.line.ConnectSpeed = "LOCAL";
     s.supervision.KeyboardTimeout = static_cast<int16_t>(set);
     int32_t last_key = kNoon + 15;

@@ -104,7 +104,7 @@ TEST(TimedParts, LineRevivalInTheIdleWindowsOfARemoteSession) {
   for (const auto& c : cases) EXPECT_EQ(revival.NextDue(kNoon + c.idle), c.due) << c.idle;
   // A local session (LOCAL speed) has no line to revive; a session made
   // local by a carrier lost at start-up still has its port.
-  s.line.LocalMode = 1;
+  s.line.LocalMode = true;
   s.line.ConnectSpeed = "LOCAL";
   EXPECT_EQ(revival.NextDue(kNoon + 10), kNotScheduled);
   EXPECT_EQ(revival.NextDue(kNoon + 52), kNotScheduled);

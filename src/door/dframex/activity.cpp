@@ -13,7 +13,7 @@ pf::NodeFacts Facts(DoorSession& s) {
   f.caller = s.caller.UserName;
   f.minutes_left = s.supervision.TimeLeft;
   f.idle_seconds = SecondsSince(s.supervision.LastKeySecond, SteadySecond(s));
-  f.doing = IsOn(s.sysop.ChatActive) ? "chat" : s.Activity;
+  f.doing = s.sysop.ChatActive ? "chat" : s.Activity;
   f.line = DoorLineKind(s);
   return f;
 }

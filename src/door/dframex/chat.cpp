@@ -16,8 +16,8 @@ void Restore(DoorSession& s, int row, int col) {
 }  // namespace
 
 void DoorChat(DoorSession& s) {
-  const int16_t display = s.sysop.LocalDisplay;
-  s.sysop.LocalDisplay = -1;
+  const bool display = s.sysop.LocalDisplay;
+  s.sysop.LocalDisplay = true;
   pf::ScreenCopy saved;
   DoorScreenSave(s, saved);
   const int row = s.term.CursorRow, col = s.term.CursorCol;
@@ -26,14 +26,14 @@ void DoorChat(DoorSession& s) {
   DoorDisplay(s, "Sysop CHAT active at " + pf::HhMm(s.m.clock->Time()), {.fg = 15, .bg = 0, .lf = 1});
   // The chat's minutes on the door's steady count: the time of day may step meanwhile.
   const int32_t start = SteadySecond(s) / 60;
-  s.sysop.ChatActive = 1;
+  s.sysop.ChatActive = true;
   s.term.CursorRow = 3;
   s.term.CursorCol = 1;
   for (InputEnd end = InputEnd::kEnter; end != InputEnd::kChatEsc;) {
     s.m.screen.SetCursor(s.term.CursorRow, s.term.CursorCol);
     // A caller who hung up while carrier watching is off ends the chat too:
     // every input returns at once from then on, before any key is read.
-    if (!IsOn(s.supervision.CarrierWatch) && IsOn(s.supervision.CarrierLost)) break;
+    if (!s.supervision.CarrierWatch && s.supervision.CarrierLost) break;
     end = DoorInput(s, {.max_length = 0, .fg = 10, .bg = 0, .auto_enter = 1, .prompt_fg = 11, .echo = 1}).end;
   }
   DoorLineFeed(s, 2);
@@ -41,9 +41,9 @@ void DoorChat(DoorSession& s) {
   const int32_t end = SteadySecond(s) / 60;
   s.supervision.TimeAdjust = Int16Saturated(int64_t{s.supervision.TimeAdjust} - (end - start));
   DoorStatusLine(s);
-  s.sysop.ChatActive = 0;
+  s.sysop.ChatActive = false;
   s.sysop.LocalDisplay = display;
-  if (display == 0) {
+  if (!display) {
     pf::LocalScreen& scr = s.m.screen;
     scr.SetColour(7, 0);
     scr.SetWindow(1, 25);
@@ -75,7 +75,7 @@ void DoorShell(DoorSession& s) {
   s.supervision.LastKeySecond = SteadySecond(s);
   DoorClearScreen(s, 0);
   DoorLineFeed(s, 2);
-  DoorDisplay(s, "I'm back. Thanks for waiting!", {.fg = 11, .bg = 0, .lf = 1, .centre = 1});
+  DoorDisplay(s, "I'm back. Thanks for waiting!", {.fg = 11, .bg = 0, .lf = 1, .centre = true});
   DoorPause(s);
   DoorScreenRepaint(s, saved);
   Restore(s, row, col);

@@ -39,7 +39,7 @@ bool AnsiProbe(DoorSession& s) {
     const int64_t end = s.m.clock->MonotonicMs() + kProbeAnswerMs;
     for (size_t n = 0; n < kProbeAnswerBytes && s.m.line->DataWaiting(); ++n) {
       if (s.m.line->ReadByte() == '[') {
-        s.term.AnsiDetected = -1;
+        s.term.AnsiDetected = true;
         s.m.line->FlushInput();
         return true;
       }
@@ -111,8 +111,8 @@ bool TerminalTakesUtf8(DoorSession& s) {
 void DoorDetectTerminal(DoorSession& s) {
   const CharsetSetting charset = CharsetSettingOf(s.m.getenv ? s.m.getenv("TACKWALL_CHARSET") : std::string());
   s.term.CallerUtf8 = charset == CharsetSetting::kUtf8;
-  if (IsOn(s.line.LocalMode)) {
-    s.term.AnsiDetected = -1;
+  if (s.line.LocalMode) {
+    s.term.AnsiDetected = true;
     return;
   }
   if (AnsiProbe(s) && charset == CharsetSetting::kAuto) s.term.CallerUtf8 = TerminalTakesUtf8(s);

@@ -45,8 +45,8 @@ struct InputCall {
 enum class KeyOutcome { kGoOn, kReturn };
 
 void Finish(DoorSession& s, InputCall& c, InputEnd end) {
-  if (IsOn(s.term.NoInputLineFeed)) {
-    s.term.NoInputLineFeed = 0;
+  if (s.term.NoInputLineFeed) {
+    s.term.NoInputLineFeed = false;
   } else {
     DoorLineFeed(s, 1);
   }
@@ -59,11 +59,11 @@ void Finish(DoorSession& s, InputCall& c, InputEnd end) {
 
 void Backspace(DoorSession& s, InputCall& c) {
   if (!s.term.InputTyped.empty()) {
-    if (IsOn(s.sysop.LocalDisplay)) {
+    if (s.sysop.LocalDisplay) {
       int row = s.term.CursorRow, col = s.term.CursorCol;
       s.m.screen.Backspace(row, col);
     }
-    if (!IsOn(s.line.LocalMode)) SendToCaller(s, "\b \b");
+    if (!s.line.LocalMode) SendToCaller(s, "\b \b");
     if (s.term.CursorCol > 1) {
       --s.term.CursorCol;
     } else if (s.term.CursorRow > 1) {
@@ -121,12 +121,12 @@ void Accept(DoorSession& s, InputCall& c, char ch) {
   if (p.max_length <= 0 && typed >= kMaxUnlimited) Finish(s, c, InputEnd::kLimit);
 }
 
-void Toggle(int16_t& flag) { flag = IsOn(flag) ? 0 : -1; }
+void Toggle(bool& flag) { flag = !flag; }
 
 void ToggleSysopNext(DoorSession& s, const char* letter) {
   if (!HasSysopNext(s)) return;
   s.sysop.SysopNext = s.sysop.SysopNext == letter ? " " : letter;
-  if (IsOn(s.sysop.LocalDisplay)) DoorStatusLine(s);
+  if (s.sysop.LocalDisplay) DoorStatusLine(s);
 }
 
 // The sysop's keys, read from the local keyboard only.
@@ -162,7 +162,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kEsc,
      [](DoorSession& s) {
-       if (!IsOn(s.sysop.ChatActive)) return GoOn();
+       if (!s.sysop.ChatActive) return GoOn();
        return KeyOutcome::kReturn;
      }},
     {pf::key::kHome,
@@ -172,12 +172,12 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kF3,
      [](DoorSession& s) {
-       Toggle(s.sysop.PrinterOn), s.sysop.HelpShown = 0, DoorSysopHelp(s);
+       Toggle(s.sysop.PrinterOn), s.sysop.HelpShown = false, DoorSysopHelp(s);
        return GoOn();
      }},
     {pf::key::kF4,
      [](DoorSession& s) {
-       Toggle(s.sysop.PageBell), s.sysop.HelpShown = 0, DoorSysopHelp(s);
+       Toggle(s.sysop.PageBell), s.sysop.HelpShown = false, DoorSysopHelp(s);
        return GoOn();
      }},
     {pf::key::kF5,
@@ -187,7 +187,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kF7,
      [](DoorSession& s) {
-       Toggle(s.sysop.CallerAlarm), s.sysop.HelpShown = 0, DoorSysopHelp(s);
+       Toggle(s.sysop.CallerAlarm), s.sysop.HelpShown = false, DoorSysopHelp(s);
        return GoOn();
      }},
     {pf::key::kF8, [](DoorSession& s) -> KeyOutcome { DoorShutdown(s, "Y", "the sysop ended it (F8)"); }},
@@ -198,7 +198,7 @@ const SysopKey kSysopKeys[] = {
      }},
     {pf::key::kF10,
      [](DoorSession& s) {
-       if (!IsOn(s.sysop.ChatActive)) DoorChat(s);
+       if (!s.sysop.ChatActive) DoorChat(s);
        return GoOn();
      }},
     {pf::key::kAltX,
@@ -242,7 +242,7 @@ int ReadCallerKey(DoorSession& s) {
 // decoded key waits, at most until the decoder's wait ends while it holds
 // part of one.
 int CallerKeySleepMs(DoorSession& s, int ms) {
-  if (IsOn(s.line.LocalMode) || s.m.line->OutputHeld()) return ms;
+  if (s.line.LocalMode || s.m.line->OutputHeld()) return ms;
   if (s.term.CallerKeys.Ready()) return 0;
   if (!s.term.CallerKeys.Holding()) return ms;
   const int64_t left = s.term.CallerByteMs + kCallerKeyWaitMs - s.m.clock->MonotonicMs();
@@ -279,13 +279,13 @@ InputEnd ReadInput(DoorSession& s, const InputRequest& request) {
     int32_t now = SteadySecond(s);
     supervisor.Refresh(now);
     int remote = -1;
-    if (!IsOn(s.line.LocalMode)) {
+    if (!s.line.LocalMode) {
       if (s.m.line->CarrierLost()) DoorCarrierLost(s);
       // Output the caller does not take holds its input back: answering it
       // would only queue more.
-      if (!IsOn(s.line.LocalMode) && !s.m.line->OutputHeld()) remote = ReadCallerKey(s);
+      if (!s.line.LocalMode && !s.m.line->OutputHeld()) remote = ReadCallerKey(s);
     }
-    if (!IsOn(s.supervision.CarrierWatch) && IsOn(s.supervision.CarrierLost)) return InputEnd::kCarrierLost;
+    if (!s.supervision.CarrierWatch && s.supervision.CarrierLost) return InputEnd::kCarrierLost;
     s.m.Paint();
     std::string local = s.m.console ? s.m.console->ReadKey() : std::string();
     int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : -1;

@@ -12,16 +12,17 @@ void DoorWait(DoorSession& s, int seconds) { s.m.WaitSeconds(seconds); }
 void DoorPause(DoorSession& s) {
   if (s.term.CursorRow == 23) DoorLineFeed(s, 1);
   int row = s.term.CursorRow, col = s.term.CursorCol;
-  if (IsOn(s.term.AnsiDetected)) {
+  if (s.term.AnsiDetected) {
     DoorClearEol(s, 23, 1, 0);
-    DoorDisplay(s, " Press (%}ENTER}) to Continue ", {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1});
+    DoorDisplay(s, " Press (%}ENTER}) to Continue ",
+                {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = true, .codes = 1});
   } else {
     if (s.term.CursorRow < 23) DoorLineFeed(s, 1);
     DoorDisplay(s, Spaces(27) + " Press (ENTER) to Continue ", {.fg = 15, .bg = 0});
   }
-  s.term.NoInputLineFeed = 1;
+  s.term.NoInputLineFeed = true;
   DoorInput(s, {.max_length = 80, .fg = 0, .bg = 0, .auto_enter = 0, .echo = 0});
-  if (IsOn(s.term.AnsiDetected)) {
+  if (s.term.AnsiDetected) {
     DoorClearEol(s, 23, 1, 0);
     s.term.CursorRow = static_cast<int16_t>(row);
     s.term.CursorCol = static_cast<int16_t>(col);
@@ -35,16 +36,16 @@ InputResult DoorPauseOrExit(DoorSession& s) {
     DoorClearEol(s, 23, 1, 0);
   }
   int row = s.term.CursorRow, col = s.term.CursorCol;
-  if (IsOn(s.term.AnsiDetected)) {
+  if (s.term.AnsiDetected) {
     DoorDisplay(s, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
-                {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = 1, .codes = 1});
+                {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = true, .codes = 1});
   } else {
     if (s.term.CursorRow < 23) DoorLineFeed(s, 1);
     DoorDisplay(s, Spaces(20) + "Press (ENTER) to Continue or (E) to Exit", {.fg = 15, .bg = 0, .lf = 1});
   }
-  s.term.NoInputLineFeed = 1;
+  s.term.NoInputLineFeed = true;
   InputResult answer = DoorInput(s, {.max_length = 1, .fg = 10, .bg = 0, .auto_enter = 1, .echo = 0});
-  if (IsOn(s.term.AnsiDetected)) {
+  if (s.term.AnsiDetected) {
     DoorClearEol(s, 23, 1, 0);
     s.term.CursorRow = static_cast<int16_t>(row);
     s.term.CursorCol = static_cast<int16_t>(col);
@@ -72,7 +73,7 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
   file_name = Trim(file_name);
   if (!pf::FileExists(file_name)) {
     DoorLineFeed(s, 1);
-    DoorDisplay(s, "File not found!", {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
+    DoorDisplay(s, "File not found!", {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = true});
     s.m.WaitSeconds(2);
     return;
   }
@@ -89,18 +90,18 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
   if (ansi) {
     std::string joined;
     for (const std::string& l : lines) joined += l;
-    if (IsOn(s.sysop.LocalDisplay)) ConsoleWriteLine(s, joined);
-    if (!IsOn(s.line.LocalMode)) SendToCaller(s, joined + std::string(1, '\0'));
+    if (s.sysop.LocalDisplay) ConsoleWriteLine(s, joined);
+    if (!s.line.LocalMode) SendToCaller(s, joined + std::string(1, '\0'));
     s.term.CursorRow = static_cast<int16_t>(lines.size() > 23 ? 23 : lines.size());
   } else {
     int shown = 0;
     for (const std::string& l : lines) {
       DoorCheckEvents(s);
-      if (IsOn(s.sysop.LocalDisplay)) {
+      if (s.sysop.LocalDisplay) {
         s.m.screen.SetColour(15, 0);
         ConsoleWriteLine(s, l);
       }
-      if (!IsOn(s.line.LocalMode)) SendToCaller(s, l + std::string(1, '\0') + s.term.CrLf);
+      if (!s.line.LocalMode) SendToCaller(s, l + std::string(1, '\0') + s.term.CrLf);
       ++s.term.CursorRow;
       s.term.CursorCol = 1;
       if (++shown % 21 == 0) {

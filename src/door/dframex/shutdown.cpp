@@ -25,8 +25,8 @@ int Padding(std::string text) {
 void SayGoodbye(DoorSession& s) {
   DoorLineFeed(s, 1);
   const std::string thanks = "Thank you for using ^" + s.ProgramTitle + "^";
-  if (IsOn(s.term.AnsiDetected)) {
-    DoorDisplay(s, thanks, {.fg = 14, .bg = 0, .lf = 1, .centre = 1, .codes = 1});
+  if (s.term.AnsiDetected) {
+    DoorDisplay(s, thanks, {.fg = 14, .bg = 0, .lf = 1, .centre = true, .codes = 1});
   } else {
     DoorDisplay(s, Spaces(Padding("Thank you for using " + s.ProgramTitle)) + thanks,
                 {.fg = 14, .bg = 0, .lf = 1, .codes = 1});
@@ -34,8 +34,8 @@ void SayGoodbye(DoorSession& s) {
   DoorLineFeed(s, 1);
   const std::string bbs = Trim(s.bbs.BbsName);
   const std::string wait = "Please wait while |" + bbs + "| reloads.";
-  if (IsOn(s.term.AnsiDetected)) {
-    DoorDisplay(s, wait, {.fg = 11, .bg = 0, .centre = 1, .codes = 1});
+  if (s.term.AnsiDetected) {
+    DoorDisplay(s, wait, {.fg = 11, .bg = 0, .centre = true, .codes = 1});
   } else {
     DoorDisplay(s, Spaces(Padding("Please wait while " + bbs + " RELOADS.")) + wait, {.fg = 11, .bg = 0, .codes = 1});
   }
@@ -60,7 +60,7 @@ void DoorShutdown(DoorSession& s, std::string_view mode, std::string_view how) {
     if (!WriteDropFileBack(s)) ShowWriteFailure(s);
   }
   if (s.PendingError != 0) AppendErrorLog(s, s.PendingError, s.PendingErrorLocation, " AT LINE ");
-  if (!IsOn(s.line.LocalMode) && s.line.LineOpened) {
+  if (!s.line.LocalMode && s.line.LineOpened) {
     s.supervision.CarrierArmed = false;
     s.m.DrainOutput(kDrainStuckMs);
     s.m.line->Close();

@@ -49,18 +49,18 @@ void LocalSetUp(DoorSession& s) {
   s.caller.TimesOn = 1;
   s.bbs.BbsName = "Local";
   s.line.ComPort = 1;
-  s.caller.IsSysop = 1;
-  s.line.LocalMode = 1;
+  s.caller.IsSysop = true;
+  s.line.LocalMode = true;
   s.line.NodeNumber = 1;
-  s.sysop.LocalDisplay = -1;
+  s.sysop.LocalDisplay = true;
   pf::TimeOfDay t = s.m.clock->Time();
   s.supervision.LogonTime = pf::HhMm(t);
   s.supervision.LogonMinute = static_cast<int16_t>(pf::MinuteOf(t));
   pf::Date d = s.m.clock->Today();
   s.caller.LastCallDate = TwoDigits(d.month) + TwoDigits(d.day) + TwoDigits(d.year);
   s.line.ConnectSpeed = s.line.PortSpeed = "LOCAL";
-  s.term.AnsiDetected = -1;
-  s.term.Graphics = -1;
+  s.term.AnsiDetected = true;
+  s.term.Graphics = true;
 }
 
 // A keyword or switch counts only as a word of its own: the slashes and
@@ -119,8 +119,8 @@ void DoorOpenLine(DoorSession& s) {
   pf::LineRequest req;
   req.port = s.line.ComPort;
   req.irq = s.line.IrqNumber;
-  req.fossil = IsOn(s.line.UseFossil);
-  req.stdio = IsOn(s.line.DropLineStdio);
+  req.fossil = s.line.UseFossil;
+  req.stdio = s.line.DropLineStdio;
   req.fd = s.line.DropLineHandle;
   req.bad_fd = s.line.DropLineBadHandle;
   DoorLogNode(s);  // a line that cannot be opened is logged with its node
@@ -130,12 +130,12 @@ void DoorOpenLine(DoorSession& s) {
   // The sysop console is chosen once the line is known, and never on it.
   s.m.ChooseConsole();
   DoorServeScreen(s);
-  if (IsOn(s.line.UseFossil)) {
+  if (s.line.UseFossil) {
     s.line.FossilStatus = static_cast<int16_t>(opened.fossil_status);
     if (s.line.FossilStatus != pf::kFossilSignature) {
       DoorClearScreen(s, 0);
       DoorDisplay(s, "Fossil driver not initialized!",
-                  {.fg = 12, .bg = 0, .blink = 1, .row = 10, .col = 1, .lf = 1, .centre = 1});
+                  {.fg = 12, .bg = 0, .blink = 1, .row = 10, .col = 1, .lf = 1, .centre = true});
       s.m.WaitSeconds(5);
     }
   }
@@ -161,14 +161,14 @@ void DoorStartup(DoorSession& s) {
   s.supervision.Steady.Begin(*s.m.clock);
   s.supervision.LastKeySecond = SteadySecond(s);
   s.supervision.StartMinute = static_cast<int16_t>(s.supervision.LastKeySecond / 60);
-  s.supervision.CarrierWatch = 1;
-  s.supervision.CarrierLost = 0;
+  s.supervision.CarrierWatch = true;
+  s.supervision.CarrierLost = false;
   s.term.CursorRow = s.term.CursorCol = 1;
 
   const std::string tail = DoorCommandTail(s);
   s.ConfigPath = tail;
   s.line.IrqNumber = InterruptLine(s, tail);
-  if (HasWord(tail, "/FD")) s.line.UseFossil = 1;
+  if (HasWord(tail, "/FD")) s.line.UseFossil = true;
   size_t blank = s.ConfigPath.find(' ');
   if (blank != std::string::npos) s.ConfigPath.resize(blank + 1);
 
@@ -221,11 +221,11 @@ void DoorStartup(DoorSession& s) {
   // A drop file's LOCAL speed makes a local session, unless the sysop named
   // the caller's line for its port.
   const bool named = !IsLocalCommandLine(s) && SysopNamedLine(s, s.line.ComPort);
-  s.line.LocalMode = s.line.ConnectSpeed == "LOCAL" && !named ? 1 : 0;
+  s.line.LocalMode = s.line.ConnectSpeed == "LOCAL" && !named;
   DoorStatusLine(s);
   s.term.CursorRow = static_cast<int16_t>(s.m.screen.CursorRow());
   s.term.CursorCol = static_cast<int16_t>(s.m.screen.CursorCol());
-  if (IsOn(s.line.LocalMode)) {
+  if (s.line.LocalMode) {
     s.m.ChooseConsole();  // no line: nothing the console could be
     DoorServeScreen(s);
     DoorLogStart(s);

@@ -19,16 +19,16 @@ constexpr std::string_view kEndedBySignal = "ended by SIGHUP or SIGTERM";
 void DoorCheckTime(DoorSession& s, int32_t& last_key_second) { Supervisor(s, last_key_second).CheckTime(); }
 
 void DoorCarrierLost(DoorSession& s) {
-  if (!IsOn(s.supervision.CarrierWatch)) {
-    s.supervision.CarrierLost = 1;
-    s.line.LocalMode = 1;
+  if (!s.supervision.CarrierWatch) {
+    s.supervision.CarrierLost = true;
+    s.line.LocalMode = true;
     if (s.line.LineOpened) s.m.line->Close();
     s.line.LineOpened = false;
     s.m.line = pf::MakeNullLine();
     return;
   }
   s.supervision.CarrierArmed = false;  // nothing more can reach the caller
-  if (IsOn(s.sysop.LocalDisplay)) {
+  if (s.sysop.LocalDisplay) {
     DoorClearScreen(s, 0);
     pf::LocalScreen& scr = s.m.screen;
     scr.SetCursor(10, 20);
@@ -44,8 +44,8 @@ void DoorCarrierLost(DoorSession& s) {
 void DoorCheckEvents(DoorSession& s) {
   // Asked to end from outside (SIGHUP, SIGTERM) with no line the signal can
   // drop: the session ends as a carrier loss would, without the goodbye.
-  if (s.m.EndSignalled() && (IsOn(s.line.LocalMode) || !s.line.LineOpened)) DoorShutdown(s, "N", kEndedBySignal);
-  if (!s.supervision.CarrierArmed || IsOn(s.line.LocalMode) || !s.m.line->CarrierEvent()) return;
+  if (s.m.EndSignalled() && (s.line.LocalMode || !s.line.LineOpened)) DoorShutdown(s, "N", kEndedBySignal);
+  if (!s.supervision.CarrierArmed || s.line.LocalMode || !s.m.line->CarrierEvent()) return;
   s.m.line->ClearCarrierEvent();
   DoorCarrierLost(s);
 }

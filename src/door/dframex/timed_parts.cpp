@@ -27,7 +27,7 @@ void PortRevival(DoorSession& s) {
   }
   s.m.line->ClearCarrierEvent();
   s.supervision.CarrierArmed = true;
-  s.line.LocalMode = 0;
+  s.line.LocalMode = false;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void IdleTimeout::Act(int32_t now) {
   std::string msg = "Keyboard timeout after" + NumBlanked(limit / 60);
   msg.pop_back();  // the whole minutes carry a leading blank only
   msg += "." + Num((limit % 60) * 100 / 60) + " minutes . . .";
-  DoorDisplay(s_, msg, {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
+  DoorDisplay(s_, msg, {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = true});
   s_.m.WaitSeconds(3);
   DoorShutdown(s_, "Y", "keyboard time-out");
 }
@@ -73,12 +73,12 @@ int TimeLimit::NextDue(int32_t) const { return s_.supervision.TimeLeft < 2 ? 0 :
 void TimeLimit::Act(int32_t now) {
   if (NextDue(now) != 0) return;
   DoorLineFeed(s_, 1);
-  DoorDisplay(s_, "Sorry, but your time has expired!", {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = 1});
+  DoorDisplay(s_, "Sorry, but your time has expired!", {.fg = 12, .bg = 0, .bell = 1, .lf = 1, .centre = true});
   DoorShutdown(s_, "Y", "time limit");
 }
 
 bool DoorRevivesLineAt(const DoorSession& s, int32_t idle) {
-  if (IsOn(s.line.LocalMode) && s.line.ConnectSpeed == "LOCAL") return false;
+  if (s.line.LocalMode && s.line.ConnectSpeed == "LOCAL") return false;
   for (const IdleWindow& w : kRevivalWindows)
     if (idle >= w.first && idle <= w.last) return true;
   return false;

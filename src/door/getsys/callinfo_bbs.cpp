@@ -12,7 +12,7 @@ void ReadCallInfoBbs(DoorSession& s) {
   getsys::AtLocation(location, [&] {
     s.line.NodeNumber = 1;  // unless line 35 gives one
     getsys::ReadLines(s, droplines::CallInfoLines(), true);
-    s.sysop.LocalDisplay = -1;
+    s.sysop.LocalDisplay = true;
   });
 }
 

@@ -36,7 +36,7 @@ void DropFileExists(DoorSession& s, const std::string& path, int location) {
 }
 
 bool SysopNamedLine(const DoorSession& s, int port) {
-  if (IsOn(s.line.UseFossil)) return true;
+  if (s.line.UseFossil) return true;
   return s.m.getenv && !s.m.getenv("TACKWALL_COM" + Num(port)).empty();  // a machine without an environment names none
 }
 
@@ -94,8 +94,8 @@ void ApplyLines(DoorSession& s, std::span<const droplines::Line> table, const st
           } else if constexpr (std::is_same_v<M, FieldRef<int16_t>>) {
             if (row.read == Read::kInt16) ReadInt16(s, member(s), line);
             if (row.read == Read::kSaturated) member(s) = Int16Value(line);
-            if (row.read == Read::kFlagY) member(s) = line == "Y" ? -1 : 0;
-            if (row.read == Read::kFlagYOne) member(s) = line == "Y" ? 1 : 0;
+          } else if constexpr (std::is_same_v<M, FieldRef<bool>>) {
+            if (row.read == Read::kFlagY) member(s) = line == "Y";
           }
         },
         row.member);
@@ -111,7 +111,7 @@ void ApplyPortRule(DoorSession& s) {
     // A line the sysop named for port 0 keeps the caller remote, at the
     // speed the drop file gives.
     if (SysopNamedLine(s, 0)) return;
-    s.line.LocalMode = 1;
+    s.line.LocalMode = true;
     s.line.ConnectSpeed = "LOCAL";
   } else {
     s.line.ComPort = static_cast<int16_t>(port);

@@ -49,26 +49,26 @@ void ReadDoor32Sys(DoorSession& s) {
     // sysop named a line for it (/FD or TACKWALL_COM1).
     if (comm_type == kLocal && !SysopNamedLine(s, 1)) {
       s.line.ComPort = 0;
-      s.line.LocalMode = 1;
+      s.line.LocalMode = true;
       s.line.ConnectSpeed = s.line.PortSpeed = "LOCAL";
-      s.caller.IsSysop = 1;
+      s.caller.IsSysop = true;
     } else {
       s.line.ComPort = 1;
-      s.line.LocalMode = 0;
+      s.line.LocalMode = false;
       s.line.ConnectSpeed = s.line.PortSpeed = l[3];
-      s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0;
+      s.caller.IsSysop = s.caller.UserRecord == 1;
       const bool connection = comm_type == kSerial || comm_type == kTelnet;
       if (connection && !IsPlainNumber(l[2])) {
         s.line.DropLineBadHandle = AsNamed(l[2]);
         s.line.DropLineHandle = -1;
-        s.line.DropLineStdio = 0;
+        s.line.DropLineStdio = false;
       } else {
         s.line.DropLineHandle = connection && handle >= 0 ? handle : -1;
-        s.line.DropLineStdio = comm_type == kTelnet && handle < 0 ? 1 : 0;
+        s.line.DropLineStdio = comm_type == kTelnet && handle < 0;
       }
     }
   });
-  s.sysop.LocalDisplay = -1;
+  s.sysop.LocalDisplay = true;
   getsys::LogonFromClock(s);
   s.caller.TimesOn = 1;
   s.caller.LastCallDate = "01-01-80";

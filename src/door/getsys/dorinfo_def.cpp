@@ -14,11 +14,11 @@ void ReadDorInfoDef(DoorSession& s) {
   getsys::ApplyPortRule(s);
   // A caller at the BBS's own keyboard is the sysop; one on a line the
   // sysop named for port 0 is not.
-  if (IsOn(s.line.LocalMode)) s.caller.IsSysop = 1;
+  if (s.line.LocalMode) s.caller.IsSysop = true;
   // The 8th of the last 12 characters: DORINFO3.DEF is node 3, DORINFO.DEF node 1.
   s.line.NodeNumber = getsys::Int16Value(Mid(Right(s.DropPath, 12), 8, 1));
   if (s.line.NodeNumber < 1) s.line.NodeNumber = 1;
-  s.sysop.LocalDisplay = -1;
+  s.sysop.LocalDisplay = true;
   s.line.PortSpeed = s.line.ConnectSpeed;
   getsys::LogonFromClock(s);
   s.caller.TimesOn = 1;

@@ -45,7 +45,7 @@ void ReadGtUserBbs(DoorSession& s) {
     std::vector<std::string> fields(9);  // slot 0 unused: fields count from 1
     for (size_t k = 1; k <= 8; ++k) fields[k] = Trim(std::string_view(line).substr(b[k], b[k + 1] - b[k]));
     getsys::ApplyLines(s, droplines::GtUserFields(), fields);
-    if (line.find(" SY ") != std::string::npos) s.caller.IsSysop = 1;
+    if (line.find(" SY ") != std::string::npos) s.caller.IsSysop = true;
     const double a = NumericValue(fields[7]), limit_b = NumericValue(fields[8]);
 
     s.supervision.LogonTime = Right(line, 5);
@@ -55,7 +55,7 @@ void ReadGtUserBbs(DoorSession& s) {
     int elapsed = pf::MinuteOf(s.m.clock->Time()) - s.supervision.LogonMinute;
     if (elapsed < 0) elapsed += 1440;
     getsys::SetMinutesLeft(s, RoundEven(std::min(a, limit_b) - elapsed));
-    s.sysop.LocalDisplay = -1;
+    s.sysop.LocalDisplay = true;
   });
 }
 

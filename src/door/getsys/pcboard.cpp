@@ -55,8 +55,6 @@ std::string TextOf(const std::string& r, const RecordField& f) {
 int64_t NumberOf(const std::string& r, const RecordField& f) {
   switch (f.type) {
     case Type::kFlag:
-      return Field(r, f.offset, 2) == "-1" ? -1 : 0;
-    case Type::kFlagAsOne:
       return Field(r, f.offset, 2) == "-1" ? 1 : 0;
     case Type::kByte:
       return ByteAt(r, f.offset);
@@ -81,6 +79,8 @@ void ReadFields(DoorSession& s, const std::string& record, std::span<const Recor
           auto& value = member(s);
           if constexpr (std::is_same_v<std::remove_reference_t<decltype(value)>, std::string>) {
             value = TextOf(record, f);
+          } else if constexpr (std::is_same_v<std::remove_reference_t<decltype(value)>, bool>) {
+            value = NumberOf(record, f) != 0;
           } else if constexpr (std::is_same_v<std::remove_reference_t<decltype(value)>, int16_t>) {
             value = Int16Saturated(NumberOf(record, f));
           } else {
@@ -109,8 +109,8 @@ void ApplyPcbSysRecord(DoorSession& s) {
   ReadFields(s, r, pcboard::PcbSysFields());
   const bool graphics = r[11] == 'Y';  // exactly "Y": a "y" is "N", and the write-back says so
   s.term.GraphicsText = graphics ? "Y" : "N";
-  s.term.Graphics = graphics ? -1 : 0;
-  s.caller.IsSysop = s.caller.UserRecord == 1 ? 1 : 0;
+  s.term.Graphics = graphics;
+  s.caller.IsSysop = s.caller.UserRecord == 1;
 }
 
 // The file of the given name in USERS.SYS's directory (the path without its

@@ -10,7 +10,7 @@ void ReadSfDoorsDat(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kSfDoorsDat);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] {
-    s.sysop.LocalDisplay = -1;
+    s.sysop.LocalDisplay = true;
     const std::string today = pf::MmDdYyyy(s.m.clock->Today());
     s.caller.LastCallDate = Left(today, 6) + Right(today, 2);
     getsys::LogonFromClock(s);

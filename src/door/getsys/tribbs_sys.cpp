@@ -10,7 +10,7 @@ void ReadTriBbsSys(DoorSession& s) {
   const int location = getsys::BeginReading(s, DropFormat::kTriBbsSys);
   DropFileExists(s, s.DropPath, location);
   getsys::AtLocation(location, [&] { getsys::ReadLines(s, droplines::TriBbsLines(), false); });
-  s.sysop.LocalDisplay = -1;
+  s.sysop.LocalDisplay = true;
   getsys::LogonFromClock(s);
   s.caller.TimesOn = 1;
   s.caller.LastCallDate = "01-01-80";

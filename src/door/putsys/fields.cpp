@@ -15,7 +15,7 @@ int64_t AsRead(const DoorSession& s, const int16_t& field) {
   return field;
 }
 
-std::string YesNo(int32_t flag) { return IsOn(flag) ? "Y" : "N"; }
+std::string YesNo(bool flag) { return flag ? "Y" : "N"; }
 
 std::string SignBlank(int64_t v) { return (v >= 0 ? " " : "") + std::to_string(v); }
 

@@ -19,8 +19,8 @@ int64_t WholeTimeLeft(const DoorSession& s);
 // stored of it (WideNumbers); else the field as it stands.
 int64_t AsRead(const DoorSession& s, const int16_t& field);
 
-// "Y" for a set flag (any nonzero value), else "N".
-std::string YesNo(int32_t flag);
+// "Y" for a set flag, else "N".
+std::string YesNo(bool flag);
 // A number preceded by one blank when it is not negative: " 5", "-3".
 std::string SignBlank(int64_t v);
 

@@ -47,9 +47,8 @@ void PutText(std::string& r, const RecordField& f, const std::string& text) {
 
 void PutNumber(std::string& r, const RecordField& f, int64_t v) {
   switch (f.type) {
-    case Type::kFlag:
-    case Type::kFlagAsOne:  // "-1" or " 0", whichever value a set flag holds
-      PutChars(r, f.offset, 2, putsys::SignBlank(IsOn(static_cast<int32_t>(v)) ? -1 : 0));
+    case Type::kFlag:  // "-1" or " 0"
+      PutChars(r, f.offset, 2, putsys::SignBlank(v != 0 ? -1 : 0));
       break;
     case Type::kByte:
       PutByte(r, f.offset, v, "offset " + std::to_string(f.offset) + ":");

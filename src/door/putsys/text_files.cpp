@@ -44,7 +44,7 @@ std::vector<std::string> WrittenLines(const DoorSession& s, std::span<const drop
                 text = row.write == Write::kTrimmed ? Trim(value) : value;
               } else if (row.write == Write::kAsRead) {
                 if constexpr (std::is_same_v<V, int16_t>) text = Num(AsRead(s, value));
-              } else if (row.write == Write::kYesNo) {
+              } else if constexpr (std::is_same_v<V, bool>) {
                 text = YesNo(value);
               } else {
                 text = row.write == Write::kSignBlank ? SignBlank(value) : Num(value);
