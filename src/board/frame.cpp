@@ -122,4 +122,20 @@ void HoldMessage(DoorSession& s, std::string_view text, int row, int col, int be
   DoorDisplay(s, Spaces(static_cast<int>(text.size())), {.fg = 13, .row = row, .col = col, .lf = 1});
 }
 
+std::string ReadFrameCommand(DoorSession& s, std::string_view letters) {
+  for (;;) {
+    std::string typed = DoorInput(s, {.max_length = 1,
+                                      .fg = 15,
+                                      .bg = 0,
+                                      .auto_enter = 0,
+                                      .prompt_fg = 15,
+                                      .prompt_bg = 0,
+                                      .row = 16,
+                                      .col = 38})
+                            .text;
+    const std::string key = Upper(typed);
+    if (key.size() == 1 && letters.find(key[0]) != std::string_view::npos) return typed;
+  }
+}
+
 }  // namespace tw

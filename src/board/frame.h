@@ -22,6 +22,10 @@ constexpr int kBoardTextRow = 8, kBoardTextCol = 16;
 // picture of the board for elsewhere has nobody to answer it, and those
 // cells stay as the cleared screen holds them.
 void DrawBoardFrame(DoorSession& s, bool command_prompt = true);
+// The frame's command line: one letter and Enter in the cell at row 16,
+// column 38, read again at the same place until it is one of `letters`
+// (upper case; the letter may be typed in either). Returns it as typed.
+std::string ReadFrameCommand(DoorSession& s, std::string_view letters);
 // A board on the frame as the viewer shows it: its seven lines (all 50
 // characters) in the text area, "number of count" after "Board:", and with
 // show_owner the owner's name (trimmed) centred on the name bar. A board

@@ -43,19 +43,8 @@ void ShowBoard(DoorSession& s, BoardAppState& a) {
                    a.NetCount > 0 ? kNetOwnerRowWidth : kNameWidth);
   for (;;) {
     DoorDisplay(s, " ", {.fg = 15, .row = 16, .col = 38, .lf = 1});
-    std::string key;
-    do {
-      a.CommandKey = DoorInput(s, {.max_length = 1,
-                                   .fg = 15,
-                                   .bg = 0,
-                                   .auto_enter = 0,
-                                   .prompt_fg = 15,
-                                   .prompt_bg = 0,
-                                   .row = 16,
-                                   .col = 38})
-                         .text;
-      key = Upper(a.CommandKey);
-    } while (key != "N" && key != "P" && key != "Q");
+    a.CommandKey = ReadFrameCommand(s, "NPQ");
+    const std::string key = Upper(a.CommandKey);
     if (key == "Q") {
       a.QuitViewing = true;
       return;

@@ -30,19 +30,7 @@ void EditBoard(DoorSession& s, BoardAppState& a) {
                                                          .col = 16})
                                                .text;
   }
-  std::string key;
-  do {
-    a.CommandKey = DoorInput(s, {.max_length = 1,
-                                 .fg = 15,
-                                 .bg = 0,
-                                 .auto_enter = 0,
-                                 .prompt_fg = 15,
-                                 .prompt_bg = 0,
-                                 .row = 16,
-                                 .col = 38})
-                       .text;
-    key = Upper(a.CommandKey);
-  } while (key != "S" && key != "A");
+  a.CommandKey = ReadFrameCommand(s, "SA");
 }
 
 void CheckBlankBoard(BoardAppState& a) {
