@@ -49,6 +49,10 @@ class Line {
   // bytes already received fill the line's input buffer: it takes no more
   // until the door has read some).
   virtual int PollFd() const = 0;
+  // A wait's poll has just found PollFd readable, and neither hung up nor
+  // failed: the line's next look at the descriptor takes that answer, and
+  // reads without polling it again where a read cannot block.
+  virtual void NoteReadable() {}
   // Descriptor that a wait for PollFd also watches, because it becomes ready
   // only when the peer hangs up: a pipe of its own for the output that
   // nobody reads any more. -1 for none.

@@ -88,6 +88,7 @@ class TelnetLine final : public Line {
   }
   bool Pending() const override { return !data_.empty() || inner_->Pending(); }
   int PollFd() const override { return inner_->PollFd(); }
+  void NoteReadable() override { inner_->NoteReadable(); }
   int HangUpFd() const override { return inner_->HangUpFd(); }
   std::vector<int> Descriptors() const override { return inner_->Descriptors(); }
   std::string_view Protocol() const override { return "telnet"; }
