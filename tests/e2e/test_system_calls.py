@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """What the door asks of the kernel, counted by strace around the built
-program on a pty and on a socket: a typed key at the writer's first line
-costs at most three system calls (the wait's poll, the read, the echo's
-write), with or without an attach server waiting for consoles."""
+program on a pty and on a socket: the title screen goes out in one write
+after the ANSI probe's, and a typed key at the writer's first line costs at
+most three system calls (the wait's poll, the read, the echo's write), with
+an attach server waiting for consoles beside them."""
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -47,8 +49,18 @@ class Traced:
             return [line for line in f if line.strip() and not line.startswith(("+++", "---"))]
 
 
-def per_key(traced, caller):
+def sends_to_caller(calls):
+    """The writes among calls that carry the door's screen (the log's
+    messages to the system log carry no escape)."""
+    return [c for c in calls if re.match(r'\d+ +(write|sendto)\(\d+, "\\33\[', c)]
+
+
+def title_and_keys(traced, caller):
     caller.wait_for("Press (ENTER) to Continue", row=23)
+    # The probe goes out on its own, since the door waits for its answer;
+    # the title screen, drawn in some forty pieces, goes out in one write.
+    sends = sends_to_caller(traced.calls())
+    assert len(sends) <= 3, "%d sends up to the title's pause:\n%s" % (len(sends), "".join(sends))
     caller.send(b"\r")
     caller.wait_menu()
     start = caller.size()
@@ -64,7 +76,7 @@ def per_key(traced, caller):
     # A half-minute mark that falls among the keys redraws the status rows
     # (without a console, a few calls at most).
     assert len(made) <= 3 * KEYS + 6, "%d calls for %d keys:\n%s" % (len(made), KEYS, "".join(made[:24]))
-    return "%.2f calls per key" % (len(made) / KEYS)
+    return "the title in %d sends, %.2f calls per key" % (len(sends), len(made) / KEYS)
 
 
 def on_socket():
@@ -78,7 +90,7 @@ def on_socket():
     door_end.close()
     caller = Caller(caller_end.fileno(), caller_end.fileno(), answering=True)
     try:
-        return per_key(traced, caller)
+        return title_and_keys(traced, caller)
     finally:
         traced.door.close()
         caller.stop()
@@ -92,7 +104,7 @@ def on_pty():
     traced = Traced(node, {"TACKWALL_COM1": line.path})
     caller = Caller(line.master, line.master, answering=True)
     try:
-        return per_key(traced, caller)
+        return title_and_keys(traced, caller)
     finally:
         traced.door.close()
         caller.stop()

@@ -29,6 +29,10 @@ class Line {
   virtual void Send(std::string_view text) = 0;
   // Hands the kernel what it takes now of the queued output; never blocks.
   virtual void FlushOutput() {}
+  // From now on Send only queues, up to a bound: what is sent goes out at
+  // the next FlushOutput, which every wait of the door makes, so a screen
+  // drawn in many pieces goes out in one write, not one a piece.
+  virtual void GatherOutput() {}
   // Bytes sent and not yet taken by the peer's side.
   virtual size_t QueuedOutput() const { return 0; }
   // Bytes the peer's side has taken since the line opened.

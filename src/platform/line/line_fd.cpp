@@ -207,6 +207,7 @@ class FdLine final : public Line {
   int PollFd() const override { return closed_ || hung_up_ || Unread() > kRefillAt ? -1 : rfd_; }
   void NoteReadable() override { readable_noted_ = reads_never_block_ && !closed_ && !hung_up_; }
   void FlushOutput() override;
+  void GatherOutput() override { gather_ = true; }
   size_t QueuedOutput() const override { return out_.size(); }
   uint64_t OutputTaken() const override { return taken_; }
   bool OutputHeld() const override { return out_.size() >= kOutputHeldAt; }
@@ -261,6 +262,7 @@ class FdLine final : public Line {
   int nonblocking_fd_ = -1;
   bool own_nonblocking_fd_ = false;
   bool refused_ = false;  // the kernel took no more at the last try
+  bool gather_ = false;   // Send queues until FlushOutput (or the bound)
   // A read of rfd_ returns at once whatever it has (a socket read with
   // MSG_DONTWAIT, a descriptor in non-blocking mode).
   bool reads_never_block_ = false;
@@ -463,8 +465,9 @@ void FdLine::Send(std::string_view text) {
   // Once the kernel has refused output, nothing more is tried until a wait
   // has found room; and output for bytes already received and still unread
   // goes out together with what they bring: one write for a burst of
-  // typing, not one a key.
-  if (refused_ || (Pending() && out_.size() < kGatherLimit)) return;
+  // typing, not one a key. A gathering line holds all it is sent until the
+  // next flush in the same way.
+  if (refused_ || ((gather_ || Pending()) && out_.size() < kGatherLimit)) return;
   Write();
 }
 
