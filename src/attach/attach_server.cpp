@@ -304,7 +304,8 @@ void AttachServer::Flush(Console& c) {
     if (c.out.empty()) {
       if (!c.stale || c.state != State::kAttached || screen_.empty()) break;
       c.stale = false;
-      AppendScreen(c);
+      AppendScreen(c, true);
+      if (c.out.empty()) break;
     }
     const ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
@@ -323,13 +324,23 @@ void AttachServer::Flush(Console& c) {
   if (c.state == State::kClosing) c.dead = true;
 }
 
-void AttachServer::AppendScreen(Console& c) {
+void AttachServer::AppendScreen(Console& c, bool fell_behind) {
   if (c.version >= wire::kStatusRowsVersion && (c.status_first != status_first_ || c.status_count != status_count_)) {
     wire::Append(c.out, wire::Type::kStatusRows, wire::EncodeStatusRows(status_first_, status_count_));
     c.status_first = status_first_;
     c.status_count = status_count_;
   }
+  if (c.version >= wire::kChangesVersion && !fell_behind && !c.has.empty()) {
+    if (c.has == screen_) return;
+    const std::string changes = wire::EncodeChanges(c.has, screen_);
+    if (changes.size() < screen_.size()) {
+      wire::Append(c.out, wire::Type::kChanges, changes);
+      c.has = screen_;
+      return;
+    }
+  }
   wire::Append(c.out, wire::Type::kScreen, screen_);
+  if (c.version >= wire::kChangesVersion) c.has = screen_;
 }
 
 void AttachServer::Watch(Console& c, bool out) {
@@ -342,7 +353,7 @@ void AttachServer::Watch(Console& c, bool out) {
 }
 
 void AttachServer::Publish(const LocalScreen& screen) {
-  screen_ = wire::EncodeScreen(screen);
+  wire::EncodeScreenInto(screen, screen_);
   status_first_ = screen.StatusFirst();
   status_count_ = screen.StatusCount();
   for (auto& c : consoles_) {
