@@ -95,6 +95,9 @@ constexpr size_t kMaxBuffered = 64 * 1024;
 constexpr size_t kGatherLimit = 8 * 1024;
 // Queued output from which the door holds back from answering input.
 constexpr size_t kOutputHeldAt = 16 * 1024;
+// The room the output queue keeps once it is empty again: a large screen
+// (the sysop's message) leaves none of its memory behind.
+constexpr size_t kOutputRoomKept = 64 * 1024;
 // A write to a blocking descriptor after poll() found room: a tty reports
 // room once fewer than 256 bytes wait in it.
 constexpr size_t kSafeChunk = 256;
@@ -503,6 +506,7 @@ void FdLine::Write() {
       return HangUp();  // EPIPE, EIO, ECONNRESET, ...
     }
   }
+  if (out_.empty() && out_.capacity() > kOutputRoomKept) std::string().swap(out_);
 }
 
 }  // namespace
