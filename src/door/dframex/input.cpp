@@ -38,6 +38,7 @@ struct InputCall {
   std::vector<std::string> wrapped{};
   size_t wrapped_length = 0;
   bool done = false;
+  RefusedKey refused{};
 };
 
 enum class KeyOutcome { kGoOn, kReturn };
@@ -104,7 +105,7 @@ void Accept(DoorSession& s, InputCall& c, char ch) {
   const InputRequest& p = c.request;
   size_t typed = s.InputResult.size() + c.wrapped_length;
   if (p.max_length > 0 && p.auto_enter == 0 && typed == static_cast<size_t>(p.max_length)) {
-    DoorDisplay(s, "", {.fg = 15, .bell = 1});
+    DoorRefuseKey(s, c.refused);
     return;
   }
   if (p.echo == 1) DoorDisplay(s, std::string(1, ch), {.fg = p.fg, .bg = p.bg});
@@ -237,6 +238,10 @@ int ReadCallerKey(DoorSession& s) {
 // How long the loop may sleep for the caller's keys: not at all while a
 // decoded key waits, at most until the decoder's wait ends while it holds
 // part of one.
+// True when the wait for input would end at once for bytes already
+// received.
+bool InputWaits(DoorSession& s) { return !IsOn(s.LocalMode) && !s.m.line->OutputHeld() && s.m.line->Pending(); }
+
 int CallerKeySleepMs(DoorSession& s, int ms) {
   if (IsOn(s.LocalMode) || s.m.line->OutputHeld()) return ms;
   if (s.CallerKeys.Ready()) return 0;
@@ -268,8 +273,7 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
   Supervisor supervisor(s, s.LastKeySecond, request.timeout, c.start_second);
   for (;;) {
     DoorCheckEvents(s);
-    supervisor.CheckTime();
-    int32_t now = SteadySecond(s);
+    int32_t now = supervisor.CheckTime();
     supervisor.Refresh(now);
     int remote = -1;
     if (!IsOn(s.LocalMode)) {
@@ -295,12 +299,21 @@ void DoorInput(DoorSession& s, const InputRequest& request) {
     }
     if (c.done) return;
 
-    now = SteadySecond(s);
+    // While received bytes wait (a paste, a flood), a pass keeps the second
+    // it began with unless a sysop key came, and the wait, which would end
+    // at once for them, is left out with the reckoning of its length.
+    bool more = local.empty() && InputWaits(s);
+    if (!more) now = SteadySecond(s);
     if (!local.empty()) {
       s.LastKeySecond = now;
       if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) return;
+      more = InputWaits(s);
     }
     if (supervisor.InputTimedOut(now)) return;
+    if (more) {
+      if (!s.CallerKeys.Ready()) s.m.Paint();  // what the wait does first
+      continue;
+    }
     const int seconds = supervisor.SecondsToNext(now);
     const int ms = CallerKeySleepMs(s, seconds * 1000 - s.Steady.MillisIntoSecond(*s.m.clock) + s.m.clock->WakeLagMs());
     if (ms > 0) s.m.WaitForInput(ms);
