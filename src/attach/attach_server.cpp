@@ -274,7 +274,7 @@ void AttachServer::Handle(Console& c, const wire::Message& m) {
     c.rows = hello->rows;
     c.cols = hello->cols;
     c.version = hello->version;
-    if (!screen_.empty()) {
+    if (HasScreen()) {
       AppendScreen(c);
       Flush(c);
     }
@@ -302,7 +302,7 @@ void AttachServer::Send(Console& c, wire::Type type, std::string_view payload) {
 void AttachServer::Flush(Console& c) {
   for (;;) {
     if (c.out.empty()) {
-      if (!c.stale || c.state != State::kAttached || screen_.empty()) break;
+      if (!c.stale || c.state != State::kAttached || !HasScreen()) break;
       c.stale = false;
       AppendScreen(c, true);
       if (c.out.empty()) break;
@@ -324,23 +324,32 @@ void AttachServer::Flush(Console& c) {
   if (c.state == State::kClosing) c.dead = true;
 }
 
+const std::string& AttachServer::Screen() {
+  if (latest_) {
+    wire::EncodeScreenInto(*latest_, screen_);
+    latest_.reset();
+  }
+  return screen_;
+}
+
 void AttachServer::AppendScreen(Console& c, bool fell_behind) {
+  const std::string& screen = Screen();
   if (c.version >= wire::kStatusRowsVersion && (c.status_first != status_first_ || c.status_count != status_count_)) {
     wire::Append(c.out, wire::Type::kStatusRows, wire::EncodeStatusRows(status_first_, status_count_));
     c.status_first = status_first_;
     c.status_count = status_count_;
   }
   if (c.version >= wire::kChangesVersion && !fell_behind && !c.has.empty()) {
-    if (c.has == screen_) return;
-    const std::string changes = wire::EncodeChanges(c.has, screen_);
-    if (changes.size() < screen_.size()) {
+    if (c.has == screen) return;
+    const std::string changes = wire::EncodeChanges(c.has, screen);
+    if (changes.size() < screen.size()) {
       wire::Append(c.out, wire::Type::kChanges, changes);
-      c.has = screen_;
+      c.has = screen;
       return;
     }
   }
-  wire::Append(c.out, wire::Type::kScreen, screen_);
-  if (c.version >= wire::kChangesVersion) c.has = screen_;
+  wire::Append(c.out, wire::Type::kScreen, screen);
+  if (c.version >= wire::kChangesVersion) c.has = screen;
 }
 
 void AttachServer::Watch(Console& c, bool out) {
@@ -353,9 +362,15 @@ void AttachServer::Watch(Console& c, bool out) {
 }
 
 void AttachServer::Publish(const LocalScreen& screen) {
-  wire::EncodeScreenInto(screen, screen_);
   status_first_ = screen.StatusFirst();
   status_count_ = screen.StatusCount();
+  if (Attached() == 0) {
+    latest_ = screen;
+    Reap();
+    return;
+  }
+  latest_.reset();
+  wire::EncodeScreenInto(screen, screen_);
   for (auto& c : consoles_) {
     if (c->state != State::kAttached || c->dead) continue;
     // A console still taking an earlier screen gets this one (or a later

@@ -68,7 +68,8 @@ class AttachServer {
   // 0 when it has one to close now; -1 while none waits for its hello (the
   // door's waits need not wake for the server then).
   int DueInMs() const;
-  // The local screen as it is now, for every attached console.
+  // The local screen as it is now, for every attached console; kept for
+  // those that attach later.
   void Publish(const LocalScreen& screen);
   // A connection, as accept gives it; its peer is checked here.
   void Adopt(int fd);
@@ -151,8 +152,13 @@ class AttachServer {
   std::vector<std::unique_ptr<Console>> consoles_;
   std::deque<Key> keys_;
   // The latest screen's message payload, its room used again from one
-  // screen to the next; empty before the first.
+  // screen to the next; empty before the first. While no console is
+  // attached the screen is only kept as it came (latest_), and made into
+  // the payload once one attaches.
   std::string screen_;
+  std::optional<LocalScreen> latest_;
+  bool HasScreen() const { return latest_ || !screen_.empty(); }
+  const std::string& Screen();
   int status_first_ = LocalScreen::kDefaultStatusFirst, status_count_ = LocalScreen::kDefaultStatusCount;
   uint64_t next_id_ = 1;
   uint64_t in_shell_ = 0;  // the console the shell runs for, 0 for none

@@ -118,15 +118,10 @@ std::string EncodeScreen(const LocalScreen& screen) {
 }
 
 void EncodeScreenInto(const LocalScreen& screen, std::string& out) {
+  ScreenCopy cells;
+  screen.CopyTo(cells);
+  out.assign(reinterpret_cast<const char*>(cells.data()), cells.size());
   out.resize(kScreenPayload);
-  for (int r = 0; r < LocalScreen::kRows; ++r) {
-    for (int c = 0; c < LocalScreen::kCols; ++c) {
-      const Cell cell = screen.At(r + 1, c + 1);
-      const size_t at = 2 * static_cast<size_t>(r * LocalScreen::kCols + c);
-      out[at] = static_cast<char>(cell.ch);
-      out[at + 1] = static_cast<char>(cell.attr);
-    }
-  }
   out[4000] = static_cast<char>(screen.CursorRow());
   out[4001] = static_cast<char>(screen.CursorCol());
   out[4002] = static_cast<char>(screen.CursorVisible() ? 1 : 0);
