@@ -130,3 +130,48 @@ def proc_stats(pid):
             if line.startswith("voluntary_ctxt_switches"):
                 switches = int(line.split()[1])
     return cpu, switches
+
+
+class SyscallCount:
+    """System calls a running door makes, counted by strace -c attached to
+    it: start before the work, stop() after it. strace slows the door, so
+    the benchmarks time their work in a run of its own and count in
+    another."""
+
+    def __init__(self, pid):
+        self._out = tempfile.NamedTemporaryFile(prefix="tackwall-strace-", delete=False)
+        self._out.close()
+        self.proc = subprocess.Popen(["strace", "-c", "-f", "-p", str(pid), "-o", self._out.name],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
+        # strace says so on its standard error once it has attached.
+        while b"attached" not in self.proc.stderr.readline():
+            if self.proc.poll() is not None:
+                raise RuntimeError("strace did not attach (is it installed, may it trace?)")
+
+    def stop(self):
+        """{name: calls} of the calls made since the start; "total" counts
+        them all."""
+        self.proc.send_signal(2)
+        self.proc.wait()
+        self.proc.stderr.close()
+        calls = {}
+        with open(self._out.name) as f:
+            for line in f:
+                parts = line.split()
+                # % time, seconds, usecs/call, calls, [errors,] syscall
+                if len(parts) >= 5 and parts[0][0].isdigit() and parts[3].isdigit():
+                    calls[parts[-1]] = int(parts[3])
+        os.unlink(self._out.name)
+        calls.pop("total", None)
+        calls["total"] = sum(calls.values())
+        return calls
+
+
+def syscall_note(calls, per, what="key"):
+    """One line of the calls per unit: the total and the busiest calls."""
+    if per <= 0:
+        return "no %ss counted" % what
+    top = sorted(((n, c) for c, n in calls.items() if c != "total"), reverse=True)[:5]
+    return "%.2f system calls per %s (%s)" % (calls["total"] / per, what,
+                                              ", ".join("%s %.2f" % (c, n / per) for n, c in top))
