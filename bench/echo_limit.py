@@ -14,15 +14,14 @@ Pin it to cores with taskset for steadier figures.
 """
 import os
 import pty
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from echo_latency import measure  # noqa: E402
-from remote import HERE, RemoteSession, SyscallCount, proc_stats  # noqa: E402
+from echo_latency import at_the_writer, measure  # noqa: E402
+from remote import SyscallCount, bench_arguments, loopback, proc_stats  # noqa: E402
 
 ECHO_LOOP = r"""
 #include <fcntl.h>
@@ -49,22 +48,6 @@ int main(int argc, char** argv) {
 """
 
 
-def arguments():
-    binaries, lines, keys, rounds = [], [], 400, 3
-    args = sys.argv[1:]
-    while args:
-        a = args.pop(0)
-        if a == "--keys":
-            keys = int(args.pop(0))
-        elif a == "--rounds":
-            rounds = int(args.pop(0))
-        elif a in ("pty", "socket"):
-            lines.append(a)
-        else:
-            binaries.append(os.path.abspath(a))
-    return binaries or [os.path.join(HERE, "..", "build", "tackwall")], lines or ["pty", "socket"], keys, rounds
-
-
 def build_loop(work):
     source, binary = os.path.join(work, "echo_loop.c"), os.path.join(work, "echo_loop")
     with open(source, "w") as f:
@@ -83,11 +66,7 @@ class LoopSession:
             self.proc = subprocess.Popen([binary, os.ttyname(slave)])
             self._keep = slave
         else:
-            with socket.create_server(("127.0.0.1", 0)) as server:
-                self._sock = socket.create_connection(server.getsockname())
-                loop_end, _ = server.accept()
-            self._sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            loop_end.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self._sock, loop_end = loopback()
             self.fd = self._sock.fileno()
             self.proc = subprocess.Popen([binary, str(loop_end.fileno())], pass_fds=(loop_end.fileno(),))
             loop_end.close()
@@ -100,15 +79,6 @@ class LoopSession:
             os.close(self._keep)
         else:
             self._sock.close()
-
-
-def open_door(binary, line):
-    s = RemoteSession(binary, line)
-    s.to_main_menu()
-    os.write(s.fd, b"w")
-    s.read_until(b"[S]ave  [A]bort")
-    s.drain(0.3)
-    return s
 
 
 def one_round(start, keys, counted):
@@ -128,12 +98,13 @@ def one_round(start, keys, counted):
 
 
 def main():
-    binaries, lines, keys, rounds = arguments()
+    binaries, lines, options = bench_arguments(("pty", "socket"), ("pty", "socket"), keys=400, rounds=3)
+    keys, rounds = options["keys"], options["rounds"]
     work = tempfile.mkdtemp(prefix="tackwall-echo-limit-")
     loop = build_loop(work)
     for line in lines:
         subjects = [("echo loop", lambda: LoopSession(loop, line))]
-        subjects += [(b, lambda b=b: open_door(b, line)) for b in binaries]
+        subjects += [(b, lambda b=b: at_the_writer(b, line)) for b in binaries]
         seen = {name: {"delays": [], "cpu": [], "calls": None} for name, _ in subjects}
         for _ in range(rounds):
             for name, start in subjects:

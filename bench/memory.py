@@ -16,23 +16,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote import HERE, RemoteSession  # noqa: E402
+from remote import RemoteSession, bench_arguments  # noqa: E402
 
 LINE_KINDS = ("pty", "socket", "telnet", "tcp")
-
-
-def arguments():
-    binaries, lines, kb = [], [], 400
-    args = sys.argv[1:]
-    while args:
-        a = args.pop(0)
-        if a == "--kb":
-            kb = int(args.pop(0))
-        elif a in LINE_KINDS:
-            lines.append(a)
-        else:
-            binaries.append(os.path.abspath(a))
-    return binaries or [os.path.join(HERE, "..", "build", "tackwall")], lines or ["pty", "socket"], kb
 
 
 def ansi_screen(kb):
@@ -82,7 +68,8 @@ def measure(binary, line, kb):
 
 
 def main():
-    binaries, lines, kb = arguments()
+    binaries, lines, options = bench_arguments(LINE_KINDS, ("pty", "socket"), kb=400)
+    kb = options["kb"]
     for line in lines:
         for binary in binaries:
             at_menu, after = measure(binary, line, kb)

@@ -21,30 +21,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote import HERE, RemoteSession, SyscallCount, proc_stats, syscall_note  # noqa: E402
+from remote import RemoteSession, SyscallCount, bench_arguments, proc_stats, syscall_note  # noqa: E402
 
 # The refusal of one key at a full line, as the caller receives it: the
 # position and colour of an empty message, then the bell.
 END_MARK = b"\x1b[0m\x07"
 # The menu's echo of the key sent after a flood.
 MENU_MARK = b"mz\x1b[0m"
-
-
-def arguments():
-    binaries, modes, lines, mb = [], [], [], 1.0
-    args = sys.argv[1:]
-    while args:
-        a = args.pop(0)
-        if a == "--mb":
-            mb = float(args.pop(0))
-        elif a in ("paste", "flood"):
-            modes.append(a)
-        elif a in ("pty", "socket"):
-            lines.append(a)
-        else:
-            binaries.append(os.path.abspath(a))
-    return (binaries or [os.path.join(HERE, "..", "build", "tackwall")], modes or ["paste", "flood"],
-            lines or ["socket", "pty"], mb)
 
 
 class Received:
@@ -119,7 +102,10 @@ def run(binary, mode, line, mb, counted):
 
 
 def main():
-    binaries, modes, lines, mb = arguments()
+    binaries, chosen, options = bench_arguments(("paste", "flood", "pty", "socket"), (), mb=1.0)
+    modes = [k for k in chosen if k in ("paste", "flood")] or ["paste", "flood"]
+    lines = [k for k in chosen if k in ("pty", "socket")] or ["socket", "pty"]
+    mb = options["mb"]
     for mode in modes:
         for line in lines:
             for binary in binaries:

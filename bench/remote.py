@@ -9,6 +9,7 @@ import select
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -17,6 +18,35 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "BENCH CALLER", "TOWN", "1", "2", "PW",
             "50", "7", "12/31/95", "3600", "60", "GR", "24", "N", "1", "1", "12/31/99", "17", "Z", "0", "0",
             "0", "0", "01/02/70"]
+
+
+def loopback():
+    """A loopback TCP connection without Nagle's delay on either end: the
+    caller's end and the door's."""
+    with socket.create_server(("127.0.0.1", 0)) as server:
+        caller_end = socket.create_connection(server.getsockname())
+        door_end, _ = server.accept()
+    for end in (caller_end, door_end):
+        end.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return caller_end, door_end
+
+
+def bench_arguments(kinds, default_kinds, **options):
+    """What a benchmark is asked for: the binaries (the tree's build when
+    none is named), the kinds named (of kinds; default_kinds when none),
+    and each option given as --name value (an int or a float, as its
+    default is)."""
+    binaries, chosen, values = [], [], dict(options)
+    args = sys.argv[1:]
+    while args:
+        a = args.pop(0)
+        if a.startswith("--") and a[2:] in values:
+            values[a[2:]] = type(options[a[2:]])(args.pop(0))
+        elif a in kinds:
+            chosen.append(a)
+        else:
+            binaries.append(os.path.abspath(a))
+    return binaries or [os.path.join(HERE, "..", "build", "tackwall")], chosen or list(default_kinds), values
 
 
 class RemoteSession:
@@ -36,11 +66,7 @@ class RemoteSession:
             env["TACKWALL_COM1"] = os.ttyname(slave)
             self._keep = slave
         elif line in ("socket", "telnet"):
-            with socket.create_server(("127.0.0.1", 0)) as server:
-                self._sock = socket.create_connection(server.getsockname())
-                door_end, _ = server.accept()
-            self._sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            door_end.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self._sock, door_end = loopback()
             self.fd = self._sock.fileno()
             env["TACKWALL_COM1"] = "%s:%d" % ("fd" if line == "socket" else "telnet", door_end.fileno())
             pass_fds = (door_end.fileno(),)

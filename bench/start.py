@@ -21,25 +21,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote import HERE, RemoteSession  # noqa: E402
+from remote import RemoteSession, bench_arguments  # noqa: E402
 
 LINE_KINDS = ("pty", "socket", "telnet", "tcp")
 PROBE = b"\x1b[6n"
 PAUSE = b"to Continue"
-
-
-def arguments():
-    binaries, lines, runs = [], [], 5
-    args = sys.argv[1:]
-    while args:
-        a = args.pop(0)
-        if a == "--runs":
-            runs = int(args.pop(0))
-        elif a in LINE_KINDS:
-            lines.append(a)
-        else:
-            binaries.append(os.path.abspath(a))
-    return binaries or [os.path.join(HERE, "..", "build", "tackwall")], lines or list(LINE_KINDS), runs
 
 
 def first(session, piece, t0, timeout=10.0):
@@ -90,7 +76,8 @@ def sends(trace):
 
 
 def main():
-    binaries, lines, runs = arguments()
+    binaries, lines, options = bench_arguments(LINE_KINDS, LINE_KINDS, runs=5)
+    runs = options["runs"]
     for line in lines:
         seen = {b: [] for b in binaries}
         for _ in range(runs):
