@@ -133,6 +133,14 @@ class RemoteSession:
         self.drain(0.2)
 
     def close(self):
+        # A door run under strace is strace's child: it goes first, since
+        # killing strace alone would leave it running.
+        try:
+            with open("/proc/%d/task/%d/children" % (self.proc.pid, self.proc.pid)) as f:
+                for pid in f.read().split():
+                    os.kill(int(pid), 9)
+        except OSError:
+            pass
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()

@@ -41,6 +41,16 @@ class Traced:
         self.door = Door(shutil.which("strace"), node, ["-f", "-qq", "-o", self.trace, "--", BINARY, "door.cfg"],
                          full, None, None, pass_fds=pass_fds)
 
+    def close(self):
+        """The door first: killing strace alone would leave it running."""
+        try:
+            with open("/proc/%d/task/%d/children" % (self.door.proc.pid, self.door.proc.pid)) as f:
+                for pid in f.read().split():
+                    os.kill(int(pid), 9)
+        except OSError:
+            pass
+        self.door.close()
+
     def calls(self):
         """Calls made so far, once the door has gone back to its wait (whose
         poll strace writes only when it returns)."""
@@ -92,7 +102,7 @@ def on_socket():
     try:
         return title_and_keys(traced, caller)
     finally:
-        traced.door.close()
+        traced.close()
         caller.stop()
         caller_end.close()
         node.close()
@@ -106,7 +116,7 @@ def on_pty():
     try:
         return title_and_keys(traced, caller)
     finally:
-        traced.door.close()
+        traced.close()
         caller.stop()
         line.close()
         node.close()
