@@ -10,7 +10,9 @@ Starts the door headless with the caller on a pty, attaches `tackwall
   delay: at the writer's first line, for each key the caller types, the
         time from handing it to the kernel until the attached console's
         terminal receives the echoed letter (and, for comparison, until
-        the caller gets its echo).
+        the caller gets its echo), the CPU time per key of the door and
+        of the console, and (over as many keys again under strace -c)
+        the system calls per key of each.
 
     bench/attach_cost.py [path/to/tackwall] [seconds] [keys]
 """
@@ -27,7 +29,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote import HERE, RemoteSession, proc_stats  # noqa: E402
+from remote import HERE, RemoteSession, SyscallCount, proc_stats, syscall_note  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "tackwall"))
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
@@ -81,7 +83,7 @@ def idle(door_pid, console_pid, fds):
               f"{b[1] - a[1]} wake-ups = {(b[1] - a[1]) / wall:.2f} per second")
 
 
-def delays(session, console_fd):
+def typed(session, console_fd):
     to_console, to_caller = [], []
     keys = []
     while len(keys) < KEYS:
@@ -109,6 +111,20 @@ def delays(session, console_fd):
                         console = now
         to_caller.append((caller - t0) / 1e6)
         to_console.append((console - t0) / 1e6)
+    return to_console, to_caller
+
+
+def delays(session, console_fd, console_pid):
+    d0, c0 = proc_stats(session.proc.pid), proc_stats(console_pid)
+    to_console, to_caller = typed(session, console_fd)
+    d1, c1 = proc_stats(session.proc.pid), proc_stats(console_pid)
+    counters = SyscallCount(session.proc.pid), SyscallCount(console_pid)
+    typed(session, console_fd)
+    door_calls, console_calls = (c.stop() for c in counters)
+    print(f"  CPU per key: door {1e6 * (d1[0] - d0[0]) / KEYS:.1f} us, attached console "
+          f"{1e6 * (c1[0] - c0[0]) / KEYS:.1f} us")
+    print(f"  door: {syscall_note(door_calls, KEYS)}")
+    print(f"  attached console: {syscall_note(console_calls, KEYS)}")
     for name, d in (("attached console", to_console), ("caller (echo)", to_caller)):
         d.sort()
         print(f"  key to {name}: median {statistics.median(d):.2f} ms, "
@@ -131,7 +147,7 @@ def main():
         session.read_until(b"[S]ave  [A]bort")
         drain(console_fd, 0.5)
         print("delay from a key the caller types at the writer:")
-        delays(session, console_fd)
+        delays(session, console_fd, console_pid)
     finally:
         if console_pid:
             os.write(console_fd, b"\x1d")  # Ctrl-]: detach

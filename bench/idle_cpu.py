@@ -7,7 +7,8 @@ headless, with the caller on a pty (TACKWALL_COM1) or a loopback TCP
 connection (fd:<k>, telnet:<k>, or tcp:<host>:<port> made by the door), the
 probe answered and Enter pressed. Then it measures over a
 quiet period how much CPU time the process uses and how often it wakes up
-(voluntary context switches).
+(voluntary context switches), and then, over a second quiet period under
+strace -c, how many system calls it makes.
 
     bench/idle_cpu.py [path/to/tackwall] [seconds] [local|pty|socket|telnet|tcp ...]
 """
@@ -20,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote import HERE, RemoteSession, proc_stats  # noqa: E402
+from remote import HERE, RemoteSession, SyscallCount, proc_stats, syscall_note  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "tackwall"))
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
@@ -50,6 +51,11 @@ def report(name, pid, fd):
     print(f"{name}: idle at the main menu for {wall:.1f} s")
     print(f"  cpu: {1000 * (cpu1 - cpu0):.2f} ms = {100.0 * (cpu1 - cpu0) / wall:.4f} % of one core")
     print(f"  wake-ups: {sw1 - sw0} voluntary context switches = {(sw1 - sw0) / wall:.2f} per second")
+    counter = SyscallCount(pid)
+    t0 = time.monotonic()
+    drain(fd, SECONDS)
+    calls = counter.stop()
+    print(f"  {syscall_note(calls, time.monotonic() - t0, 'second')}")
 
 
 def local():

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pf::wire::DecodeHello(m->payload);
       pf::wire::DecodeSize(m->payload, rows, cols);
       pf::wire::DecodeScreen(m->payload, screen);
+      pf::wire::DecodeChanges(m->payload, screen);
       int first = 0, count = 0;
       if (pf::wire::DecodeStatusRows(m->payload, first, count)) screen.SetStatusRows(first, count);
       if (auto f = pf::DecodeFacts(m->payload)) CheckPrintable(pf::PrintableText(f->doing + f->line + f->caller));

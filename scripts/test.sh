@@ -13,8 +13,10 @@ need=()
 # crashmail and binkd: the network wall's message base is tossed and scanned by a real tosser, and
 # its packets carried between three sites by a real mailer.
 # systemd (systemd-socket-activate) and socat: the recipes' start-up files run as the guide says.
+# strace: the system calls of a typed key and of the title are counted.
 for pkg in cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev python3 python3-pyte tmux \
-  clang-format chromium clang libclang-rt-14-dev inetutils-telnet faketime git lintian crashmail binkd systemd socat; do
+  clang-format chromium clang libclang-rt-14-dev inetutils-telnet faketime git lintian crashmail binkd systemd socat \
+  strace; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -24,8 +24,32 @@ namespace pf {
 
 namespace {
 
+// The machine's clock: the real one, whose pauses outside the machine's own
+// wait (a lock tried again while another holds it) send the caller's queued
+// output first, as every wait of the machine does: nothing the door has
+// drawn waits behind a lock for the next wait to go out.
+class MachineClock final : public Clock {
+ public:
+  explicit MachineClock(const Machine& machine) : machine_(machine) {}
+  TimeOfDay Time() override { return real_.Time(); }
+  Date Today() override { return real_.Today(); }
+  int MillisIntoSecond() override { return real_.MillisIntoSecond(); }
+  int64_t MonotonicMs() override { return real_.MonotonicMs(); }
+  using Clock::Block;
+  bool Block(int ms, std::span<const int> fds, std::span<const int> write_fds) override {
+    if (machine_.line) machine_.line->FlushOutput();
+    return real_.Block(ms, fds, write_fds);
+  }
+  bool Poll(int ms, std::span<WaitFd> fds) override { return real_.Poll(ms, fds); }
+  int WakeLagMs() const override { return real_.WakeLagMs(); }
+
+ private:
+  const Machine& machine_;
+  RealClock real_;
+};
+
 struct RealMachine : Machine {
-  RealClock real_clock;
+  MachineClock real_clock{*this};
 };
 
 // The door takes its line from standard input and output when /FD stands as

@@ -274,7 +274,7 @@ void AttachServer::Handle(Console& c, const wire::Message& m) {
     c.rows = hello->rows;
     c.cols = hello->cols;
     c.version = hello->version;
-    if (!screen_.empty()) {
+    if (HasScreen()) {
       AppendScreen(c);
       Flush(c);
     }
@@ -302,9 +302,10 @@ void AttachServer::Send(Console& c, wire::Type type, std::string_view payload) {
 void AttachServer::Flush(Console& c) {
   for (;;) {
     if (c.out.empty()) {
-      if (!c.stale || c.state != State::kAttached || screen_.empty()) break;
+      if (!c.stale || c.state != State::kAttached || !HasScreen()) break;
       c.stale = false;
-      AppendScreen(c);
+      AppendScreen(c, true);
+      if (c.out.empty()) break;
     }
     const ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
@@ -323,13 +324,32 @@ void AttachServer::Flush(Console& c) {
   if (c.state == State::kClosing) c.dead = true;
 }
 
-void AttachServer::AppendScreen(Console& c) {
+const std::string& AttachServer::Screen() {
+  if (latest_) {
+    wire::EncodeScreenInto(*latest_, screen_);
+    latest_.reset();
+  }
+  return screen_;
+}
+
+void AttachServer::AppendScreen(Console& c, bool fell_behind) {
+  const std::string& screen = Screen();
   if (c.version >= wire::kStatusRowsVersion && (c.status_first != status_first_ || c.status_count != status_count_)) {
     wire::Append(c.out, wire::Type::kStatusRows, wire::EncodeStatusRows(status_first_, status_count_));
     c.status_first = status_first_;
     c.status_count = status_count_;
   }
-  wire::Append(c.out, wire::Type::kScreen, screen_);
+  if (c.version >= wire::kChangesVersion && !fell_behind && !c.has.empty()) {
+    if (c.has == screen) return;
+    const std::string changes = wire::EncodeChanges(c.has, screen);
+    if (changes.size() < screen.size()) {
+      wire::Append(c.out, wire::Type::kChanges, changes);
+      c.has = screen;
+      return;
+    }
+  }
+  wire::Append(c.out, wire::Type::kScreen, screen);
+  if (c.version >= wire::kChangesVersion) c.has = screen;
 }
 
 void AttachServer::Watch(Console& c, bool out) {
@@ -342,9 +362,15 @@ void AttachServer::Watch(Console& c, bool out) {
 }
 
 void AttachServer::Publish(const LocalScreen& screen) {
-  screen_ = wire::EncodeScreen(screen);
   status_first_ = screen.StatusFirst();
   status_count_ = screen.StatusCount();
+  if (Attached() == 0) {
+    latest_ = screen;
+    Reap();
+    return;
+  }
+  latest_.reset();
+  wire::EncodeScreenInto(screen, screen_);
   for (auto& c : consoles_) {
     if (c->state != State::kAttached || c->dead) continue;
     // A console still taking an earlier screen gets this one (or a later

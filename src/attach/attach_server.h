@@ -68,7 +68,8 @@ class AttachServer {
   // 0 when it has one to close now; -1 while none waits for its hello (the
   // door's waits need not wake for the server then).
   int DueInMs() const;
-  // The local screen as it is now, for every attached console.
+  // The local screen as it is now, for every attached console; kept for
+  // those that attach later.
   void Publish(const LocalScreen& screen);
   // A connection, as accept gives it; its peer is checked here.
   void Adopt(int fd);
@@ -106,6 +107,9 @@ class AttachServer {
     wire::Reader in;
     std::string out;
     bool stale = false;  // the screen changed while out still held one
+    // The screen the console has been sent last (a console of kChangesVersion
+    // and later is sent what changed from it); empty before the first.
+    std::string has;
     bool watching_out = false;
     bool dead = false;
     int rows = 25, cols = 80;
@@ -123,8 +127,11 @@ class AttachServer {
   void Flush(Console& c);
   void Send(Console& c, wire::Type type, std::string_view payload);
   // The latest screen into c's output, the status rows before it when c
-  // speaks of them and has others.
-  void AppendScreen(Console& c);
+  // speaks of them and has others: the cells that changed since its last
+  // screen where it takes them, else (and always after it fell behind) the
+  // whole screen. Nothing where a console of changes has the screen as it
+  // is already.
+  void AppendScreen(Console& c, bool fell_behind = false);
   void Refuse(Console& c, const std::string& why);
   void Watch(Console& c, bool out);
   void Reap();
@@ -144,7 +151,14 @@ class AttachServer {
   ino_t socket_ino_ = 0;
   std::vector<std::unique_ptr<Console>> consoles_;
   std::deque<Key> keys_;
-  std::string screen_;  // the latest screen's message payload; empty before the first
+  // The latest screen's message payload, its room used again from one
+  // screen to the next; empty before the first. While no console is
+  // attached the screen is only kept as it came (latest_), and made into
+  // the payload once one attaches.
+  std::string screen_;
+  std::optional<LocalScreen> latest_;
+  bool HasScreen() const { return latest_ || !screen_.empty(); }
+  const std::string& Screen();
   int status_first_ = LocalScreen::kDefaultStatusFirst, status_count_ = LocalScreen::kDefaultStatusCount;
   uint64_t next_id_ = 1;
   uint64_t in_shell_ = 0;  // the console the shell runs for, 0 for none

@@ -19,6 +19,7 @@ bool KnownType(char t) {
     case Type::kOutput:
     case Type::kShellEnd:
     case Type::kStatusRows:
+    case Type::kChanges:
       return true;
   }
   return false;
@@ -111,13 +112,72 @@ bool DecodeSize(std::string_view payload, int& rows, int& cols) {
 }
 
 std::string EncodeScreen(const LocalScreen& screen) {
+  std::string out;
+  EncodeScreenInto(screen, out);
+  return out;
+}
+
+void EncodeScreenInto(const LocalScreen& screen, std::string& out) {
   ScreenCopy cells;
   screen.CopyTo(cells);
-  std::string out(reinterpret_cast<const char*>(cells.data()), cells.size());
-  out += static_cast<char>(screen.CursorRow());
-  out += static_cast<char>(screen.CursorCol());
-  out += static_cast<char>(screen.CursorVisible() ? 1 : 0);
+  out.assign(reinterpret_cast<const char*>(cells.data()), cells.size());
+  out.resize(kScreenPayload);
+  out[4000] = static_cast<char>(screen.CursorRow());
+  out[4001] = static_cast<char>(screen.CursorCol());
+  out[4002] = static_cast<char>(screen.CursorVisible() ? 1 : 0);
+}
+
+std::string EncodeChanges(std::string_view before, std::string_view after) {
+  if (before.size() != kScreenPayload || after.size() != kScreenPayload) return {};
+  std::string out(after.substr(4000, 3));
+  auto same = [&](int r, int c) {
+    const size_t at = 2 * static_cast<size_t>(r * LocalScreen::kCols + c);
+    return before[at] == after[at] && before[at + 1] == after[at + 1];
+  };
+  for (int r = 0; r < LocalScreen::kRows; ++r) {
+    for (int c = 0; c < LocalScreen::kCols;) {
+      if (same(r, c)) {
+        ++c;
+        continue;
+      }
+      // The run goes on over single unchanged cells: two bytes of a cell
+      // cost less than the three of another run's start.
+      int end = c + 1;
+      while (end < LocalScreen::kCols && (!same(r, end) || (end + 1 < LocalScreen::kCols && !same(r, end + 1)))) ++end;
+      out += static_cast<char>(r + 1);
+      out += static_cast<char>(c + 1);
+      out += static_cast<char>(end - c);
+      out.append(after.substr(2 * static_cast<size_t>(r * LocalScreen::kCols + c), 2 * static_cast<size_t>(end - c)));
+      c = end;
+    }
+  }
   return out;
+}
+
+bool DecodeChanges(std::string_view payload, LocalScreen& screen) {
+  if (payload.size() < 3) return false;
+  // Every run is checked before any is drawn.
+  for (size_t at = 3; at < payload.size();) {
+    if (payload.size() - at < 3) return false;
+    const int row = static_cast<unsigned char>(payload[at]), col = static_cast<unsigned char>(payload[at + 1]),
+              count = static_cast<unsigned char>(payload[at + 2]);
+    if (row < 1 || row > LocalScreen::kRows || col < 1 || count < 1 || col + count - 1 > LocalScreen::kCols ||
+        payload.size() - at - 3 < 2 * static_cast<size_t>(count))
+      return false;
+    at += 3 + 2 * static_cast<size_t>(count);
+  }
+  for (size_t at = 3; at < payload.size();) {
+    const int row = static_cast<unsigned char>(payload[at]), col = static_cast<unsigned char>(payload[at + 1]),
+              count = static_cast<unsigned char>(payload[at + 2]);
+    at += 3;
+    for (int i = 0; i < count; ++i, at += 2) {
+      const Cell cell{static_cast<uint8_t>(payload[at]), static_cast<uint8_t>(payload[at + 1])};
+      if (screen.At(row, col + i) != cell) screen.PutCell(row, col + i, cell);
+    }
+  }
+  screen.SetCursor(static_cast<unsigned char>(payload[0]), static_cast<unsigned char>(payload[1]));
+  screen.ShowCursor(payload[2] != 0);
+  return true;
 }
 
 bool DecodeScreen(std::string_view payload, LocalScreen& screen) {

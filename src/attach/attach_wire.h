@@ -28,6 +28,7 @@ enum class Type : char {
   kOutput = 'O',      // bytes the shell wrote
   kShellEnd = 'E',    // the shell has ended: the console shows the screen again
   kStatusRows = 'L',  // the rows the door keeps for its status rows: the first, how many (a byte each)
+  kChanges = 'D',     // the cells changed since the screen sent before, with the cursor (EncodeChanges)
 };
 
 // What a console says it speaks, in its hello. A console of version 1 (and
@@ -35,11 +36,14 @@ enum class Type : char {
 // kStatusRows, and keeps the status rows a screen has until told (the last
 // two, where every door has had them). From version 2 on a console is told
 // the door's status rows before the screen they belong to, whenever they
-// differ from what it has.
+// differ from what it has. From version 3 on a console that has a screen is
+// sent the cells that changed since (kChanges) in place of the whole screen,
+// which it is sent when it attaches and after it fell behind.
 constexpr uint8_t kFirstVersion = 1;
 constexpr uint8_t kStatusRowsVersion = 2;
+constexpr uint8_t kChangesVersion = 3;
 // What tackwall --attach says it speaks.
-constexpr uint8_t kVersion = kStatusRowsVersion;
+constexpr uint8_t kVersion = kChangesVersion;
 constexpr char kAttach = 'A', kQuery = 'Q';
 // No message is longer: a longer length is a broken peer.
 constexpr size_t kMaxPayload = 8192;
@@ -86,8 +90,22 @@ bool DecodeSize(std::string_view payload, int& rows, int& cols);
 
 // The screen's cells, cursor and its visibility.
 std::string EncodeScreen(const LocalScreen& screen);
+// The same into out, whose room is used again: no allocation once it has
+// held a screen.
+void EncodeScreenInto(const LocalScreen& screen, std::string& out);
 // Onto a screen copy: every cell, the cursor and its visibility.
 bool DecodeScreen(std::string_view payload, LocalScreen& screen);
+
+// What changed from the screen payload before to after (both as
+// EncodeScreen gives them): the cursor's row, column and visibility, then
+// runs of changed cells, each its row, first column and count of cells (a
+// byte each) and those cells, character and attribute. A run stays within
+// its row; two runs one unchanged cell apart are one run.
+std::string EncodeChanges(std::string_view before, std::string_view after);
+// Onto the screen the changes were made against: false, with the screen
+// left as it was, for what is no list of changes (a run off the screen or
+// cut short).
+bool DecodeChanges(std::string_view payload, LocalScreen& screen);
 
 // The status rows' first row and count.
 std::string EncodeStatusRows(int first, int count);

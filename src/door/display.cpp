@@ -66,8 +66,11 @@ void DoorColourSequence(const DoorSession& s, int colour, int background, std::s
   bg_piece = p.bg + "m";
 }
 
-void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
-  DoorCheckEvents(s);
+namespace {
+
+// DoorDisplay's bytes for the local screen and the caller (before the bell),
+// with the cursor put where they go; the length of the plain text.
+size_t DisplayBytes(DoorSession& s, std::string_view text_in, const Look& look, std::string& out) {
   if (look.row != 0) s.term.CursorRow = static_cast<int16_t>(look.row);
   if (look.col != 0) s.term.CursorCol = static_cast<int16_t>(look.col);
 
@@ -85,14 +88,21 @@ void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
   if (look.centre && plain.size() < 81)
     s.term.CursorCol = static_cast<int16_t>(std::max<int>(1, (80 - static_cast<int>(plain.size())) / 2));
 
-  std::string out;
   if (s.term.AnsiDetected) {
     out = s.term.Esc + "[" + Num(s.term.CursorRow) + ";" + Num(s.term.CursorCol) + "f" +
           (s.term.Graphics ? coloured : plain) + s.term.Esc + "[0m";
   } else {
     out = plain;
   }
+  return plain.size();
+}
 
+}  // namespace
+
+void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
+  DoorCheckEvents(s);
+  std::string out;
+  const size_t plain_size = DisplayBytes(s, text_in, look, out);
   if (s.sysop.LocalDisplay) {
     s.m.screen.SetCursor(s.term.CursorRow, s.term.CursorCol);
     s.m.screen.Write(out);
@@ -101,8 +111,42 @@ void DoorDisplay(DoorSession& s, std::string_view text_in, const Look& look) {
     if (look.bell != 0) out += '\a';
     SendToCaller(s, out);
   }
-  s.term.CursorCol = static_cast<int16_t>(std::min<size_t>(80, s.term.CursorCol + plain.size()));
+  s.term.CursorCol = static_cast<int16_t>(std::min<size_t>(80, s.term.CursorCol + plain_size));
   if (look.lf != 0) DoorLineFeed(s, 1);
+  s.m.screen.SetColour(15, 0);
+}
+
+void DoorRefuseKey(DoorSession& s, RefusedKey& refused) {
+  DoorCheckEvents(s);
+  s.term.CursorRow = static_cast<int16_t>(std::clamp<int>(s.term.CursorRow, 1, 23));
+  s.term.CursorCol = static_cast<int16_t>(std::clamp<int>(s.term.CursorCol, 1, 80));
+  const bool ansi = s.term.AnsiDetected, graphics = s.term.Graphics;
+  if (!refused.built || refused.row != s.term.CursorRow || refused.col != s.term.CursorCol || refused.ansi != ansi ||
+      refused.graphics != graphics || refused.esc != s.term.Esc) {
+    DisplayBytes(s, "", kRefusalLook, refused.local);
+    refused.caller = refused.local + '\a';
+    refused.row = s.term.CursorRow;
+    refused.col = s.term.CursorCol;
+    refused.ansi = ansi;
+    refused.graphics = graphics;
+    refused.esc = s.term.Esc;
+    refused.built = true;
+    refused.painted = 0;
+  }
+  if (s.sysop.LocalDisplay) {
+    // Written again on a screen nothing has changed since (the cursor
+    // still where they put it: moving it is a change), the bytes, which
+    // draw nothing, would leave it as it is.
+    pf::LocalScreen& screen = s.m.screen;
+    const bool as_left = refused.painted != 0 && screen.Generation() == refused.painted;
+    if (!as_left) {
+      screen.SetCursor(s.term.CursorRow, s.term.CursorCol);
+      screen.Write(refused.local);
+      screen.SetColour(15, 0);
+      refused.painted = screen.Generation();
+    }
+  }
+  if (!s.line.LocalMode) SendToCaller(s, refused.caller);
   s.m.screen.SetColour(15, 0);
 }
 

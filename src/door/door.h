@@ -34,6 +34,20 @@ struct Look {
 };
 
 void DoorDisplay(DoorSession& s, std::string_view text, const Look& look);
+// The answer to a key a full line refuses: DoorDisplay of nothing in bright
+// white with the bell, at the cursor. A paste at a full line answers it for
+// every byte, so its bytes are built once per cursor position and kept here,
+// and the local screen is written only where that changes it.
+inline constexpr Look kRefusalLook{.fg = 15, .bell = 1};
+struct RefusedKey {
+  bool built = false;
+  int16_t row = 0, col = 0;
+  bool ansi = false, graphics = false;
+  std::string esc;
+  std::string local, caller;  // the bytes for the local screen, and the caller's with the bell
+  uint64_t painted = 0;       // the local screen's generation after the last write of them; 0 for none
+};
+void DoorRefuseKey(DoorSession& s, RefusedKey& refused);
 // The SGR pieces of a colour: foreground piece (with ESC) and background piece.
 void DoorColourSequence(const DoorSession& s, int colour, int background, std::string& fg_piece, std::string& bg_piece);
 void DoorLineFeed(DoorSession& s, int count);

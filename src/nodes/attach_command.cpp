@@ -144,6 +144,10 @@ class Attachment {
         wire::DecodeScreen(m.payload, screen_);
         if (!shell_) console_.Paint(screen_);
         break;
+      case wire::Type::kChanges:
+        wire::DecodeChanges(m.payload, screen_);
+        if (!shell_) console_.Paint(screen_);
+        break;
       case wire::Type::kStatusRows: {
         // Painted with the screen that follows.
         int first = 0, count = 0;

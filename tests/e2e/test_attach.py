@@ -537,8 +537,9 @@ def told_status_rows_are_kept_in_view():
                         env={"TACKWALL_RUN": run}, rows=24)
         term.wait_for("X", row=24)  # row 25 on the terminal's last row
         assert "TOP" not in term.row(1), term.row(1)
-        # The console said it is of the version told the status rows.
-        assert open(log, "rb").read() == b"H\x00\x06\x02A\x00\x18\x00\x50", open(log, "rb").read()
+        # The console said it is of a version told the status rows (the
+        # third, which is sent the cells that change as well).
+        assert open(log, "rb").read() == b"H\x00\x06\x03A\x00\x18\x00\x50", open(log, "rb").read()
         open(go, "w").close()
         term.wait_for("TOP", row=1)
         assert "X" not in term.row(24), term.row(24)

@@ -51,6 +51,7 @@ bool AttachedEnd::Read() {
     reader_.Push(std::string_view(buf, static_cast<size_t>(n)));
     while (auto m = reader_.Next()) {
       if (m->type == pf::wire::Type::kScreen) pf::wire::DecodeScreen(m->payload, screen_);
+      if (m->type == pf::wire::Type::kChanges) pf::wire::DecodeChanges(m->payload, screen_);
       int first = 0, count = 0;
       if (m->type == pf::wire::Type::kStatusRows && pf::wire::DecodeStatusRows(m->payload, first, count))
         screen_.SetStatusRows(first, count);

@@ -321,7 +321,7 @@ TEST(AttachServer, AConsoleOfTheSecondVersionIsToldTheStatusRowsBeforeTheirScree
   LocalScreen screen = ScreenWith("menu");
   server.Publish(screen);
   AttachedEnd today(server), older(server);
-  today.Hello(wire::kAttach, 24, 80, wire::kVersion);
+  today.Hello(wire::kAttach, 24, 80, wire::kStatusRowsVersion);
   older.Hello();
   server.Service();
   ASSERT_EQ(server.Attached(), 2u);
@@ -341,7 +341,7 @@ TEST(AttachServer, AConsoleOfTheSecondVersionIsToldTheStatusRowsBeforeTheirScree
   EXPECT_EQ(older.Screen().StatusFirst() * 10 + older.Screen().StatusCount(), 242);
 
   AttachedEnd later(server);
-  later.Hello(wire::kAttach, 25, 80, wire::kVersion);
+  later.Hello(wire::kAttach, 25, 80, wire::kStatusRowsVersion);
   server.Service();
   later.Read();
   EXPECT_EQ(Types(later), "LS");
@@ -351,6 +351,46 @@ TEST(AttachServer, AConsoleOfTheSecondVersionIsToldTheStatusRowsBeforeTheirScree
   today.Read();
   EXPECT_EQ(Types(today), "SLSSLS");
   EXPECT_EQ(today.Screen().StatusFirst() * 10 + today.Screen().StatusCount(), 242);
+}
+
+// A console of the third version is sent the whole screen when it attaches,
+// then only the cells that changed (nothing when none did), and the whole
+// screen again once it fell behind; an older console is sent every screen
+// whole, as it always was.
+TEST(AttachServer, AConsoleOfTheThirdVersionIsSentTheChangedCells) {
+  FakeClock clock;
+  AttachServer server(clock, 1);
+  LocalScreen screen = ScreenWith("menu");
+  server.Publish(screen);
+  AttachedEnd today(server), older(server);
+  today.Hello(wire::kAttach, 25, 80, wire::kChangesVersion);
+  older.Hello(wire::kAttach, 25, 80, wire::kStatusRowsVersion);
+  server.Service();
+  ASSERT_EQ(server.Attached(), 2u);
+
+  screen.Write("x");  // one cell, and the cursor after it
+  server.Publish(screen);
+  server.Publish(screen);  // nothing changed
+  today.Read();
+  older.Read();
+  EXPECT_EQ(Types(today), "SD");
+  EXPECT_EQ(today.All(Type::kChanges), std::vector<std::string>{std::string("\x01\x06\x01\x01\x05\x01x\x07", 8)});
+  EXPECT_EQ(today.Screen().RowText(1).substr(0, 6), "menux ");
+  EXPECT_EQ(Types(older), "SSS");
+
+  ReadSlowly(today);
+  for (int i = 0; i < 300; ++i) {
+    screen.Write("\x1b[1;1H" + std::to_string(i) + std::string(70, '.'));
+    server.Publish(screen);
+  }
+  for (int i = 0; i < 100 && today.Read(); ++i) server.Service();
+  const std::string types = Types(today);
+  EXPECT_EQ(types.substr(0, 2), "SD");
+  // What waited for it went out as changes; the screen after it caught up
+  // is whole.
+  EXPECT_NE(types.find('S', 2), std::string::npos) << types;
+  EXPECT_EQ(today.Screen().RowText(1).substr(0, 4), "299.");
+  EXPECT_EQ(wire::EncodeScreen(today.Screen()), wire::EncodeScreen(screen));
 }
 
 // A console that reads slowly misses screens, never the status rows of the

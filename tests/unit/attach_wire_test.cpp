@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ TEST(AttachWire, HelloCarriesTheModeAndTheTerminalSize) {
 // console of today says the version that is told the status rows. Those go
 // as two bytes, the first row and the count, in a message of their own.
 TEST(AttachWire, TheStatusRowsGoAsARowAndACountToConsolesOfTheSecondVersion) {
-  const std::string today = wire::EncodeHello({.version = wire::kVersion, .mode = wire::kAttach, .rows = 24});
+  const std::string today = wire::EncodeHello({.version = wire::kStatusRowsVersion, .mode = wire::kAttach, .rows = 24});
   EXPECT_EQ(today, std::string("\x02\x41\0\x18\0\x50", 6));
   ASSERT_TRUE(wire::DecodeHello(today));
   EXPECT_EQ(wire::DecodeHello(today)->version, 2);
@@ -127,6 +128,79 @@ TEST(AttachWire, TheScreenArrivesCellForCellWithItsCursor) {
   ASSERT_TRUE(wire::DecodeScreen(payload, console));
   EXPECT_EQ(console.Generation(), gen);
   EXPECT_FALSE(wire::DecodeScreen(payload.substr(1), console));
+}
+
+// The changes from one screen to the next: the cursor, then each run of
+// changed cells with its row, first column and count. Drawn on the screen
+// before, they give the screen after, cell for cell.
+TEST(AttachWire, TheChangedCellsGoAsRunsAndDrawTheScreenAfter) {
+  struct Case {
+    const char* what;
+    std::function<void(LocalScreen&)> change;
+    std::string payload;  // empty: only its size and the screen it draws are checked
+  };
+  const Case cases[] = {
+      {"nothing", [](LocalScreen&) {}, std::string("\x05\x07\x01", 3)},
+      {"the cursor alone", [](LocalScreen& s) { s.SetCursor(9, 80); }, std::string("\x09\x50\x01", 3)},
+      {"one cell",
+       [](LocalScreen& s) {
+         s.PutCell(2, 3, Cell{'x', 0x1E});
+       },
+       std::string("\x05\x07\x01\x02\x03\x01x\x1e", 8)},
+      // Two cells one apart are one run over the cell between; two apart,
+      // two runs.
+      {"a cell apart", [](LocalScreen& s) { s.PutText(25, 78, "a", 0x07), s.PutText(25, 80, "b", 0x07); },
+       std::string("\x05\x07\x01\x19\x4e\x03"
+                   "a\x07 \x07"
+                   "b\x07",
+                   12)},
+      {"two cells apart", [](LocalScreen& s) { s.PutText(1, 1, "a", 0x07), s.PutText(1, 4, "b", 0x07); },
+       std::string("\x05\x07\x01\x01\x01\x01"
+                   "a\x07"
+                   "\x01\x04\x01"
+                   "b\x07",
+                   13)},
+      {"the whole screen", [](LocalScreen& s) { s.SetColour(4, 1), s.ClearAll(); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocalScreen before;
+    before.Write("\x1b[5;1Hmenu: ");
+    LocalScreen after = before;
+    c.change(after);
+    const std::string changes = wire::EncodeChanges(wire::EncodeScreen(before), wire::EncodeScreen(after));
+    if (!c.payload.empty()) {
+      EXPECT_EQ(changes, c.payload);
+    }
+    EXPECT_LE(changes.size(), 3 + 25 * (3 + 160u));
+    LocalScreen console = before;
+    ASSERT_TRUE(wire::DecodeChanges(changes, console));
+    EXPECT_EQ(wire::EncodeScreen(console), wire::EncodeScreen(after));
+  }
+}
+
+// What is no list of changes draws nothing at all, not even the good run
+// before what is wrong.
+TEST(AttachWire, ChangesOffTheScreenOrCutShortAreRefusedWhole) {
+  const std::string cursor("\x01\x01\x01", 3), good_run("\x01\x01\x01z\x07", 5);
+  const std::string bad_runs[] = {
+      std::string("\x1a\x01\x01z\x07", 5),  // row 26
+      std::string("\x01\x00\x01z\x07", 5),  // column 0
+      std::string("\x01\x50\x02zzzz", 7),   // past column 80
+      std::string("\x01\x01\x00", 3),       // no cells
+      std::string("\x01\x01\x02z\x07", 5),  // cut short
+      std::string("\x01\x01", 2),           // a run's start cut short
+  };
+  for (const std::string& bad : bad_runs) {
+    LocalScreen console;
+    const std::string was = wire::EncodeScreen(console);
+    EXPECT_FALSE(wire::DecodeChanges(cursor + good_run + bad, console)) << bad.size();
+    EXPECT_EQ(wire::EncodeScreen(console), was);
+  }
+  LocalScreen console;
+  EXPECT_FALSE(wire::DecodeChanges(cursor.substr(0, 2), console));
+  ASSERT_TRUE(wire::DecodeChanges(cursor + good_run, console));
+  EXPECT_EQ(console.At(1, 1), (Cell{'z', 0x07}));
 }
 
 TEST(AttachWire, KeysAreWhatTheDoorsOwnConsoleGives) {

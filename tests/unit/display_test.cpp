@@ -1,6 +1,7 @@
 // What the caller receives from the output operations, byte for byte.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,84 @@ TEST(Display, AFlagGivenOneReadsAsSet) {
   EXPECT_EQ(one.rows, minus_one.rows);
   EXPECT_TRUE(one == minus_one);
   EXPECT_NE(minus_one.rows[24].find("F3=Print[Y]"), std::string::npos) << minus_one.rows[24];
+}
+
+// The answer to a refused key, kept from one key to the next, gives the
+// caller and the local screen exactly what DoorDisplay gives for each of
+// them, whatever happened between two keys: the cursor moved, the colour
+// changed, part of a sequence written, text that wrapped onto the answer's
+// cell, ANSI or graphics turned off.
+TEST(RefusedKey, AnswersAsTheDisplayOfTheBellWouldEveryTime) {
+  const std::vector<std::function<void(DoorSession&)>> between = {
+      [](DoorSession&) {},
+      [](DoorSession&) {},
+      [](DoorSession& s) { s.term.CursorCol = 12; },
+      [](DoorSession& s) { s.m.screen.SetColour(4, 1); },
+      [](DoorSession& s) { s.m.screen.SetCursor(2, 2); },
+      [](DoorSession& s) { s.m.screen.Write("\x1b[1;"); },
+      [](DoorSession&) {},
+      [](DoorSession& s) {
+        s.m.screen.PutCell(s.term.CursorRow, s.term.CursorCol, pf::Cell{'#', 0x1F});
+      },
+      [](DoorSession& s) { s.term.CursorCol = 1; },
+      // Eighty letters that wrap onto row 8, column 1: the answer there
+      // takes the wrap back, so the line end after it adds a row.
+      [](DoorSession& s) { s.m.screen.SetCursor(7, 1), s.m.screen.Write(std::string(80, 'w')); },
+      [](DoorSession& s) { s.m.screen.NewLine(), s.m.screen.Write("z"); },
+      [](DoorSession& s) { s.term.Graphics = false; },
+      [](DoorSession& s) { s.term.AnsiDetected = false; },
+      [](DoorSession& s) { s.term.CursorRow = 40; },
+      [](DoorSession& s) { s.sysop.LocalDisplay = false; },
+      [](DoorSession&) {},
+  };
+  struct Seen {
+    std::string sent;
+    std::vector<std::string> rows;
+    std::vector<uint8_t> attrs;
+    int row, col, screen_row, screen_col, attr;
+    bool operator==(const Seen&) const = default;
+  };
+  auto run = [&](bool kept) {
+    Harness h;
+    DoorSession& s = h.Remote();
+    s.term.AnsiDetected = s.term.Graphics = s.sysop.LocalDisplay = true;
+    s.term.CursorRow = 8;
+    s.term.CursorCol = 66;
+    RefusedKey refused;
+    std::vector<Seen> seen;
+    for (const auto& step : between) {
+      step(s);
+      for (int key = 0; key < 2; ++key) {
+        if (kept) {
+          DoorRefuseKey(s, refused);
+        } else {
+          DoorDisplay(s, "", {.fg = 15, .bell = 1});
+        }
+      }
+      Seen now{h.line->Sent(),
+               {},
+               {},
+               s.term.CursorRow,
+               s.term.CursorCol,
+               h.machine.screen.CursorRow(),
+               h.machine.screen.CursorCol(),
+               h.machine.screen.Attribute()};
+      for (int r = 1; r <= 25; ++r) {
+        now.rows.push_back(h.Row(r));
+        for (int c = 1; c <= 80; ++c) now.attrs.push_back(h.Attr(r, c));
+      }
+      seen.push_back(now);
+    }
+    return seen;
+  };
+  const std::vector<Seen> displayed = run(false), kept = run(true);
+  ASSERT_EQ(kept.size(), displayed.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept[i].sent, displayed[i].sent);
+    EXPECT_TRUE(kept[i] == displayed[i]);
+  }
+  EXPECT_NE(displayed.back().sent.find(E("[8;12f") + E("[1;37;40m") + E("[0m") + "\a"), std::string::npos);
 }
 
 }  // namespace

@@ -622,6 +622,30 @@ TEST_F(LinePipe, GatheredOutputGoesOutAtEightKilobytesWhileKeysWait) {
   EXPECT_EQ(line->ReadByte(), 'b');
 }
 
+// A gathering line (the door's, once open) holds what it is sent until the
+// next flush, which every wait of the door makes: a screen drawn in many
+// pieces is one write. At 8 KB it goes out all the same, and a flush with
+// nothing queued writes nothing.
+TEST_F(LinePipe, AGatheringLineSendsAtTheFlushOrAtEightKilobytes) {
+  PipePair pp;
+  auto line = pp.MakeLine();
+  line->GatherOutput();
+  for (const char* piece : {"\x1b[2J", "title", "\r\n", "menu"}) line->Send(piece);
+  EXPECT_EQ(ReventsNow(pp.out[0], POLLIN), 0) << "sent before the flush";
+  line->FlushOutput();
+  EXPECT_EQ(line->QueuedOutput(), 0u);
+  char got[64];
+  ASSERT_EQ(read(pp.out[0], got, sizeof got), 15);
+  EXPECT_EQ(std::string(got, 15), "\x1b[2Jtitle\r\nmenu");
+  line->FlushOutput();
+  EXPECT_EQ(ReventsNow(pp.out[0], POLLIN), 0);
+
+  const std::string screen(8 * 1024, 's');
+  line->Send(screen);
+  EXPECT_EQ(line->QueuedOutput(), 0u);
+  EXPECT_TRUE(PeerReads(pp.out[0], screen.size()) == screen);
+}
+
 // A pipe handed over in blocking mode (its flags belong to the BBS and are
 // left as they are): a caller who stops reading never blocks a Send.
 TEST_F(LinePipe, ABlockingPipeNobodyReadsNeverBlocksASend) {

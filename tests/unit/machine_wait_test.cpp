@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "support/harness.h"
@@ -78,6 +79,50 @@ TEST(MachineWait, MarksTheSideDescriptorThatWokeIt) {
   EXPECT_EQ(h.clock.MonotonicMs() - start, kDeadlineMs);
   EXPECT_FALSE(side[1].ready);
   h.clock.RemoveWakeSource(kSideFd);
+}
+
+// The attached consoles' socket is served when the wait found it ready, or
+// a connection's time to say hello is up, and at no other wake: a key of
+// the caller's costs the door no look at a socket that had nothing.
+TEST(MachineWait, ServesTheConsolesOnlyWhenTheirSocketWasReadyOrServiceIsDue) {
+  struct ServedConsole final : pf::Console {
+    int due = -1, services = 0;
+    bool Present() const override { return false; }
+    void Paint(const pf::LocalScreen&) override {}
+    std::string ReadKey() override { return {}; }
+    bool Pending() const override { return false; }
+    int PollFd() const override { return -1; }
+    int ServiceFd() const override { return kSideFd; }
+    void Service() override { ++services; }
+    int ServiceDueInMs() const override { return due; }
+    void FlushKeys() override {}
+    void Suspend() override {}
+    void Resume() override {}
+    void Close() override {}
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Harness&, ServedConsole&)> script;
+    int services;
+  };
+  const Case cases[] = {
+      {"the caller's byte", [](Harness& h, ServedConsole&) { h.line->Wait(1).Receive("x"); }, 0},
+      {"the wait's time", [](Harness&, ServedConsole&) {}, 0},
+      {"the socket ready", [](Harness& h, ServedConsole&) { h.clock.AddWakeSource(kSideFd, [] { return 300; }); }, 1},
+      {"a hello's time up", [](Harness&, ServedConsole& c) { c.due = 0; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.Remote();
+    auto console = std::make_unique<ServedConsole>();
+    ServedConsole& served = *console;
+    h.machine.console = std::move(console);
+    c.script(h, served);
+    h.machine.Wait(h.clock.MonotonicMs() + kDeadlineMs, pf::Machine::kForInput);
+    EXPECT_EQ(served.services, c.services);
+    h.clock.RemoveWakeSource(kSideFd);
+  }
 }
 
 }  // namespace

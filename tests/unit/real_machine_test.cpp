@@ -4,6 +4,8 @@
 #include "real_machine.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <string>
@@ -37,6 +39,32 @@ void RealMachineChild() {
 
 TEST(RealMachineDeathTest, HoldsItsPartsAndGoesAwayAsAMachine) {
   EXPECT_EXIT(RealMachineChild(), ::testing::ExitedWithCode(0), "");
+}
+
+// Inside a child: a pause of the machine's clock outside its wait (a lock
+// tried again) sends what the gathering line holds first.
+void PauseSendsGatheredChild() {
+  int sv[2];
+  CHILD_CHECK(socketpair(AF_UNIX, SOCK_STREAM, 0, sv) == 0);
+  setenv("TACKWALL_CONSOLE", "none", 1);
+  setenv("TACKWALL_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
+  char prog[] = "tackwall", cfg[] = "door.cfg";
+  char* argv[] = {prog, cfg, nullptr};
+  std::unique_ptr<Machine> m = MakeRealMachine(2, argv);
+  m->line = m->opener->Open({.port = 1}).line;
+  m->line->GatherOutput();
+  m->line->Send("drawn before the lock");
+  pollfd p{sv[1], POLLIN, 0};
+  CHILD_CHECK(poll(&p, 1, 0) == 0);
+  m->clock->Sleep(1);
+  char got[64];
+  CHILD_CHECK(recv(sv[1], got, sizeof got, MSG_DONTWAIT) == 21);
+  m.reset();
+  std::_Exit(0);
+}
+
+TEST(RealMachineDeathTest, APauseOfItsClockSendsTheGatheredOutputFirst) {
+  EXPECT_EXIT(PauseSendsGatheredChild(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

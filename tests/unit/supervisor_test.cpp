@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "door/door.h"
+#include "door/end.h"
 #include "support/harness.h"
 
 namespace tw::test {
@@ -90,6 +93,37 @@ TEST(Supervisor, TheLineIsRevivedInTheSecondsItIsDueIn) {
     EXPECT_EQ(revival.NextDue(kNoon + idle), next);
   }
   EXPECT_EQ(revived, 12);  // 50 to 55 and 110 to 115
+}
+
+// Within one second the check looks at the timed parts again only when
+// something they go by has changed: a time left fallen below two minutes,
+// or a keyboard time-out made shorter than the idle time, ends the session
+// at the next check of the same second.
+TEST(Supervisor, AChangeWithinTheSecondIsActedOnAtTheNextCheck) {
+  struct Case {
+    const char* what;
+    std::function<void(DoorSession&)> change;
+    const char* told;  // what the caller is told
+  };
+  const Case cases[] = {
+      {"the time left", [](DoorSession& s) { s.supervision.TimeLeft = 1; }, "Sorry, but your time has expired!"},
+      {"the keyboard time-out", [](DoorSession& s) { s.supervision.KeyboardTimeout = 60; },
+       "Keyboard timeout after 1.0 minutes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    DoorSession& s = h.Remote();
+    s.supervision.TimeLeft = 60;
+    int32_t last_key = SteadySecond(s) - 100;  // idle for 100 s, within the 300 of the keyboard time-out
+    Supervisor supervisor(s, last_key);
+    const int32_t now = supervisor.CheckTime();
+    EXPECT_EQ(supervisor.CheckTime(), now);  // nothing changed: nothing acts
+    const size_t sent = h.line->Sent().size();
+    c.change(s);
+    EXPECT_THROW(supervisor.CheckTime(), SessionEnd);
+    EXPECT_NE(h.line->Sent().find(c.told, sent), std::string::npos) << h.line->Sent().substr(sent);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ struct InputCall {
   size_t wrapped_length = 0;
   bool done = false;
   InputEnd end = InputEnd::kEnter;
+  RefusedKey refused{};
 };
 
 enum class KeyOutcome { kGoOn, kReturn };
@@ -108,7 +109,7 @@ void Accept(DoorSession& s, InputCall& c, char ch) {
   const InputRequest& p = c.request;
   size_t typed = s.term.InputTyped.size() + c.wrapped_length;
   if (p.max_length > 0 && p.auto_enter == 0 && typed == static_cast<size_t>(p.max_length)) {
-    DoorDisplay(s, "", {.fg = 15, .bell = 1});
+    DoorRefuseKey(s, c.refused);
     return;
   }
   if (p.echo == 1) DoorDisplay(s, std::string(1, ch), {.fg = p.fg, .bg = p.bg});
@@ -241,6 +242,10 @@ int ReadCallerKey(DoorSession& s) {
 // How long the loop may sleep for the caller's keys: not at all while a
 // decoded key waits, at most until the decoder's wait ends while it holds
 // part of one.
+// True when the wait for input would end at once for bytes already
+// received.
+bool InputWaits(DoorSession& s) { return !s.line.LocalMode && !s.m.line->OutputHeld() && s.m.line->Pending(); }
+
 int CallerKeySleepMs(DoorSession& s, int ms) {
   if (s.line.LocalMode || s.m.line->OutputHeld()) return ms;
   if (s.term.CallerKeys.Ready()) return 0;
@@ -275,8 +280,7 @@ InputEnd ReadInput(DoorSession& s, const InputRequest& request) {
   Supervisor supervisor(s, s.supervision.LastKeySecond, request.timeout, c.start_second);
   for (;;) {
     DoorCheckEvents(s);
-    supervisor.CheckTime();
-    int32_t now = SteadySecond(s);
+    int32_t now = supervisor.CheckTime();
     supervisor.Refresh(now);
     int remote = -1;
     if (!s.line.LocalMode) {
@@ -302,15 +306,24 @@ InputEnd ReadInput(DoorSession& s, const InputRequest& request) {
     }
     if (c.done) return c.end;
 
-    now = SteadySecond(s);
+    // While received bytes wait (a paste, a flood), a pass keeps the second
+    // it began with unless a sysop key came, and the wait, which would end
+    // at once for them, is left out with the reckoning of its length.
+    bool more = local.empty() && InputWaits(s);
+    if (!more) now = SteadySecond(s);
     if (!local.empty()) {
       s.supervision.LastKeySecond = now;
       if (SysopKeyPressed(s, DoorKeyCode(local)) == KeyOutcome::kReturn) {
         s.term.InputTyped = s.term.Esc;
         return InputEnd::kChatEsc;
       }
+      more = InputWaits(s);
     }
     if (supervisor.InputTimedOut(now)) return InputEnd::kTimeOut;
+    if (more) {
+      if (!s.term.CallerKeys.Ready()) s.m.Paint();  // what the wait does first
+      continue;
+    }
     const int seconds = supervisor.SecondsToNext(now);
     const int ms = CallerKeySleepMs(
         s, seconds * 1000 - s.supervision.Steady.MillisIntoSecond(*s.m.clock) + s.m.clock->WakeLagMs());

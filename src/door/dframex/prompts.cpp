@@ -60,11 +60,27 @@ namespace {
 constexpr int64_t kMostShownFileBytes = 1 << 20;
 
 // A screen file uses cursor movement or cursor save: it is sent whole.
-bool IsAnsiScreen(const std::string& line) {
-  std::string up = Upper(line);
-  for (const char* seq : {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"})
-    if (up.find(seq) != std::string::npos) return true;
+bool IsAnsiScreen(std::string_view line) {
+  for (size_t at = line.find("\x1b["); at != std::string_view::npos; at = line.find("\x1b[", at + 1))
+    if (at + 2 < line.size() && std::string_view("AaBbCcDdSs").find(line[at + 2]) != std::string_view::npos)
+      return true;
   return false;
+}
+
+// What the display of a file needs to know before it shows any of it:
+// whether it is a screen file, and how many lines it has. One line at a
+// time, so that a large file is never held whole.
+struct FileKind {
+  bool ansi = false;
+  size_t lines = 0;
+};
+
+FileKind KindOf(const std::string& file_name) {
+  FileKind kind;
+  pf::TextReader reader(file_name, kMostShownFileBytes);
+  for (std::string line; reader.ReadLine(line); ++kind.lines)
+    if (!kind.ansi) kind.ansi = IsAnsiScreen(line);
+  return kind;
 }
 
 }  // namespace
@@ -82,26 +98,29 @@ void DoorShowFile(DoorSession& s, std::string& file_name, int pause_after, int c
   } else {
     DoorDisplay(s, "", {.fg = 15, .row = 1, .col = 1});
   }
-  std::vector<std::string> lines = pf::ReadTextLines(file_name, kMostShownFileBytes);
-  bool ansi = false;
-  for (const std::string& l : lines)
-    if ((ansi = IsAnsiScreen(l))) break;
-
-  if (ansi) {
-    std::string joined;
-    for (const std::string& l : lines) joined += l;
-    if (s.sysop.LocalDisplay) ConsoleWriteLine(s, joined);
-    if (!s.line.LocalMode) SendToCaller(s, joined + std::string(1, '\0'));
-    s.term.CursorRow = static_cast<int16_t>(lines.size() > 23 ? 23 : lines.size());
+  const FileKind kind = KindOf(file_name);
+  pf::TextReader reader(file_name, kMostShownFileBytes);
+  std::string line;
+  if (kind.ansi) {
+    // The screen's lines follow each other without their line ends, to the
+    // caller and on the local screen, which then ends the line.
+    const bool local = s.sysop.LocalDisplay, remote = !s.line.LocalMode;
+    while (reader.ReadLine(line)) {
+      if (local) s.m.screen.Write(line);
+      if (remote) SendToCaller(s, line);
+    }
+    if (local) s.m.screen.Write("\r\n");
+    if (remote) SendToCaller(s, std::string(1, '\0'));
+    s.term.CursorRow = static_cast<int16_t>(kind.lines > 23 ? 23 : kind.lines);
   } else {
     int shown = 0;
-    for (const std::string& l : lines) {
+    while (reader.ReadLine(line)) {
       DoorCheckEvents(s);
       if (s.sysop.LocalDisplay) {
         s.m.screen.SetColour(15, 0);
-        ConsoleWriteLine(s, l);
+        ConsoleWriteLine(s, line);
       }
-      if (!s.line.LocalMode) SendToCaller(s, l + std::string(1, '\0') + s.term.CrLf);
+      if (!s.line.LocalMode) SendToCaller(s, line + std::string(1, '\0') + s.term.CrLf);
       ++s.term.CursorRow;
       s.term.CursorCol = 1;
       if (++shown % 21 == 0) {

@@ -126,6 +126,7 @@ void DoorOpenLine(DoorSession& s) {
   DoorLogNode(s);  // a line that cannot be opened is logged with its node
   pf::LineOpenResult opened = s.m.opener->Open(req);
   s.m.line = std::move(opened.line);
+  s.m.line->GatherOutput();  // every wait of the machine sends what was drawn before it
   s.line.LineOpened = true;
   // The sysop console is chosen once the line is known, and never on it.
   s.m.ChooseConsole();

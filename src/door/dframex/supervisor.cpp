@@ -15,14 +15,28 @@ Supervisor::Supervisor(DoorSession& s, int32_t& last_key_second, int32_t input_t
       revival_(s, last_key_second),
       timeout_(s, input_timeout, input_start) {}
 
-void Supervisor::CheckTime() {
+int32_t Supervisor::CheckTime() {
   const int32_t now = SteadySecond(s_);
   if (last_key_ < 1) last_key_ = now;
   s_.supervision.KeyboardTimeout = static_cast<int16_t>(KeyboardTimeoutSeconds(s_));
-  idle_.Act(now);
-  limit_.Act(now);
+  const Seen seen{now,
+                  last_key_,
+                  s_.m.OutputStuckSeconds(),
+                  s_.supervision.TimeLeft,
+                  s_.supervision.KeyboardTimeout,
+                  s_.line.LocalMode};
+  const bool changed = seen != checked_;
+  if (changed) {
+    idle_.Act(now);
+    limit_.Act(now);
+  }
   s_.m.screen.SetCursor(s_.term.CursorRow, s_.term.CursorCol);
+  if (!changed) return now;
+  checked_ = seen;
+  if (revival_.NextDue(now) != 0) return now;
   revival_.Act(now);
+  checked_ = {};  // the line was opened anew, and time has passed
+  return SteadySecond(s_);
 }
 
 bool Supervisor::InputTimedOut(int32_t now) {

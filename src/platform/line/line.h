@@ -29,6 +29,10 @@ class Line {
   virtual void Send(std::string_view text) = 0;
   // Hands the kernel what it takes now of the queued output; never blocks.
   virtual void FlushOutput() {}
+  // From now on Send only queues, up to a bound: what is sent goes out at
+  // the next FlushOutput, which every wait of the door makes, so a screen
+  // drawn in many pieces goes out in one write, not one a piece.
+  virtual void GatherOutput() {}
   // Bytes sent and not yet taken by the peer's side.
   virtual size_t QueuedOutput() const { return 0; }
   // Bytes the peer's side has taken since the line opened.
@@ -49,6 +53,10 @@ class Line {
   // bytes already received fill the line's input buffer: it takes no more
   // until the door has read some).
   virtual int PollFd() const = 0;
+  // A wait's poll has just found PollFd readable, and neither hung up nor
+  // failed: the line's next look at the descriptor takes that answer, and
+  // reads without polling it again where a read cannot block.
+  virtual void NoteReadable() {}
   // Descriptor that a wait for PollFd also watches, because it becomes ready
   // only when the peer hangs up: a pipe of its own for the output that
   // nobody reads any more. -1 for none.

@@ -2,6 +2,9 @@
 //
 // Reads never block: a byte is read only when poll() says the descriptor has
 // one, so descriptors the BBS handed over keep the file flags it gave them.
+// The door's wait polls the descriptor already: a read that cannot block
+// anyway (a socket's, a descriptor's in non-blocking mode) takes the wait's
+// answer, so a key costs the wait's poll and one read.
 // At most kInputBound received bytes are held unread: beyond that the line
 // takes nothing more from the kernel until the door has read some, so a
 // flood is held back by the kernel's buffers and the peer's flow control,
@@ -92,6 +95,9 @@ constexpr size_t kMaxBuffered = 64 * 1024;
 constexpr size_t kGatherLimit = 8 * 1024;
 // Queued output from which the door holds back from answering input.
 constexpr size_t kOutputHeldAt = 16 * 1024;
+// The room the output queue keeps once it is empty again: a large screen
+// (the sysop's message) leaves none of its memory behind.
+constexpr size_t kOutputRoomKept = 64 * 1024;
 // A write to a blocking descriptor after poll() found room: a tty reports
 // room once fewer than 256 bytes wait in it.
 constexpr size_t kSafeChunk = 256;
@@ -202,7 +208,9 @@ class FdLine final : public Line {
   void FlushInput() override;
   bool Pending() const override { return pos_ < in_.size(); }
   int PollFd() const override { return closed_ || hung_up_ || Unread() > kRefillAt ? -1 : rfd_; }
+  void NoteReadable() override { readable_noted_ = reads_never_block_ && !closed_ && !hung_up_; }
   void FlushOutput() override;
+  void GatherOutput() override { gather_ = true; }
   size_t QueuedOutput() const override { return out_.size(); }
   uint64_t OutputTaken() const override { return taken_; }
   bool OutputHeld() const override { return out_.size() >= kOutputHeldAt; }
@@ -257,6 +265,13 @@ class FdLine final : public Line {
   int nonblocking_fd_ = -1;
   bool own_nonblocking_fd_ = false;
   bool refused_ = false;  // the kernel took no more at the last try
+  bool gather_ = false;   // Send queues until FlushOutput (or the bound)
+  // A read of rfd_ returns at once whatever it has (a socket read with
+  // MSG_DONTWAIT, a descriptor in non-blocking mode).
+  bool reads_never_block_ = false;
+  // The wait's poll found rfd_ readable and not hung up since the line last
+  // looked at it: the next Fill reads without a poll of its own.
+  bool readable_noted_ = false;
   bool hung_up_ = false, event_ = false, closed_ = false;
 };
 
@@ -276,6 +291,8 @@ FdLine::FdLine(DescriptorLineSetup setup)
     if (wfd_ != rfd_) TakeTty(wfd_, setup.speed, setup.handshake);
   }
   ChooseWriteDescriptor();
+  const int read_flags = rfd_ >= 0 ? fcntl(rfd_, F_GETFL) : -1;
+  reads_never_block_ = read_socket_ || (read_flags != -1 && (read_flags & O_NONBLOCK));
 }
 
 void FdLine::ChooseWriteDescriptor() {
@@ -305,6 +322,7 @@ void FdLine::TakeTty(int fd, long speed, int handshake) {
 
 void FdLine::Close() {
   if (closed_) return;
+  readable_noted_ = false;
   // What the kernel takes now still goes; the rest is dropped (the door
   // drains the queue first where it can wait for it).
   Write();
@@ -332,6 +350,7 @@ void FdLine::Close() {
 void FdLine::HangUp() {
   event_ = true;
   out_.clear();  // nothing more reaches the caller
+  readable_noted_ = false;
   if (hung_up_) return;
   hung_up_ = true;
   // What the kernel still holds arrived before the hang-up: keep it readable.
@@ -373,6 +392,11 @@ void FdLine::Fill() {
     pos_ = 0;
   }
   if (in_.size() > kRefillAt) return;  // enough unread: the kernel holds the rest
+  if (readable_noted_) {
+    readable_noted_ = false;
+    if (ReadOnce(kInputBound - in_.size()) == Got::kEnd) HangUp();
+    return;
+  }
   pollfd p{rfd_, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return;  // nothing yet, or a signal: the next call looks again
   if (p.revents & POLLIN) {
@@ -419,6 +443,7 @@ bool FdLine::CarrierLost() {
 void FdLine::FlushInput() {
   in_.clear();
   pos_ = 0;
+  readable_noted_ = false;
   if (closed_ || hung_up_ || rfd_ < 0) return;
   size_t dropped = 0;
   while (dropped < kMaxBuffered && !hung_up_) {
@@ -443,8 +468,9 @@ void FdLine::Send(std::string_view text) {
   // Once the kernel has refused output, nothing more is tried until a wait
   // has found room; and output for bytes already received and still unread
   // goes out together with what they bring: one write for a burst of
-  // typing, not one a key.
-  if (refused_ || (Pending() && out_.size() < kGatherLimit)) return;
+  // typing, not one a key. A gathering line holds all it is sent until the
+  // next flush in the same way.
+  if (refused_ || ((gather_ || Pending()) && out_.size() < kGatherLimit)) return;
   Write();
 }
 
@@ -480,6 +506,7 @@ void FdLine::Write() {
       return HangUp();  // EPIPE, EIO, ECONNRESET, ...
     }
   }
+  if (out_.empty() && out_.capacity() > kOutputRoomKept) std::string().swap(out_);
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ class TelnetLine final : public Line {
   }
   void Send(std::string_view text) override { inner_->Send(TelnetParser::Escape(text)); }
   void FlushOutput() override { inner_->FlushOutput(); }
+  void GatherOutput() override { inner_->GatherOutput(); }
   size_t QueuedOutput() const override { return inner_->QueuedOutput(); }
   uint64_t OutputTaken() const override { return inner_->OutputTaken(); }
   bool OutputHeld() const override { return inner_->OutputHeld(); }
@@ -88,6 +89,7 @@ class TelnetLine final : public Line {
   }
   bool Pending() const override { return !data_.empty() || inner_->Pending(); }
   int PollFd() const override { return inner_->PollFd(); }
+  void NoteReadable() override { inner_->NoteReadable(); }
   int HangUpFd() const override { return inner_->HangUpFd(); }
   std::vector<int> Descriptors() const override { return inner_->Descriptors(); }
   std::string_view Protocol() const override { return "telnet"; }

@@ -107,7 +107,10 @@ bool RealClock::Poll(int ms, std::span<WaitFd> fds) {
   for (size_t i = 0; i < fds.size(); ++i) p[i] = {fds[i].fd, static_cast<short>(fds[i].write ? POLLOUT : POLLIN), 0};
   // A signal (SIGHUP, SIGWINCH) interrupts the wait, so the caller looks at once.
   const int rc = poll(p, fds.size(), ms < 0 ? -1 : ms);
-  for (size_t i = 0; i < fds.size(); ++i) fds[i].ready = rc > 0 && p[i].revents != 0;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    fds[i].ready = rc > 0 && p[i].revents != 0;
+    fds[i].readable = rc > 0 && !fds[i].write && p[i].revents == POLLIN;
+  }
   return rc > 0;
 }
 

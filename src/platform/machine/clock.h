@@ -24,6 +24,9 @@ struct WaitFd {
   int fd = -1;
   bool write = false;
   bool ready = false;
+  // Marked with ready by a clock that says what it found (the real one):
+  // the descriptor has bytes to read, and has neither hung up nor failed.
+  bool readable = false;
 };
 
 // How a program the door runs for the sysop (the shell, the relay of an

@@ -97,7 +97,11 @@ Machine::Woke Machine::Wait(int64_t until_ms, unsigned what, std::span<WaitFd> s
   std::copy(side.begin(), side.end(), fds.begin() + kOwn);
   fds.back() = {write_fd, true};
   clock->Poll(UntilServiceDue(left), fds);
-  if (console) console->Service();
+  // The attached consoles are served when their socket is ready or a
+  // connection's time to say hello is up; a wait that woke for a key of the
+  // caller's costs them nothing.
+  if (console && (fds[kService].ready || console->ServiceDueInMs() == 0)) console->Service();
+  if (fds[kLineIn].readable) line->NoteReadable();
   FlushLine();
 
   bool side_ready = false;
