@@ -651,22 +651,37 @@ TEST_F(LinePipe, AGatheringLineSendsAtTheFlushOrAtEightKilobytes) {
 TEST_F(LinePipe, ABlockingPipeNobodyReadsNeverBlocksASend) {
   PipePair pp;
   auto line = pp.MakeLine();
-  const std::string screen(3000, 'x');
-  for (int i = 0; i < 100; ++i) line->Send(screen);  // far more than the pipe holds
+  // Screens of their own bytes, so that every byte is checked in its place,
+  // and more of them sent while the queue drains a little at a time.
+  auto screen = [](int i) { return std::string(3000, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+  std::string sent;
+  for (int i = 0; i < 100; ++i) {  // far more than the pipe holds
+    line->Send(screen(i));
+    sent += screen(i);
+  }
   EXPECT_GT(line->QueuedOutput(), 0u);
   EXPECT_TRUE(line->OutputHeld());
   EXPECT_EQ(fcntl(pp.out[1], F_GETFL) & O_NONBLOCK, 0) << "the BBS's descriptor was changed";
   EXPECT_FALSE(line->CarrierEvent());
+  std::string later;
+  for (int i = 100; i < 120; ++i) later += screen(i);
   std::string got;
-  std::thread reader([&] { got = PeerReads(pp.out[0], 300000); });
-  while (line->QueuedOutput() > 0) {
-    pollfd p{line->WriteFd(), POLLOUT, 0};
-    ASSERT_EQ(poll(&p, 1, 5000), 1);
-    line->FlushOutput();
+  std::thread reader([&, total = sent.size() + later.size()] { got = PeerReads(pp.out[0], total); });
+  for (int i = 100; i < 120 || line->QueuedOutput() > 0; ++i) {
+    if (line->QueuedOutput() > 0) {
+      pollfd p{line->WriteFd(), POLLOUT, 0};
+      ASSERT_EQ(poll(&p, 1, 5000), 1);
+      line->FlushOutput();
+    }
+    if (i < 120) {
+      line->Send(screen(i));
+      sent += screen(i);
+    }
   }
   reader.join();
-  EXPECT_EQ(got.size(), 300000u);
-  EXPECT_EQ(got.find_first_not_of('x'), std::string::npos);
+  ASSERT_EQ(sent.size(), got.size());
+  EXPECT_TRUE(got == sent) << "the bytes came in another order";
+  EXPECT_EQ(line->OutputTaken(), sent.size());
 }
 
 TEST_F(LinePipe, AWaitForInputWakesWhenTheReaderGoes) {

@@ -211,10 +211,10 @@ class FdLine final : public Line {
   void NoteReadable() override { readable_noted_ = reads_never_block_ && !closed_ && !hung_up_; }
   void FlushOutput() override;
   void GatherOutput() override { gather_ = true; }
-  size_t QueuedOutput() const override { return out_.size(); }
+  size_t QueuedOutput() const override { return out_.size() - out_head_; }
   uint64_t OutputTaken() const override { return taken_; }
-  bool OutputHeld() const override { return out_.size() >= kOutputHeldAt; }
-  int WriteFd() const override { return closed_ || hung_up_ || out_.empty() ? -1 : wfd_; }
+  bool OutputHeld() const override { return QueuedOutput() >= kOutputHeldAt; }
+  int WriteFd() const override { return closed_ || hung_up_ || QueuedOutput() == 0 ? -1 : wfd_; }
   int HangUpFd() const override { return closed_ || hung_up_ || !watch_write_ ? -1 : wfd_; }
   std::vector<int> Descriptors() const override { return {rfd_, wfd_}; }
   bool CarrierEvent() const override { return event_; }
@@ -247,6 +247,10 @@ class FdLine final : public Line {
   void ChooseWriteDescriptor();
   // Hands the kernel what it takes of the queue.
   void Write();
+  void DropOutput() {
+    out_.clear();
+    out_head_ = 0;
+  }
 
   int rfd_, wfd_;
   bool owns_;
@@ -260,7 +264,11 @@ class FdLine final : public Line {
   std::vector<SavedTty> saved_;
   std::string in_;
   size_t pos_ = 0;
-  std::string out_;  // sent, not yet taken by the kernel
+  // Sent, not yet taken by the kernel: out_ from out_head_ on. What the
+  // kernel took is cut off the front only once it is half the queue, so a
+  // large screen written a little at a time is not moved for every piece.
+  std::string out_;
+  size_t out_head_ = 0;
   uint64_t taken_ = 0;
   int nonblocking_fd_ = -1;
   bool own_nonblocking_fd_ = false;
@@ -326,7 +334,7 @@ void FdLine::Close() {
   // What the kernel takes now still goes; the rest is dropped (the door
   // drains the queue first where it can wait for it).
   Write();
-  out_.clear();
+  DropOutput();
   closed_ = true;
   if (own_nonblocking_fd_) close(nonblocking_fd_);
   nonblocking_fd_ = -1;
@@ -349,7 +357,7 @@ void FdLine::Close() {
 
 void FdLine::HangUp() {
   event_ = true;
-  out_.clear();  // nothing more reaches the caller
+  DropOutput();  // nothing more reaches the caller
   readable_noted_ = false;
   if (hung_up_) return;
   hung_up_ = true;
@@ -470,7 +478,7 @@ void FdLine::Send(std::string_view text) {
   // goes out together with what they bring: one write for a burst of
   // typing, not one a key. A gathering line holds all it is sent until the
   // next flush in the same way.
-  if (refused_ || ((gather_ || Pending()) && out_.size() < kGatherLimit)) return;
+  if (refused_ || ((gather_ || Pending()) && QueuedOutput() < kGatherLimit)) return;
   Write();
 }
 
@@ -480,8 +488,8 @@ void FdLine::FlushOutput() {
 }
 
 void FdLine::Write() {
-  while (!out_.empty() && !closed_ && !hung_up_) {
-    size_t chunk = out_.size();
+  while (QueuedOutput() > 0 && !closed_ && !hung_up_) {
+    size_t chunk = QueuedOutput();
     if (nonblocking_fd_ < 0) {
       pollfd p{wfd_, POLLOUT, 0};
       if (poll(&p, 1, 0) <= 0) {
@@ -492,10 +500,16 @@ void FdLine::Write() {
       chunk = std::min(chunk, kSafeChunk);
     }
     const int fd = nonblocking_fd_ >= 0 ? nonblocking_fd_ : wfd_;
-    ssize_t n =
-        write_socket_ ? send(fd, out_.data(), chunk, MSG_NOSIGNAL | MSG_DONTWAIT) : write(fd, out_.data(), chunk);
+    ssize_t n = write_socket_ ? send(fd, out_.data() + out_head_, chunk, MSG_NOSIGNAL | MSG_DONTWAIT)
+                              : write(fd, out_.data() + out_head_, chunk);
     if (n > 0) {
-      out_.erase(0, static_cast<size_t>(n));
+      out_head_ += static_cast<size_t>(n);
+      if (out_head_ == out_.size()) {
+        DropOutput();
+      } else if (out_head_ >= out_.size() / 2) {
+        out_.erase(0, out_head_);
+        out_head_ = 0;
+      }
       taken_ += static_cast<uint64_t>(n);
     } else if (n < 0 && errno == EINTR) {
       if (Gone()) return;
@@ -506,7 +520,7 @@ void FdLine::Write() {
       return HangUp();  // EPIPE, EIO, ECONNRESET, ...
     }
   }
-  if (out_.empty() && out_.capacity() > kOutputRoomKept) std::string().swap(out_);
+  if (QueuedOutput() == 0 && out_.capacity() > kOutputRoomKept) std::string().swap(out_);
 }
 
 }  // namespace
