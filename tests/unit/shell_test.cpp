@@ -193,11 +193,14 @@ TEST_F(ShellTest, UsesTheSysopsTerminalForAllThreeStandardStreams) {
 // door; the interpreter here waits (a few seconds at most) until that
 // console has been shown the screen.
 TEST_F(ShellTest, AttachedConsolesAreServedWhileItRuns) {
+  // The shell and the sysop at the attached console meet at two FIFOs: the
+  // shell says it has started, then waits for what the sysop saw.
   const std::string started = dir_ + "/started", shown = dir_ + "/shown";
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(shown.c_str(), 0600), 0);
   ::setenv("COMSPEC",
-           Script("wait.sh", "touch '" + started + "'; i=0; while [ ! -e '" + shown +
-                                 "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; [ -e '" + shown +
-                                 "' ] && echo served > '" + dir_ + "/result' || echo alone > '" + dir_ + "/result'")
+           Script("wait.sh", "echo started > '" + started + "'; read seen < '" + shown + "'; echo \"$seen\" > '" +
+                                 dir_ + "/result'")
                .c_str(),
            1);
   const int terminal = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -215,15 +218,23 @@ TEST_F(ShellTest, AttachedConsolesAreServedWhileItRuns) {
   m.Paint();
   tw::test::AttachedEnd attached(server);
   std::thread sysop([&] {
-    for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string word;
+    std::ifstream(started) >> word;  // until the shell runs
     attached.Hello();
     while (attached.Read() && attached.Screen().RowText(1).rfind("Sysop has exited", 0) != 0 && attached.Await(5000)) {
     }
     attached.Key('\r');
-    if (attached.Screen().RowText(1).rfind("Sysop has exited", 0) == 0) std::ofstream(shown) << "";
+    const bool served = attached.Screen().RowText(1).rfind("Sysop has exited", 0) == 0;
+    std::ofstream(shown) << (served ? "served" : "alone") << "\n";
   });
   m.RunShell();
+  // A shell that never started leaves the sysop's side waiting at a FIFO:
+  // open its other ends so that it runs on and ends.
+  const int start_end = ::open(started.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int shown_end = ::open(shown.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (start_end >= 0) ::close(start_end);
   sysop.join();
+  if (shown_end >= 0) ::close(shown_end);
   ::close(terminal);
   EXPECT_EQ(Read("result"), "served\n");
   EXPECT_EQ(m.console->ReadKey(), "\r") << "the attached console's key, held for the door";
