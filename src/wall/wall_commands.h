@@ -37,6 +37,8 @@ void RefreshNet(Context& c);
 
 // "1 board", "12 boards".
 std::string Count(int n, const std::string& thing);
+// Those of numbers that are no board of count (below 1 or above count).
+std::vector<int> NumbersNotIn(const std::vector<int>& numbers, int count);
 // The message for board numbers the wall does not have.
 std::string NoSuchBoards(const std::vector<int>& missing, int count);
 // A board's seven lines as the viewer frames its text area: each at its

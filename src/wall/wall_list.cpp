@@ -19,6 +19,13 @@ void FramedLines(Out& out, const std::array<std::string, 7>& lines) {
   for (const std::string& line : lines) out.Raw("[ ").Text(PadRight(line, kLineWidth)).Raw(" ]\n");
 }
 
+std::vector<int> NumbersNotIn(const std::vector<int>& numbers, int count) {
+  std::vector<int> out;
+  for (int n : numbers)
+    if (n < 1 || n > count) out.push_back(n);
+  return out;
+}
+
 std::string NoSuchBoards(const std::vector<int>& missing, int count) {
   std::string numbers;
   for (size_t i = 0; i < missing.size(); ++i) {
@@ -60,9 +67,7 @@ int List(Context& c) {
 int Show(Context& c) {
   const Wall w = ReadWall(c.a);
   const int count = static_cast<int>(w.boards.size());
-  std::vector<int> missing;
-  for (int n : c.args.numbers)
-    if (n < 1 || n > count) missing.push_back(n);
+  const std::vector<int> missing = NumbersNotIn(c.args.numbers, count);
   if (!missing.empty()) throw InputError(NoSuchBoards(missing, count));
   bool first = true;
   for (int n : c.args.numbers) {

@@ -57,9 +57,7 @@ int List(Context& c, const NetCache& cache) {
 
 int Show(Context& c, const NetCache& cache) {
   const int count = static_cast<int>(cache.boards.size());
-  std::vector<int> missing;
-  for (int n : c.args.numbers)
-    if (n < 1 || n > count) missing.push_back(n);
+  const std::vector<int> missing = NumbersNotIn(c.args.numbers, count);
   if (!missing.empty()) throw InputError(NoSuchNetBoards(missing, count));
   bool first = true;
   for (int n : c.args.numbers) {
@@ -78,9 +76,8 @@ int Hide(Context& c) {
   // Numbers as the list showed them: the highest first, so that each
   // hide leaves the numbers below it as they were.
   const int count = static_cast<int>(ReadNetFiles(c.a).cache.boards.size());
-  std::vector<int> numbers = c.args.numbers, missing;
-  for (int n : numbers)
-    if (n < 1 || n > count) missing.push_back(n);
+  std::vector<int> numbers = c.args.numbers;
+  const std::vector<int> missing = NumbersNotIn(numbers, count);
   if (!missing.empty()) throw InputError(NoSuchNetBoards(missing, count));
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
